@@ -1,0 +1,69 @@
+#include "engine.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace vyx {
+
+Engine::~Engine() { ReleaseBuffers(*this); }
+
+Engine& TheEngine() {
+    static Engine engine;
+    return engine;
+}
+
+bool IsUsableImageSize(int64_t width, int64_t height) {
+    if (width < 1 || height < 1 || height > kMaxHeight) return false;
+    return (width + 4) * (height + 4) * 4 <= INT32_MAX;
+}
+
+namespace {
+
+uint8_t* AllocateBuffer(int32_t width, int32_t height) {
+    // Zeroed as a whole, so the slack past the image never holds stale data.
+    size_t size = static_cast<size_t>(width + 4) * static_cast<size_t>(height + 4) * 4;
+    return static_cast<uint8_t*>(std::calloc(size, 1));
+}
+
+}  // namespace
+
+bool AllocateBuffers(Engine& e, int32_t width, int32_t height) {
+    ReleaseBuffers(e);
+    if (!IsUsableImageSize(width, height)) return false;
+    for (int32_t k = 0; k < e.bufferCount; ++k) {
+        if (!(e.layers[k] = AllocateBuffer(width, height))) return ReleaseBuffers(e), false;
+    }
+    for (uint8_t** b : {&e.canvas, &e.scratchA, &e.scratchB, &e.scratchC}) {
+        if (!(*b = AllocateBuffer(width, height))) return ReleaseBuffers(e), false;
+    }
+    e.width = width;
+    e.height = height;
+    e.pixelCount = width * height;
+    e.rowBytes = width * 4;
+    e.imageBytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4;
+    e.clearSize = static_cast<uint32_t>(width + 2) * static_cast<uint32_t>(height + 2) * 4;
+    for (int32_t y = 0; y < height; ++y) e.rowOffset[y] = y * e.rowBytes;
+    return true;
+}
+
+void ReleaseBuffers(Engine& e) {
+    for (uint8_t** b : {&e.canvas, &e.scratchA, &e.scratchB, &e.scratchC}) {
+        std::free(*b);
+        *b = nullptr;
+    }
+    // Every slot, not just the current count: the count may have changed
+    // since the layers were allocated.
+    for (uint8_t*& layer : e.layers) {
+        std::free(layer);
+        layer = nullptr;
+    }
+}
+
+void ReleaseRecords(Engine& e) {
+    e.records.clear();
+    e.flags.clear();
+    e.current = nullptr;
+    e.header[3] = 0;
+}
+
+}  // namespace vyx

@@ -1,0 +1,95 @@
+// The engine state: one object holds everything a script run touches.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "compositor.h"
+#include "random.h"
+#include "tables.h"
+
+namespace vyx {
+
+constexpr int kMaxLayers = 256;
+constexpr int kMaxRecords = 16384;
+constexpr int kMaxHeight = 32768;
+constexpr int kHeaderBytes = 100;
+constexpr int kEffectCount = 59;
+
+using Record = std::vector<int32_t>;
+
+struct Engine {
+    // Geometry of the buffers now allocated.
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t rowBytes = 0;
+    int32_t pixelCount = 0;
+    uint32_t imageBytes = 0;
+    uint32_t clearSize = 0;
+    std::array<int32_t, kMaxHeight> rowOffset{};
+
+    // Buffers of (width + 4) x (height + 4) pixels each.
+    uint8_t* canvas = nullptr;
+    uint8_t* scratchA = nullptr;
+    uint8_t* scratchB = nullptr;
+    uint8_t* scratchC = nullptr;
+    std::array<uint8_t*, kMaxLayers> layers{};
+    int32_t bufferCount = 0;
+
+    // Size at which images embedded in the script are stored.
+    int32_t referenceWidth = 0;
+    int32_t referenceHeight = 0;
+    bool onImage = false;
+
+    // The effect list.
+    std::array<int32_t, kHeaderBytes / 4> header{};  // copy of the last script header
+    std::vector<Record> records;
+    std::vector<uint8_t> flags;  // tileable flag byte per record
+    int32_t randomMode = 0;
+
+    // Script held in the caller's memory and the read cursor into it.
+    const uint8_t* memoryBase = nullptr;
+    uint32_t memoryCursor = 0;
+
+    // The record being run.
+    int32_t currentIndex = 0;
+    Record* current = nullptr;
+    bool tileable = false;
+
+    // Shared rendering services.
+    RandomState random;
+    LookupTables tables;
+    Blend blend;
+    uint8_t* compositeTarget = nullptr;
+
+    Engine() = default;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    ~Engine();
+
+    uint8_t* layer(int32_t k) const { return k >= 0 && k < bufferCount ? layers[k] : nullptr; }
+    uint32_t* pixelRow(uint8_t* buffer, int32_t y) const {
+        return reinterpret_cast<uint32_t*>(buffer + rowOffset[y]);
+    }
+};
+
+// The process-wide engine behind the exported functions.
+Engine& TheEngine();
+
+bool AllocateBuffers(Engine& e, int32_t width, int32_t height);
+void ReleaseBuffers(Engine& e);
+void ReleaseRecords(Engine& e);
+// True when buffers of this size can be addressed with 32-bit byte offsets.
+bool IsUsableImageSize(int64_t width, int64_t height);
+
+// Word clamps shared by the effects; each writes the clamped value back.
+// A word compared as unsigned counts as very large when negative.
+inline void ClampUnsignedAbove(int32_t& word, int32_t limit) {
+    if (static_cast<uint32_t>(word) > static_cast<uint32_t>(limit)) word = limit;
+}
+inline void ClampOffset(int32_t& word, int32_t size) {
+    if (word < 1 - size) word = 1 - size;
+    if (word > size - 1) word = size - 1;
+}
+
+}  // namespace vyx

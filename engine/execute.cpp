@@ -1,0 +1,54 @@
+#include "execute.h"
+
+#include <cstring>
+
+#include "registry.h"
+
+namespace vyx {
+namespace {
+
+void ClearLayers(Engine& e) {
+    for (int32_t k = 0; k < e.bufferCount; ++k) {
+        if (e.layers[k]) std::memset(e.layers[k], 0, e.clearSize);
+    }
+}
+
+}  // namespace
+
+void RunEffectList(Engine& e) {
+    for (size_t i = 0; i < e.records.size(); ++i) {
+        e.currentIndex = static_cast<int32_t>(i);
+        e.tileable = e.flags[i] != 0;
+        e.current = &e.records[i];
+        RunEffect(e, e.records[i]);
+    }
+}
+
+void ExecuteScript(Engine& e, uint8_t* destination) {
+    if (!e.canvas || !destination) return;
+    std::memset(e.canvas, 0, e.imageBytes);
+    ClearLayers(e);
+    RunEffectList(e);
+    std::memcpy(destination, e.canvas, e.imageBytes);
+}
+
+bool ExecuteScriptOnImage(Engine& e, uint8_t* pixels, int32_t width, int32_t height) {
+    if (!pixels) return false;
+    e.onImage = true;
+    const bool scriptSized = e.header[4] != 0;
+    e.referenceWidth = scriptSized ? e.header[4] : width;
+    e.referenceHeight = scriptSized ? e.header[5] : height;
+    if (!AllocateBuffers(e, width, height)) {
+        e.onImage = false;
+        return false;
+    }
+    std::memcpy(e.canvas, pixels, e.imageBytes);
+    ClearLayers(e);
+    RunEffectList(e);
+    std::memcpy(pixels, e.canvas, e.imageBytes);
+    e.onImage = false;
+    ReleaseBuffers(e);
+    return true;
+}
+
+}  // namespace vyx

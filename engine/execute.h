@@ -1,0 +1,15 @@
+// Running the effect list over the engine's buffers.
+#pragma once
+#include "engine.h"
+
+namespace vyx {
+
+// Runs every record in list order with its tileable flag.
+void RunEffectList(Engine& e);
+// Renders into the allocated buffers from a black canvas; no-op without buffers.
+void ExecuteScript(Engine& e, uint8_t* destination);
+// Runs the list over the caller's image at its own size, with buffers of
+// that size for the one call.
+bool ExecuteScriptOnImage(Engine& e, uint8_t* pixels, int32_t width, int32_t height);
+
+}  // namespace vyx

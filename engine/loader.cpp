@@ -1,0 +1,153 @@
+#include "loader.h"
+
+#include <ucl/ucl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "registry.h"
+
+namespace vyx {
+
+bool ScriptBytes::Read(void* destination, size_t n) {
+    if (n > size - pos) return false;
+    std::memcpy(destination, data + pos, n);
+    pos += n;
+    return true;
+}
+
+bool ScriptBytes::Skip(size_t n) {
+    if (n > size - pos) return false;
+    pos += n;
+    return true;
+}
+
+namespace {
+
+constexpr int32_t kMagic = 0x32535956;  // "VYS2"
+constexpr int32_t kFirstVersionWithFlagBytes = 300;
+constexpr int32_t kImageRecordBytes = 56;
+
+enum HeaderWord { kHeaderSize, kMagicWord, kVersion, kRecordCount, kWidth, kHeight, kDefaultFlag,
+                  kBufferCount = 23, kRandomMode = 24 };
+
+bool IsImageRecord(int32_t id) { return id == 40 || id == 47; }
+
+bool ReadFlagBytes(const std::array<int32_t, kHeaderBytes / 4>& header, ScriptBytes& in,
+                   std::vector<uint8_t>& flags) {
+    flags.assign(header[kRecordCount], static_cast<uint8_t>(header[kDefaultFlag]));
+    if (header[kVersion] < kFirstVersionWithFlagBytes) return true;
+    return in.Read(flags.data(), flags.size());
+}
+
+// Lays the stored record over the default record of its id.
+bool ReadOrdinaryRecord(const EffectKind& kind, const int32_t (&prefix)[4], ScriptBytes& in, Record& r) {
+    const int32_t stored = prefix[0];
+    if (stored < 16 || stored > kind.size) return false;
+    r = DefaultRecord(kind);
+    std::memcpy(r.data(), prefix, 16);
+    if (!in.Read(reinterpret_cast<uint8_t*>(r.data()) + 16, stored - 16)) return false;
+    r[0] = kind.size;
+    return true;
+}
+
+bool DecompressImage(ScriptBytes& in, uint32_t packedBytes, uint8_t* image, uint32_t imageBytes) {
+    if (packedBytes > in.size - in.pos) return false;
+    ucl_uint unpacked = imageBytes;
+    int rc = ucl_nrv2e_decompress_safe_8(in.data + in.pos, packedBytes, image, &unpacked, nullptr);
+    in.pos += packedBytes;
+    return (rc == UCL_E_OK || rc == UCL_E_INPUT_NOT_CONSUMED) && unpacked == imageBytes;
+}
+
+// An image record carries an image of the script's size after its words,
+// stored raw or NRV2E-compressed.
+bool ReadImageRecord(const EffectKind& kind, const int32_t (&prefix)[4], ScriptBytes& in,
+                     int32_t width, int32_t height, Record& r) {
+    const int32_t paramBytes = prefix[3];
+    if (paramBytes < 0 || paramBytes > kImageRecordBytes - 16) return false;
+    const uint32_t imageBytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4;
+    r = DefaultRecord(kind);
+    r.resize(kImageRecordBytes / 4 + imageBytes / 4);
+    std::memcpy(r.data(), prefix, 16);
+    auto* bytes = reinterpret_cast<uint8_t*>(r.data());
+    if (!in.Read(bytes + 16, paramBytes)) return false;
+    const int32_t packedBytes = r[13];
+    uint8_t* image = bytes + kImageRecordBytes;
+    bool ok = packedBytes == 0 ? in.Read(image, imageBytes)
+                               : packedBytes > 0 && DecompressImage(in, packedBytes, image, imageBytes);
+    r[0] = static_cast<int32_t>(kImageRecordBytes + imageBytes);
+    r[3] = kImageRecordBytes - 16;
+    return ok;
+}
+
+bool ReadRecords(Engine& e, ScriptBytes& in) {
+    const int32_t width = e.header[kWidth], height = e.header[kHeight];
+    for (int32_t i = 0; i < e.header[kRecordCount]; ++i) {
+        int32_t prefix[4];
+        if (!in.Read(prefix, sizeof prefix)) return false;
+        const EffectKind* kind = FindEffectKind(prefix[1]);
+        if (!kind) return false;
+        Record r;
+        bool ok = IsImageRecord(kind->id) ? ReadImageRecord(*kind, prefix, in, width, height, r)
+                                          : ReadOrdinaryRecord(*kind, prefix, in, r);
+        if (!ok) return false;
+        e.records.push_back(std::move(r));
+        e.current = &e.records.back();
+    }
+    return true;
+}
+
+bool HeaderFitsEngine(const std::array<int32_t, kHeaderBytes / 4>& h) {
+    return h[kRecordCount] >= 0 && h[kRecordCount] <= kMaxRecords &&
+           h[kBufferCount] >= 0 && h[kBufferCount] <= kMaxLayers &&
+           IsUsableImageSize(h[kWidth], h[kHeight]);
+}
+
+bool LoadScriptBody(Engine& e, ScriptBytes& in) {
+    if (!ReadScriptHeader(in, e.header) || !HeaderFitsEngine(e.header)) return false;
+    ucl_init();
+    e.records.reserve(e.header[kRecordCount]);
+    return ReadFlagBytes(e.header, in, e.flags) && ReadRecords(e, in);
+}
+
+}  // namespace
+
+bool ReadScriptHeader(ScriptBytes& in, std::array<int32_t, kHeaderBytes / 4>& header) {
+    header.fill(0);
+    in.pos = 0;
+    if (!in.Read(header.data(), 8) || header[kMagicWord] != kMagic) return false;
+    const int32_t size = header[kHeaderSize];
+    if (size < 8 || size > kHeaderBytes) return false;
+    return in.Read(reinterpret_cast<uint8_t*>(header.data()) + 8, size - 8);
+}
+
+bool LoadScript(Engine& e, ScriptBytes& in) {
+    ReleaseRecords(e);
+    e.header.fill(0);
+    if (!LoadScriptBody(e, in)) {
+        ReleaseRecords(e);
+        e.header.fill(0);
+        return false;
+    }
+    // Buffers of an earlier size no longer match the script.
+    ReleaseBuffers(e);
+    e.bufferCount = e.header[kBufferCount] == 0 ? 1 : e.header[kBufferCount];
+    e.width = e.header[kWidth];
+    e.height = e.header[kHeight];
+    e.randomMode = e.header[kRandomMode];
+    return true;
+}
+
+bool ReadWholeFile(const char* fileName, std::vector<uint8_t>& content) {
+    if (!fileName) return false;
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(fileName, "rb"), std::fclose);
+    if (!f) return false;
+    content.clear();
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) content.insert(content.end(), chunk, chunk + n);
+    return !std::ferror(f.get());
+}
+
+}  // namespace vyx

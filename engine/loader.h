@@ -1,0 +1,35 @@
+// Reading scripts (".vys") from files and from memory.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "engine.h"
+
+namespace vyx {
+
+// Bytes of a script with a read position. A script held in the caller's
+// memory has no known length; it is read with an unbounded size.
+struct ScriptBytes {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+
+    bool Read(void* destination, size_t n);
+    bool Skip(size_t n);
+};
+
+constexpr size_t kUnboundedSize = SIZE_MAX / 2;
+
+// Reads the header into a zeroed 100-byte block; false on a wrong magic,
+// a header size outside 8 .. 100, or a short header.
+bool ReadScriptHeader(ScriptBytes& in, std::array<int32_t, kHeaderBytes / 4>& header);
+
+// Replaces the effect list with the script's records. False when the script
+// is malformed or truncated; the effect list is then empty.
+bool LoadScript(Engine& e, ScriptBytes& in);
+
+// The whole content of a file, or false when it cannot be read.
+bool ReadWholeFile(const char* fileName, std::vector<uint8_t>& content);
+
+}  // namespace vyx
