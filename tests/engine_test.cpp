@@ -1,0 +1,157 @@
+// The exported lifecycle: version, effect lists, buffers and execution.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/vyx.h"
+#include "script_builder.h"
+
+namespace {
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VYX_Initialize();
+        VYX_Finish();
+    }
+    void TearDown() override { VYX_Finish(); }
+    vyx::Engine& engine() { return vyx::TheEngine(); }
+};
+
+TEST_F(Lifecycle, VersionIsTwoPointFive) {
+    EXPECT_EQ(VYX_GetVersion(), 0x00322E35);
+    EXPECT_EQ(VYX_Initialize(), 1);
+    EXPECT_EQ(VYX_GetVersion(), 3288629);
+}
+
+TEST_F(Lifecycle, AddEffectAppendsDefaultRecord) {
+    ASSERT_EQ(VYX_AddEffect(1, 1), 1);
+    EXPECT_EQ(VYX_GetEffectValue(0, 0), 76);
+    EXPECT_EQ(VYX_GetEffectValue(0, 1), 1);
+    EXPECT_EQ(VYX_GetEffectValue(0, 4), 80);
+    EXPECT_EQ(VYX_GetEffectValue(0, 18), 1);
+    EXPECT_EQ(engine().records.size(), 1u);
+    EXPECT_EQ(engine().bufferCount, 1);
+    EXPECT_EQ(engine().randomMode, 1);
+    EXPECT_EQ(VYX_AddEffect(0, 1), 0);
+    EXPECT_EQ(VYX_AddEffect(60, 1), 0);
+    EXPECT_EQ(engine().records.size(), 1u);
+}
+
+TEST_F(Lifecycle, AddEffectAfterLoadSwitchesToGeneratorA) {
+    vyxtest::ScriptBuilder s(96, 301, 32, 32);
+    for (int i = 0; i < 9; ++i) s.record(8, {0});
+    auto bytes = s.bytes();
+    ASSERT_EQ(VYX_LoadScriptFromMemory(bytes.data()), 1);
+    EXPECT_EQ(engine().randomMode, 0);
+    ASSERT_EQ(VYX_AddEffect(2, 7), 1);
+    EXPECT_EQ(engine().records.size(), 10u);
+    EXPECT_EQ(VYX_GetEffectValue(9, 1), 2);
+    EXPECT_EQ(engine().flags[9], 7);
+    EXPECT_EQ(engine().randomMode, 1);
+}
+
+TEST_F(Lifecycle, EffectValuesOutsideTheListAreIgnored) {
+    ASSERT_EQ(VYX_AddEffect(8, 0), 1);
+    ASSERT_EQ(VYX_AddEffect(1, 0), 1);
+    VYX_SetEffectValue(1, 7, 123);
+    EXPECT_EQ(VYX_GetEffectValue(1, 7), 123);
+    for (auto [record, word] : {std::pair{-1, 3}, {2, 3}, {0, 4}, {0, -1}, {1, 19}}) {
+        VYX_SetEffectValue(record, word, 99);
+        EXPECT_EQ(VYX_GetEffectValue(record, word), 0) << record << "," << word;
+    }
+}
+
+TEST_F(Lifecycle, FinishIsSafeInEveryState) {
+    VYX_Finish();
+    VYX_Finish();
+    EXPECT_EQ(engine().records.size(), 0u);
+    EXPECT_EQ(engine().bufferCount, 0);
+    VYX_AddEffect(8, 0);
+    ASSERT_EQ(VYX_InitBuffers_WH(8, 8), 1);
+    VYX_Finish();
+    EXPECT_EQ(engine().canvas, nullptr);
+    EXPECT_EQ(engine().layers[0], nullptr);
+    VYX_Finish();
+}
+
+TEST_F(Lifecycle, ReferenceSizeFollowsTheLoadedScript) {
+    VYX_AddEffect(8, 0);
+    ASSERT_EQ(VYX_InitBuffers_WH(640, 480), 1);
+    EXPECT_EQ(engine().referenceWidth, 640);
+    EXPECT_EQ(engine().referenceHeight, 480);
+    VYX_Finish();
+
+    auto bytes = vyxtest::ScriptBuilder(100, 301, 256, 256).record(8, {0}).bytes();
+    ASSERT_EQ(VYX_LoadScriptFromMemory(bytes.data()), 1);
+    ASSERT_EQ(VYX_InitBuffers_WH(640, 480), 1);
+    EXPECT_EQ(engine().referenceWidth, 256);
+    EXPECT_EQ(engine().width, 640);
+    ASSERT_EQ(VYX_InitBuffers(), 1);
+    EXPECT_EQ(engine().width, 640);  // the last allocation's size
+}
+
+TEST_F(Lifecycle, UnusableBufferSizesAreRejected) {
+    VYX_AddEffect(8, 0);
+    for (auto [w, h] : {std::pair{0, 8}, {8, 0}, {-4, 8}, {8, 32769}, {100000, 30000}, {INT32_MAX, 1}}) {
+        EXPECT_EQ(VYX_InitBuffers_WH(w, h), 0) << w << "x" << h;
+        EXPECT_EQ(engine().canvas, nullptr);
+    }
+    std::vector<uint32_t> pixels(4, 0x123456);
+    EXPECT_EQ(VYX_ExecuteScriptOnImage(pixels.data(), 0, 4), 0);
+    EXPECT_EQ(pixels[0], 0x123456u);
+    VYX_ExecuteScript(pixels.data());  // without buffers: nothing happens
+    EXPECT_EQ(pixels[0], 0x123456u);
+}
+
+TEST_F(Lifecycle, EmptyListRendersBlackAndKeepsPhotos) {
+    auto bytes = vyxtest::ScriptBuilder(100, 301, 5, 3).bytes();
+    ASSERT_EQ(VYX_LoadScriptFromMemory(bytes.data()), 1);
+    ASSERT_EQ(VYX_InitBuffers(), 1);
+    std::vector<uint32_t> pixels(15, 0xDEADBEEF);
+    VYX_ExecuteScript(pixels.data());
+    for (uint32_t p : pixels) EXPECT_EQ(p, 0u);
+
+    std::vector<uint32_t> photo(7 * 2);
+    for (size_t i = 0; i < photo.size(); ++i) photo[i] = 0x01000000u * i + 0x00102030u;
+    auto original = photo;
+    ASSERT_EQ(VYX_ExecuteScriptOnImage(photo.data(), 7, 2), 1);
+    EXPECT_EQ(photo, original);
+    EXPECT_EQ(engine().canvas, nullptr);  // its own buffers are released
+    EXPECT_FALSE(engine().onImage);
+}
+
+TEST_F(Lifecycle, DisabledRecordIsSkippedOnlyWhileDisabled) {
+    VYX_AddEffect(8, 0);  // clear canvas
+    std::vector<uint32_t> photo(4 * 4, 0x00A0B0C0);
+    VYX_SetEffectValue(0, 2, 1);
+    ASSERT_EQ(VYX_ExecuteScriptOnImage(photo.data(), 4, 4), 1);
+    EXPECT_EQ(photo[5], 0x00A0B0C0u);
+    VYX_SetEffectValue(0, 2, 0);
+    ASSERT_EQ(VYX_ExecuteScriptOnImage(photo.data(), 4, 4), 1);
+    EXPECT_EQ(photo[5], 0u);
+}
+
+TEST_F(Lifecycle, OnImageRunsAtEachImagesOwnSize) {
+    VYX_AddEffect(8, 0);
+    VYX_SetEffectValue(0, 2, 1);
+    for (auto [w, h] : {std::pair{3, 5}, {40, 2}}) {
+        std::vector<uint32_t> photo(w * h, 0x00FFFFFF);
+        ASSERT_EQ(VYX_ExecuteScriptOnImage(photo.data(), w, h), 1);
+        EXPECT_EQ(engine().width, w);
+        EXPECT_EQ(engine().height, h);
+        EXPECT_EQ(engine().records.size(), 1u);
+    }
+}
+
+TEST_F(Lifecycle, RewrittenIdWordCannotReachPastTheRecord) {
+    VYX_AddEffect(8, 0);          // a 16-byte record
+    VYX_SetEffectValue(0, 1, 1);  // now claims to be brush strokes (76 bytes)
+    ASSERT_EQ(VYX_InitBuffers_WH(8, 8), 1);
+    std::vector<uint32_t> pixels(64, 1);
+    VYX_ExecuteScript(pixels.data());
+    EXPECT_EQ(pixels[0], 0u);
+}
+
+}  // namespace
