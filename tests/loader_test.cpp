@@ -178,6 +178,7 @@ TEST_F(Loader, TruncationAtAnyByteIsRejected) {
 struct HostileCase {
     const char* what;
     std::vector<uint8_t> bytes;
+    bool needsLength = false;  // a script in memory has no known end
 };
 
 std::vector<HostileCase> HostileScripts() {
@@ -193,7 +194,7 @@ std::vector<HostileCase> HostileScripts() {
         {"record larger than its default", ok().record(8, {0, 0}).bytes()},
         {"record smaller than its prefix", ok().record(8, {0}, 1, 12).bytes()},
         {"parameter bytes beyond the image record", ok().imageRecord(40, {}, image, false).bytes()},
-        {"more records than stored", ok().record(8, {0}).recordCount(2).bytes()},
+        {"more records than stored", ok().record(8, {0}).recordCount(2).bytes(), true},
         {"negative record count", ok().recordCount(-1).bytes()},
         {"too many records", ok().recordCount(16385).bytes()},
         {"image decoding short", ok().imageRecord(47, {}, Compress(shortImage), true).bytes()},
@@ -218,6 +219,7 @@ TEST_F(Loader, MalformedScriptsAreRejected) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(VYX_LoadScriptFromFile(WriteFile(c.bytes).c_str()), 0);
         EXPECT_TRUE(engine().records.empty());
+        if (c.needsLength) continue;
         EXPECT_EQ(VYX_LoadScriptFromMemory(c.bytes.data()), 0);
         EXPECT_TRUE(engine().records.empty());
     }
