@@ -26,4 +26,7 @@ void SeedRandom(Engine& e, int32_t n);
 int32_t RandomBelow(Engine& e, int32_t n);
 double RandomUnit(Engine& e);  // always generator A
 
+// Draws `count` values from generator A and discards them.
+void SkipSubtractive(SubtractiveGenerator& g, int64_t count);
+
 }  // namespace vyx
