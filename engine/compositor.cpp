@@ -1,13 +1,293 @@
 #include "compositor.h"
 
+#include <algorithm>
+#include <array>
+
 #include "engine.h"
 
 namespace vyx {
+namespace {
 
-// Placeholder until the compositor lands.
-void SetBlendFromWords(Engine&, int32_t*, int) {}
-void CompositeBuffer(Engine&, const uint8_t*) {}
-void PixelToHsv(Hsv&) {}
-void HsvToPixel(Hsv&) {}
+// Real to integer toward zero, saturating where a hostile word pushes the
+// value past 32 bits (a plain conversion would be undefined there).
+int32_t TruncToInt(double v) {
+    if (!(v > -2147483649.0)) return INT32_MIN;
+    if (!(v < 2147483648.0)) return INT32_MAX;
+    return static_cast<int32_t>(v);
+}
+
+// Columns [begin, end) of a destination row read the source column x + shift.
+struct Span {
+    int32_t begin = 0, end = 0, shift = 0;
+};
+
+// Everything one CompositeBuffer call needs, worked out once.
+struct Pass {
+    const uint8_t* source;
+    uint8_t* destination;
+    const int32_t* rowOffset;
+    int32_t height;
+    int32_t yShift;  // reduced into [0, height) when wrapping
+    bool wrapRows;
+    std::array<Span, 2> spans;
+    std::array<int32_t, 256> opa;
+    int32_t opacity;
+    const LookupTables* tables;
+};
+
+// Wrapping reduces the offset modulo the size, so offsets beyond one image
+// size never read outside the source.
+std::array<Span, 2> ColumnSpans(int32_t width, int32_t offset, bool wrap) {
+    if (wrap) {
+        int32_t shift = static_cast<int32_t>((static_cast<int64_t>(offset) % width + width) % width);
+        return {{{0, width - shift, shift}, {width - shift, width, shift - width}}};
+    }
+    int64_t begin = std::max<int64_t>(0, -static_cast<int64_t>(offset));
+    int64_t end = std::min<int64_t>(width, static_cast<int64_t>(width) - offset);
+    if (begin >= end) return {};
+    return {{{static_cast<int32_t>(begin), static_cast<int32_t>(end), offset}, {}}};
+}
+
+// The source row for destination row y, or -1 when it lies outside.
+int32_t SourceRow(const Pass& p, int32_t y) {
+    if (p.wrapRows) {
+        int32_t sy = y + p.yShift;
+        return sy >= p.height ? sy - p.height : sy;
+    }
+    int64_t sy = static_cast<int64_t>(y) + p.yShift;
+    return sy >= 0 && sy < p.height ? static_cast<int32_t>(sy) : -1;
+}
+
+// Destination pixels in row and column order, so a source that is also the
+// destination is read exactly as the blend goes.
+template <class Op>
+void BlendAll(const Pass& p) {
+    for (int32_t y = 0; y < p.height; ++y) {
+        int32_t sy = SourceRow(p, y);
+        if (sy < 0) continue;
+        uint8_t* d = p.destination + p.rowOffset[y];
+        const uint8_t* s = p.source + p.rowOffset[sy];
+        for (const Span& span : p.spans) {
+            for (int32_t x = span.begin; x < span.end; ++x) Op::Apply(d + 4 * x, s + 4 * (x + span.shift), p);
+        }
+    }
+}
+
+// Channel blends: the new destination channel from dc and the raw source
+// byte sc (o = opa[sc]). 64-bit arithmetic keeps out-of-range opacities
+// defined; the result is stored as its low byte.
+template <class Channel>
+struct PerChannel {
+    static void Apply(uint8_t* d, const uint8_t* s, const Pass& p) {
+        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(Channel::Mix(d[c], s[c], p));
+    }
+};
+
+int64_t Opa(const Pass& p, int sc) { return p.opa[sc]; }
+int64_t Screen(int64_t dc, int64_t o) { return 255 - (255 - dc) * (255 - o) / 256; }
+
+struct Add {
+    static int64_t Mix(int64_t dc, int sc, const Pass& p) { return std::min<int64_t>(255, dc + Opa(p, sc)); }
+};
+struct Average {
+    static int64_t Mix(int64_t dc, int sc, const Pass& p) { return (dc + Opa(p, sc)) / 2; }
+};
+struct ScreenMode {
+    static int64_t Mix(int64_t dc, int sc, const Pass& p) { return Screen(dc, Opa(p, sc)); }
+};
+struct SoftLight {
+    static int64_t Mix(int64_t dc, int sc, const Pass& p) {
+        int64_t o = Opa(p, sc);
+        int64_t m = dc * o / 256;
+        return (m * (255 - dc) + Screen(dc, o) * dc) / 256;
+    }
+};
+struct Subtract {
+    static int64_t Mix(int64_t dc, int sc, const Pass& p) { return std::max<int64_t>(0, dc - Opa(p, sc)); }
+};
+struct Difference {
+    static int64_t Mix(int64_t dc, int sc, const Pass& p) {
+        int64_t v = Opa(p, sc) - dc;
+        return v < 0 ? -v : v;
+    }
+};
+struct Multiply {
+    static int64_t Mix(int64_t dc, int sc, const Pass& p) { return std::min<int64_t>(255, dc * Opa(p, sc) / 256); }
+};
+struct Lighten {
+    static int64_t Mix(int64_t dc, int sc, const Pass& p) { return Opa(p, sc) > dc ? Opa(p, sc) : dc; }
+};
+struct Darken {
+    static int64_t Mix(int64_t dc, int sc, const Pass& p) { return Opa(p, sc) <= dc ? Opa(p, sc) : dc; }
+};
+struct Overlay {
+    // An opacity outside 0 .. 255 gives o outside the table: clamp the row.
+    static int64_t Mix(int64_t dc, int sc, const Pass& p) {
+        return p.tables->overlay[std::clamp<int64_t>(Opa(p, sc), 0, 255)][dc];
+    }
+};
+struct Normal {
+    static int64_t Mix(int64_t dc, int sc, const Pass& p) { return sc + (dc - sc) * (255 - int64_t{p.opacity}) / 256; }
+};
+struct And {
+    static int64_t Mix(int64_t dc, int sc, const Pass& p) { return dc & Opa(p, sc); }
+};
+struct Xor {
+    static int64_t Mix(int64_t dc, int sc, const Pass& p) { return dc ^ Opa(p, sc); }
+};
+struct Or {
+    static int64_t Mix(int64_t dc, int sc, const Pass& p) { return dc | Opa(p, sc); }
+};
+
+// Whole-pixel blends.
+Hsv DestinationHsv(const uint8_t* d) {
+    Hsv hsv;
+    hsv.c0 = d[0], hsv.c1 = d[1], hsv.c2 = d[2];
+    PixelToHsv(hsv);
+    return hsv;
+}
+
+Hsv ScaledSourceHsv(const uint8_t* s, const Pass& p) {
+    Hsv hsv;
+    hsv.c0 = p.opa[s[0]], hsv.c1 = p.opa[s[1]], hsv.c2 = p.opa[s[2]];
+    PixelToHsv(hsv);
+    return hsv;
+}
+
+void StoreHsv(uint8_t* d, Hsv& hsv) {
+    HsvToPixel(hsv);
+    d[0] = static_cast<uint8_t>(hsv.c0);
+    d[1] = static_cast<uint8_t>(hsv.c1);
+    d[2] = static_cast<uint8_t>(hsv.c2);
+}
+
+struct Luminosity {
+    static void Apply(uint8_t* d, const uint8_t* s, const Pass& p) {
+        Hsv kept = DestinationHsv(d);
+        Hsv hsv = ScaledSourceHsv(s, p);
+        hsv.h = kept.h;
+        hsv.s = kept.s;
+        StoreHsv(d, hsv);
+    }
+};
+struct Colour {
+    static void Apply(uint8_t* d, const uint8_t* s, const Pass& p) {
+        Hsv kept = DestinationHsv(d);
+        Hsv hsv = ScaledSourceHsv(s, p);
+        hsv.v = kept.v;
+        StoreHsv(d, hsv);
+    }
+};
+
+void PutScaledSource(uint8_t* d, const uint8_t* s, const Pass& p) {
+    for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(p.opa[s[c]]);
+}
+
+struct ReplaceWhereLit {
+    static void Apply(uint8_t* d, const uint8_t* s, const Pass& p) {
+        if (d[0] | d[1] | d[2]) PutScaledSource(d, s, p);
+    }
+};
+struct FillWhereBlack {
+    static void Apply(uint8_t* d, const uint8_t* s, const Pass& p) {
+        if (!(d[0] | d[1] | d[2])) PutScaledSource(d, s, p);
+    }
+};
+
+using BlendFn = void (*)(const Pass&);
+
+// Indexed by blend mode.
+constexpr std::array<BlendFn, 18> kBlendModes = {
+    BlendAll<PerChannel<Add>>,        BlendAll<PerChannel<Average>>,  BlendAll<PerChannel<ScreenMode>>,
+    BlendAll<PerChannel<SoftLight>>,  BlendAll<PerChannel<Subtract>>, BlendAll<PerChannel<Difference>>,
+    BlendAll<PerChannel<Multiply>>,   BlendAll<PerChannel<Lighten>>,  BlendAll<PerChannel<Darken>>,
+    BlendAll<PerChannel<Overlay>>,    BlendAll<Luminosity>,           BlendAll<Colour>,
+    BlendAll<PerChannel<Normal>>,     BlendAll<PerChannel<And>>,      BlendAll<PerChannel<Xor>>,
+    BlendAll<PerChannel<Or>>,         BlendAll<ReplaceWhereLit>,      BlendAll<FillWhereBlack>,
+};
+
+}  // namespace
+
+void SetBlendFromWords(Engine& e, int32_t* words, int opacityWord) {
+    int32_t* w = words + opacityWord;
+    ClampOffset(w[1], e.width);
+    ClampOffset(w[2], e.height);
+    e.blend = {w[0], w[1], w[2], w[3]};
+}
+
+void CompositeBuffer(Engine& e, const uint8_t* source) {
+    uint8_t* destination = source ? e.canvas : e.compositeTarget;
+    if (!source) source = e.canvas;
+    const Blend& b = e.blend;
+    if (!source || !destination || e.width <= 0 || e.height <= 0) return;
+    if (b.mode < 0 || b.mode >= static_cast<int32_t>(kBlendModes.size())) return;
+
+    Pass p;
+    p.source = source;
+    p.destination = destination;
+    p.rowOffset = e.rowOffset.data();
+    p.height = e.height;
+    p.wrapRows = e.tileable;
+    p.yShift = e.tileable ? static_cast<int32_t>((static_cast<int64_t>(b.yOffset) % e.height + e.height) % e.height)
+                          : b.yOffset;
+    p.spans = ColumnSpans(e.width, b.xOffset, e.tileable);
+    for (int i = 0; i < 256; ++i) p.opa[i] = static_cast<int32_t>(int64_t{i} * b.opacity / 255);
+    p.opacity = b.opacity;
+    p.tables = &e.tables;
+    kBlendModes[b.mode](p);
+}
+
+void PixelToHsv(Hsv& hsv) {
+    // 64 bits: the channels may be opacity-scaled values outside a byte.
+    int64_t c0 = hsv.c0, c1 = hsv.c1, c2 = hsv.c2;
+    int64_t v = std::max({c0, c1, c2});
+    int64_t m = std::min({c0, c1, c2});
+    hsv.v = static_cast<float>(v);
+    hsv.s = v != 0 ? static_cast<float>(static_cast<double>(v - m) / static_cast<double>(v)) : 0.0f;
+    if (hsv.s == 0) {
+        hsv.h = -1;
+        return;
+    }
+    double delta = static_cast<double>(v - m);
+    double h;
+    if (c0 == v) {
+        h = (c1 - c2) / delta;
+    } else if (c1 == v) {
+        h = (c2 - c0) / delta + 2;
+    } else {
+        h = (c0 - c1) / delta + 4;
+    }
+    hsv.h = static_cast<float>(60 * h);
+    while (hsv.h < 0) hsv.h = static_cast<float>(hsv.h + 360.0);
+    while (hsv.h >= 360) hsv.h = static_cast<float>(hsv.h - 360.0);
+}
+
+void HsvToPixel(Hsv& hsv) {
+    if (hsv.s > 1) hsv.s = 1;
+    if (hsv.s == 0) {
+        hsv.c0 = hsv.c1 = hsv.c2 = TruncToInt(hsv.v);
+    } else {
+        double h = hsv.h * (1.0 / 60);
+        int32_t i = TruncToInt(h);
+        float f = static_cast<float>(static_cast<float>(h) - static_cast<double>(i));
+        double s = hsv.s, value = hsv.v;
+        int32_t p = TruncToInt((1 - s) * value);
+        int32_t q = TruncToInt((1 - f * s) * value);
+        int32_t t = TruncToInt((1 - (1 - f) * s) * value);
+        int32_t v = TruncToInt(value);
+        switch (i) {
+            case 0: hsv.c0 = v, hsv.c1 = t, hsv.c2 = p; break;
+            case 1: hsv.c0 = q, hsv.c1 = v, hsv.c2 = p; break;
+            case 2: hsv.c0 = p, hsv.c1 = v, hsv.c2 = t; break;
+            case 3: hsv.c0 = p, hsv.c1 = q, hsv.c2 = v; break;
+            case 4: hsv.c0 = t, hsv.c1 = p, hsv.c2 = v; break;
+            case 5: hsv.c0 = v, hsv.c1 = p, hsv.c2 = q; break;
+            default: break;  // hue outside [0, 360): the channels stay
+        }
+    }
+    hsv.c0 = std::min(hsv.c0, 255);
+    hsv.c1 = std::min(hsv.c1, 255);
+    hsv.c2 = std::min(hsv.c2, 255);
+}
 
 }  // namespace vyx
