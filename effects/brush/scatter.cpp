@@ -1,12 +1,183 @@
+// Brush walks, dots, trees and mesh: stamps and lines of the soft brush laid
+// into scratch A, then blended onto the canvas.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include "../../engine/engine.h"
 #include "../effects.h"
+#include "brush.h"
 
 namespace vyx {
+namespace {
 
-// Placeholder until the brush walks, dots, trees and mesh land.
-void BrushWalks(Engine&, int32_t*) {}
-void BrushDots(Engine&, int32_t*) {}
-void BrushTrees(Engine&, int32_t*) {}
-void BrushMesh(Engine&, int32_t*) {}
+// 2^(D+1) - 1 segments must fit the segment table of 2,048.
+constexpr int32_t kMaxTreeDepth = 10;
+
+TreeSegment Branch(int32_t x, int32_t y, int32_t length, int64_t angle) {
+    const double a = static_cast<double>(angle) * kRadiansPerDegree;
+    return {x, y, TruncToInt(x + length * std::sin(a)), TruncToInt(y + length * std::cos(a)), angle};
+}
+
+// Grid points of mesh row j: jittered around (i g, j g), closed by a copy of
+// the first point one image width further on.
+void JitterRow(Engine& e, int32_t j, int32_t cell, int32_t jitter, std::vector<Point>& row) {
+    const int32_t nx = static_cast<int32_t>(row.size()) - 1;
+    for (int32_t i = 0; i < nx; ++i) {
+        row[i].x = RandomBelow(e, 2 * jitter) + i * cell - jitter;
+        row[i].y = RandomBelow(e, 2 * jitter) + j * cell - jitter;
+    }
+    row[nx] = {row[0].x + e.width, row[0].y};
+}
+
+// The bottom row repeats the top one an image height further down, so the
+// mesh tiles.
+void ShiftRowDown(const Engine& e, const std::vector<Point>& top, std::vector<Point>& row) {
+    const size_t nx = row.size() - 1;
+    for (size_t i = 0; i < nx; ++i) row[i] = {top[i].x, top[i].y + e.height};
+    row[nx] = {row[0].x + e.width, row[0].y};
+}
+
+// Every point takes its draws before any line is drawn; drawing draws
+// nothing, so generating row j + 1 just before drawing row j keeps the order
+// while holding only three rows.
+void DrawMesh(Brush& brush, const BrushTip& lineTip, const BrushTip& knotTip, int32_t cell, int32_t jitter) {
+    Engine& e = brush.e;
+    const int32_t nx = e.width / cell;
+    const int32_t ny = e.height / cell;
+    if (nx == 0 || ny == 0) return;
+    std::vector<Point> first(nx + 1);
+    std::vector<Point> lower(nx + 1);
+    JitterRow(e, 0, cell, jitter, first);
+    std::vector<Point> upper = first;
+    for (int32_t j = 0; j < ny && !brush.Exhausted(); ++j) {
+        if (j + 1 < ny) {
+            JitterRow(e, j + 1, cell, jitter, lower);
+        } else {
+            ShiftRowDown(e, first, lower);
+        }
+        for (int32_t i = 0; i < nx; ++i) {
+            brush.tip = &lineTip;
+            BrushLine(brush, upper[i].x, upper[i].y, upper[i + 1].x, upper[i + 1].y);
+            BrushLine(brush, upper[i].x, upper[i].y, lower[i].x, lower[i].y);
+            // Knots go on after the lines that leave them, covering the joints.
+            brush.tip = &knotTip;
+            StampBrush(brush, upper[i].x, upper[i].y);
+        }
+        std::swap(upper, lower);
+    }
+}
+
+}  // namespace
+
+std::vector<TreeSegment> GrowTree(int32_t x, int32_t y, int32_t length, int64_t angle, int32_t depth,
+                                  float shrink) {
+    const int32_t parents = int32_t{1} << depth;
+    std::vector<TreeSegment> tree;
+    tree.reserve(2 * static_cast<size_t>(parents) - 1);
+    tree.push_back(Branch(x, y, length, angle));
+    int32_t childLength = length;
+    int32_t level = 0;
+    for (int32_t i = 1; i < parents; ++i) {
+        // Lengths shrink once per level, before parents 1, 2, 4, 8, ...
+        if ((int32_t{1} << level) <= i) {
+            childLength = TruncToInt(childLength / static_cast<double>(shrink));
+            ++level;
+        }
+        const TreeSegment parent = tree[i - 1];
+        const int32_t sx = TruncToInt((int64_t{parent.x2} - parent.x1) / static_cast<double>(shrink) + parent.x1);
+        const int32_t sy = TruncToInt((int64_t{parent.y2} - parent.y1) / static_cast<double>(shrink) + parent.y1);
+        tree.push_back(Branch(sx, sy, childLength, parent.angle + 45));
+        tree.push_back(Branch(sx, sy, childLength, parent.angle - 45));
+    }
+    return tree;
+}
+
+void BrushWalks(Engine& e, int32_t* words) {
+    ClampUnsignedAbove(words[5], LargerSide(e));
+    BeginBrushEffect(e, words, 11);
+    SeedRandom(e, words[3]);
+    const BrushTip tip = BuildBrush(words[7], HardnessFromWord(words[16]));
+    Brush brush(e, tip, 1);
+
+    const int32_t bound = words[5];
+    const int32_t wander = words[6];
+    for (int32_t i = 0; i < words[4] && !brush.Exhausted(); ++i) {
+        brush.Spend(kWorkPerShape);
+        int32_t x = RandomStart(e, e.width, bound, bound / 2);
+        int32_t y = RandomStart(e, e.height, bound, bound / 2);
+        // Colour draws come after the start point, and only when needed.
+        brush.paint = words[15] == 0 ? StrokeColour(e, words, 8, 15) : FixedColour(words, 8);
+        const int32_t steps = RandomBelow(e, bound);
+        for (int32_t s = 0; s < steps && !brush.Exhausted(); ++s) {
+            brush.Spend(kWorkPerShape / 4);
+            StampBrush(brush, x, y);
+            const int32_t a = RandomBelow(e, wander);
+            const int32_t b = RandomBelow(e, wander);
+            // Never stays in place; ties go to -1, so walks drift up and left.
+            x += RandomBelow(e, a + 1) > a / 2 ? 1 : -1;
+            y += RandomBelow(e, b + 1) > b / 2 ? 1 : -1;
+        }
+    }
+    FinishBrushEffect(e);
+}
+
+void BrushDots(Engine& e, int32_t* words) {
+    BeginBrushEffect(e, words, 9);
+    SeedRandom(e, words[3]);
+    const BrushTip tip = BuildBrush(words[5], HardnessFromWord(words[14]));
+    Brush brush(e, tip, 1);
+
+    const int32_t margin = words[5];
+    for (int32_t i = 0; i < words[4] && !brush.Exhausted(); ++i) {
+        brush.Spend(kWorkPerShape);
+        brush.paint = StrokeColour(e, words, 6, 13);
+        const int32_t y = RandomStart(e, e.height, margin, margin);
+        const int32_t x = RandomStart(e, e.width, margin, margin);
+        StampBrush(brush, x, y);
+    }
+    FinishBrushEffect(e);
+}
+
+void BrushTrees(Engine& e, int32_t* words) {
+    ClampUnsignedAbove(words[5], LargerSide(e) - 1);
+    BeginBrushEffect(e, words, 12);
+    SeedRandom(e, words[3]);
+    const BrushTip tip = BuildBrush(words[8], HardnessFromWord(words[17]));
+    Brush brush(e, tip, words[18]);
+
+    const int32_t length = words[5];
+    const int32_t depth = std::clamp(words[6], 0, kMaxTreeDepth);
+    const float shrink = static_cast<float>(static_cast<int32_t>(100 - int64_t{words[19]}) * 0.01 + 1.0);
+    for (int32_t i = 0; i < words[4] && !brush.Exhausted(); ++i) {
+        brush.Spend(kWorkPerShape);
+        brush.paint = StrokeColour(e, words, 9, 16);
+        const int32_t x = RandomStart(e, e.width, length, length / 2);
+        const int32_t y = RandomStart(e, e.height, length, length / 2);
+        const int64_t angle = RandomBelow(e, 360) + int64_t{words[7]};
+        const std::vector<TreeSegment> tree = GrowTree(x, y, length, angle, depth, shrink);
+        brush.Spend(static_cast<int64_t>(tree.size()));
+        for (const TreeSegment& s : tree) BrushLine(brush, s.x1, s.y1, s.x2, s.y2);
+    }
+    FinishBrushEffect(e);
+}
+
+void BrushMesh(Engine& e, int32_t* words) {
+    ClampUnsignedAbove(words[4], LargerSide(e) / 2);
+    ClampUnsignedAbove(words[5], LargerSide(e) / 4);
+    BeginBrushEffect(e, words, 13);
+    SeedRandom(e, words[3]);
+    // A cell size of 0 has no grid; scratch A is still blended.
+    if (words[4] != 0) {
+        // Both brushes built once: rebuilding them at every point gives the same tips.
+        const float hardness = SignedHardnessFromWord(words[11]);
+        const BrushTip lineTip = BuildBrush(words[7], hardness);
+        const BrushTip knotTip = BuildBrush(words[6], hardness);
+        Brush brush(e, lineTip, words[12]);
+        brush.paint = FixedColour(words, 8);
+        DrawMesh(brush, lineTip, knotTip, words[4], words[5]);
+    }
+    FinishBrushEffect(e);
+}
 
 }  // namespace vyx

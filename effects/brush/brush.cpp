@@ -1,0 +1,292 @@
+#include "brush.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "../../engine/engine.h"
+
+namespace vyx {
+namespace {
+
+// The profile table the stamps were first tuned with; larger radii need
+// about five entries per pixel of radius.
+constexpr size_t kMinProfileEntries = 4096;
+
+// The edge curve at distance d: 1 at the centre, 0 at the radius. The
+// exponent steepens the edge as the hardness grows; hardness 1 is a disc.
+float SampleEdge(float d, float rf, float exponent, bool hard) {
+    if (d > rf) return 0.0f;
+    if (hard) return d < rf ? 1.0f : 0.0f;
+    const float p = static_cast<float>(std::pow(static_cast<double>(d) / rf, static_cast<double>(exponent)));
+    if (p < 0.5f) return static_cast<float>(1.0 - 2.0 * p * p);
+    return static_cast<float>(2.0 * (1.0 - p) * (1.0 - p));
+}
+
+std::vector<uint8_t> BuildProfile(int32_t radius, float hardness) {
+    const float rf = static_cast<float>(radius);
+    const bool hard = hardness >= 1.0f;
+    const float exponent = hard ? 0.0f : static_cast<float>(0.5 / (1.0 - hardness));
+
+    // Five samples a fifth of a pixel apart, averaged as they slide outward.
+    float slot[5];
+    float sum = 0.0f;
+    float d = 0.0f;
+    for (int i = 0; i < 5; ++i) {
+        d = static_cast<float>(std::fabs((i + 0.5) * 0.2 - 0.5));
+        slot[i] = SampleEdge(d, rf, exponent, hard);
+        sum = static_cast<float>(static_cast<double>(sum) + slot[i]);
+    }
+
+    // Float drift may leave a residue in the sum; the end of the table then
+    // stops the walk, past every entry the mask reads (index 5R at most).
+    std::vector<uint8_t> profile(std::max(kMinProfileEntries, static_cast<size_t>(radius) * 5 + 64), 0);
+    for (size_t n = 0; n < profile.size(); ++n) {
+        if (d >= rf && sum <= 0.00001) break;
+        float& s = slot[n % 5];
+        sum = static_cast<float>(static_cast<double>(sum) - s);
+        s = SampleEdge(d, rf, exponent, hard);
+        sum = static_cast<float>(static_cast<double>(sum) + s);
+        profile[n] = static_cast<uint8_t>(static_cast<int32_t>(std::floor(sum * 51.0 + 0.5)));
+        d = static_cast<float>(static_cast<double>(d) + 0.2);
+    }
+    return profile;
+}
+
+void BuildMask(BrushTip& tip) {
+    const int32_t r0 = tip.radius;
+    const int32_t side = 2 * r0;
+    const double rf = static_cast<float>(r0);
+    tip.mask.assign(static_cast<size_t>(side) * side, 255);
+    tip.spans.assign(side, MaskSpan{});
+    for (int32_t r = 0; r < side; ++r) {
+        const int32_t dy = r - r0;
+        uint8_t* row = tip.mask.data() + static_cast<size_t>(r) * side;
+        MaskSpan& span = tip.spans[r];
+        for (int32_t c = 0; c < side; ++c) {
+            const int32_t dx = c - r0;
+            const double dist = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+            if (dist >= rf) continue;
+            row[c] = static_cast<uint8_t>(255 - tip.profile[static_cast<size_t>(std::floor(dist * 5 + 0.5))]);
+            if (row[c] == 255) continue;
+            if (span.begin == span.end) span.begin = c;
+            span.end = c + 1;
+        }
+    }
+}
+
+// Moves a pixel m/255 of the way from the paint colour back to its old value.
+inline void FadeToPaint(const Engine& e, uint8_t* px, uint8_t m, const Paint& p) {
+    px[0] = static_cast<uint8_t>(p.blue + e.tables.fade(m, px[0] - p.blue));
+    px[1] = static_cast<uint8_t>(p.green + e.tables.fade(m, px[1] - p.green));
+    px[2] = static_cast<uint8_t>(p.red + e.tables.fade(m, px[2] - p.red));
+}
+
+inline void SetPaint(uint8_t* px, const Paint& p) {
+    px[0] = p.blue;
+    px[1] = p.green;
+    px[2] = p.red;
+}
+
+template <bool Wrap>
+void Stamp(Brush& b, int32_t x, int32_t y) {
+    if (b.Exhausted()) return;
+    Engine& e = b.e;
+    const BrushTip& tip = *b.tip;
+    const int32_t width = e.width;
+    const int32_t height = e.height;
+    if (tip.radius <= 1) {
+        b.workLeft -= 1;
+        if constexpr (Wrap) {
+            x = WrapCoordinate(x, width);
+            y = WrapCoordinate(y, height);
+        } else if (x < 0 || x >= width || y < 0 || y >= height) {
+            return;
+        }
+        SetPaint(e.scratchA + e.rowOffset[y] + x * 4, b.paint);
+        return;
+    }
+
+    const int32_t radius = tip.radius;
+    const int32_t side = 2 * radius;
+    const int64_t left = int64_t{x} - radius;  // image column of mask column 0
+    int64_t work = 1;
+    for (int32_t r = 0; r < side; ++r) {
+        int64_t py = int64_t{y} - radius + r;
+        if constexpr (Wrap) {
+            py = WrapCoordinate(py, height);
+        } else if (py < 0 || py >= height) {
+            continue;
+        }
+        int64_t begin = tip.spans[r].begin;
+        int64_t end = tip.spans[r].end;
+        if constexpr (!Wrap) {
+            begin = std::max(begin, -left);
+            end = std::min(end, width - left);
+        }
+        if (begin >= end) continue;
+        work += end - begin;
+
+        uint8_t* row = e.scratchA + e.rowOffset[py];
+        const uint8_t* mask = tip.mask.data() + static_cast<size_t>(r) * side;
+        int32_t px = Wrap ? WrapCoordinate(left + begin, width) : static_cast<int32_t>(left + begin);
+        for (int64_t c = begin; c < end; ++c) {
+            FadeToPaint(e, row + px * 4, mask[c], b.paint);
+            if (++px == width && Wrap) px = 0;
+        }
+    }
+    b.workLeft -= work;
+}
+
+// Bresenham walk with a doubled error term; the stamp counter runs on across
+// the walk so that stamps fall every `spacing` pixels.
+template <bool Wrap>
+void WalkLine(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int64_t ax = 2 * std::abs(int64_t{x1} - x0);
+    const int64_t ay = 2 * std::abs(int64_t{y1} - y0);
+    const int32_t sx = x1 >= x0 ? 1 : -1;
+    const int32_t sy = y1 >= y0 ? 1 : -1;
+    int32_t x = x0;
+    int32_t y = y0;
+    int64_t counter = int64_t{b.spacing} - 1;
+    const auto stampOnSpacing = [&] {
+        if (++counter != b.spacing) return;
+        Stamp<Wrap>(b, x, y);
+        counter = 0;
+    };
+    if (ax > ay) {
+        int64_t err = ay - (ax >> 1);
+        for (;;) {
+            b.workLeft -= 1;
+            if (b.Exhausted()) return;
+            stampOnSpacing();
+            if (x == x1) break;
+            if (err >= 0) {
+                y += sy;
+                err -= ax;
+            }
+            x += sx;
+            err += ay;
+        }
+    } else {
+        int64_t err = ax - (ay >> 1);
+        for (;;) {
+            b.workLeft -= 1;
+            if (b.Exhausted()) return;
+            stampOnSpacing();
+            if (y == y1) break;
+            if (err >= 0) {
+                x += sx;
+                err -= ay;
+            }
+            y += sy;
+            err += ax;
+        }
+    }
+    Stamp<Wrap>(b, x, y);
+}
+
+// One coordinate of the Bezier curve at t, by de Casteljau in single precision.
+int32_t EvaluateBezier(const std::vector<Point>& controls, int32_t Point::*coord, float t, std::vector<float>& work) {
+    const size_t m = controls.size();
+    for (size_t k = 0; k < m; ++k) work[k] = static_cast<float>(controls[k].*coord);
+    for (size_t level = m - 1; level >= 1; --level) {
+        for (size_t k = 0; k < level; ++k) {
+            work[k] = static_cast<float>(static_cast<double>(work[k]) * (1.0 - t) + static_cast<double>(t) * work[k + 1]);
+        }
+    }
+    return TruncToInt(work[0]);
+}
+
+uint8_t ShiftedLevel(int32_t draw, int32_t level) {
+    // 32-bit arithmetic as the engine does it, wrapping for absurd levels.
+    const int32_t v = static_cast<int32_t>(int64_t{draw} + level - 255);
+    return static_cast<uint8_t>(std::max(0, v));
+}
+
+}  // namespace
+
+BrushTip BuildBrush(int32_t radius, float hardness) {
+    BrushTip tip;
+    tip.radius = std::min(radius, kMaxBrushRadius);
+    tip.hardness = hardness;
+    // Stamps of radius 1 or less are single pixels and read no mask.
+    if (tip.radius <= 1) return tip;
+    tip.profile = BuildProfile(tip.radius, hardness);
+    BuildMask(tip);
+    return tip;
+}
+
+float HardnessFromWord(int32_t word) {
+    const uint32_t percent = std::min(static_cast<uint32_t>(word), 100u);
+    return static_cast<float>(percent * 0.01);
+}
+
+float SignedHardnessFromWord(int32_t word) { return static_cast<float>(std::min(word, 100) * 0.01); }
+
+void StampBrushWrapped(Brush& b, int32_t x, int32_t y) { Stamp<true>(b, x, y); }
+void StampBrushClipped(Brush& b, int32_t x, int32_t y) { Stamp<false>(b, x, y); }
+void BrushLineWrapped(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) { WalkLine<true>(b, x0, y0, x1, y1); }
+void BrushLineClipped(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) { WalkLine<false>(b, x0, y0, x1, y1); }
+
+void StampBrush(Brush& b, int32_t x, int32_t y) {
+    if (b.e.tileable) {
+        StampBrushWrapped(b, x, y);
+    } else {
+        StampBrushClipped(b, x, y);
+    }
+}
+
+void BrushLine(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (b.e.tileable) {
+        BrushLineWrapped(b, x0, y0, x1, y1);
+    } else {
+        BrushLineClipped(b, x0, y0, x1, y1);
+    }
+}
+
+void SampleBezier(const std::vector<Point>& controls, int32_t n, int32_t* xs, int32_t* ys) {
+    if (n <= 0 || controls.empty()) return;
+    std::vector<float> work(controls.size());
+    for (int32_t i = 0; i < n; ++i) {
+        // A single sample sits at the start (0 / 0 otherwise).
+        const float t = n > 1 ? static_cast<float>(static_cast<double>(i) / (n - 1)) : 0.0f;
+        xs[i] = EvaluateBezier(controls, &Point::x, t, work);
+        ys[i] = EvaluateBezier(controls, &Point::y, t, work);
+    }
+}
+
+Paint StrokeColour(Engine& e, const int32_t* words, int redWord, int fixedWord) {
+    const int32_t b = RandomBelow(e, 255);
+    const int32_t g = RandomBelow(e, 255);
+    const int32_t r = RandomBelow(e, 255);
+    if (words[fixedWord] != 0) return FixedColour(words, redWord);
+    return {ShiftedLevel(b, words[redWord + 2]), ShiftedLevel(g, words[redWord + 1]), ShiftedLevel(r, words[redWord])};
+}
+
+Paint FixedColour(const int32_t* words, int redWord) {
+    return {static_cast<uint8_t>(words[redWord + 2]), static_cast<uint8_t>(words[redWord + 1]),
+            static_cast<uint8_t>(words[redWord])};
+}
+
+void BeginBrushEffect(Engine& e, int32_t* words, int opacityWord) {
+    SetBlendFromWords(e, words, opacityWord);
+    std::memset(e.scratchA, 0, e.imageBytes);
+}
+
+void FinishBrushEffect(Engine& e) { CompositeBuffer(e, e.scratchA); }
+
+int32_t LargerSide(const Engine& e) { return std::max(e.width, e.height); }
+
+int32_t RandomStart(Engine& e, int32_t extent, int32_t margin, int32_t back) {
+    if (e.tileable) return RandomBelow(e, extent);
+    const int32_t range = static_cast<int32_t>(int64_t{extent} + margin);
+    return static_cast<int32_t>(int64_t{RandomBelow(e, range)} - back);
+}
+
+int32_t TruncToInt(double v) {
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+}  // namespace vyx

@@ -1,0 +1,139 @@
+// The soft round brush and the drawing primitives shared by the brush effects.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace vyx {
+
+struct Engine;
+
+// Radii above this are drawn at this radius: the mask grows with the square
+// of the radius, and no brush that fits an image needs more.
+constexpr int32_t kMaxBrushRadius = 4096;
+
+// Work one brush effect run may do, in pixel updates (a walked line pixel, a
+// random shape or a masked stamp pixel each count). Far beyond any sensible
+// script; it only stops hostile counts and sizes from running for minutes.
+constexpr int64_t kBrushWorkLimit = int64_t{1} << 34;
+// Random draws and bookkeeping of one shape, in the same units.
+constexpr int64_t kWorkPerShape = 32;
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+// Columns [begin, end) of one mask row whose entries are below 255; outside
+// them the stamp leaves pixels exactly as they are.
+struct MaskSpan {
+    int32_t begin = 0;
+    int32_t end = 0;
+};
+
+// A brush tip: the soft edge of one radius and hardness.
+struct BrushTip {
+    int32_t radius = 0;
+    float hardness = 0;
+    // Intensity (255 = full) at n fifths of a pixel from the centre,
+    // averaged over a one-pixel window.
+    std::vector<uint8_t> profile;
+    // 2R x 2R transparencies, row-major; entry (r, c) is offset (c - R, r - R).
+    // 0 lays the paint down fully, 255 leaves the pixel unchanged.
+    std::vector<uint8_t> mask;
+    std::vector<MaskSpan> spans;  // one per mask row
+};
+
+// Builds the tip of a radius word (capped at kMaxBrushRadius) and a hardness
+// in 0 .. 1 (1 is a hard edge; negative values soften further). Radii of 1 or
+// less stamp single pixels and get no mask.
+BrushTip BuildBrush(int32_t radius, float hardness);
+
+// Hardness word in percent read as unsigned: above 100 (negative included) is 100.
+float HardnessFromWord(int32_t word);
+// Hardness word in percent read as signed: above 100 is 100, negatives stay.
+float SignedHardnessFromWord(int32_t word);
+
+struct Paint {
+    uint8_t blue = 0;
+    uint8_t green = 0;
+    uint8_t red = 0;
+};
+
+// One effect run's drawing state: tip, spacing, paint and the work it may
+// still do. Draws into scratch buffer A.
+struct Brush {
+    Brush(Engine& engine, const BrushTip& t, int32_t spacingWord)
+        : e(engine), tip(&t), spacing(spacingWord) {}
+    Engine& e;
+    const BrushTip* tip;
+    int32_t spacing;  // a line stamps on every n-th pixel
+    Paint paint;
+    int64_t workLeft = kBrushWorkLimit;
+
+    bool Exhausted() const { return workLeft <= 0; }
+    // Counts work done outside stamps and lines (random shapes, loop steps).
+    void Spend(int64_t units) { workLeft -= units; }
+};
+
+// Lay the tip once centred at (x, y), wrapping around the edges or clipping at them.
+void StampBrushWrapped(Brush& b, int32_t x, int32_t y);
+void StampBrushClipped(Brush& b, int32_t x, int32_t y);
+// Stamp every spacing-th pixel of the line and once more at its end point.
+void BrushLineWrapped(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+void BrushLineClipped(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// The twin that the record's tileable flag selects.
+void StampBrush(Brush& b, int32_t x, int32_t y);
+void BrushLine(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+struct Point {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// Samples the Bezier curve of `controls` at n evenly spread parameters from
+// 0 to 1 into xs and ys (each at least n long). n <= 0 samples nothing; the
+// curve needs at least one control point.
+void SampleBezier(const std::vector<Point>& controls, int32_t n, int32_t* xs, int32_t* ys);
+
+// The stroke colour rule: three draws (blue, green, red) always; with the
+// fixed-colour word 0 they are shifted down by the level words, otherwise the
+// level words are the colour. Level words: red, then green, then blue.
+Paint StrokeColour(Engine& e, const int32_t* words, int redWord, int fixedWord);
+// The level words as the colour, without draws.
+Paint FixedColour(const int32_t* words, int redWord);
+
+// The frame around every brush effect's drawing: compositor inputs from the
+// four words opacity, x offset, y offset, blend mode (offsets clamped and
+// written back), and a cleared scratch A.
+void BeginBrushEffect(Engine& e, int32_t* words, int opacityWord);
+// Blends scratch A onto the canvas.
+void FinishBrushEffect(Engine& e);
+
+int32_t LargerSide(const Engine& e);
+
+// v brought into 0 .. size - 1 by whole multiples of size.
+inline int32_t WrapCoordinate(int64_t v, int32_t size) {
+    const int64_t m = v % size;
+    return static_cast<int32_t>(m < 0 ? m + size : m);
+}
+
+// A random start coordinate: in 0 .. extent - 1 when the record is tileable,
+// otherwise in -back .. extent + margin - back - 1, so that shapes may start
+// outside the image and still enter it. Sums wrap as 32-bit values.
+int32_t RandomStart(Engine& e, int32_t extent, int32_t margin, int32_t back);
+
+// Real to integer toward zero; NaN and values beyond 32 bits give INT32_MIN,
+// as the processor's conversion does, instead of undefined behaviour.
+int32_t TruncToInt(double v);
+
+// A tree of brush strokes: segments level by level, every parent forking
+// into two children at +-45 degrees.
+struct TreeSegment {
+    int32_t x1, y1, x2, y2;
+    int64_t angle;  // degrees
+};
+std::vector<TreeSegment> GrowTree(int32_t x, int32_t y, int32_t length, int64_t angle, int32_t depth,
+                                  float shrink);
+
+// Grid patterns' filled ellipse and pixel writer, into scratch buffer A.
+void FillEllipse(Engine& e, int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t value);
+void PutPixelWord(Engine& e, int32_t x, int32_t y, uint32_t value);
+
+}  // namespace vyx
