@@ -67,7 +67,7 @@ bool DecodeBmp(const std::vector<uint8_t>& file, Image& image, std::string& erro
 bool DecodeJpeg(const std::string& path, Image& image, std::string& error) {
     int32_t width = 0, height = 0;
     if (!VYX_GetJPGImageDimensions(path.c_str(), &width, &height) || !IsUsableImageSize(width, height)) {
-        return error = "not a readable BMP or JPEG file", false;
+        return error = "cannot read the JPEG file", false;
     }
     image.width = width;
     image.height = height;
@@ -81,9 +81,10 @@ bool DecodeJpeg(const std::string& path, Image& image, std::string& error) {
 bool ReadImageFile(const std::string& path, Image& image, std::string& error) {
     std::vector<uint8_t> file;
     if (!ReadWholeFile(path.c_str(), file)) return error = "cannot read image '" + path + "'", false;
-    std::string why;
-    const bool ok = file.size() >= 2 && file[0] == 'B' && file[1] == 'M' ? DecodeBmp(file, image, why)
-                                                                         : DecodeJpeg(path, image, why);
+    const bool bmp = file.size() >= 2 && file[0] == 'B' && file[1] == 'M';
+    const bool jpeg = file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8;
+    std::string why = "not a BMP or JPEG file";
+    const bool ok = bmp ? DecodeBmp(file, image, why) : jpeg && DecodeJpeg(path, image, why);
     if (!ok) error = "image '" + path + "': " + why;
     return ok;
 }

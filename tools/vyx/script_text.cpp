@@ -26,6 +26,7 @@ namespace {
 
 constexpr int32_t kMagic = 0x32535956;  // "VYS2"
 constexpr int32_t kFirstVersionWithFlagBytes = 300;
+constexpr int32_t kDefaultVersion = 301;
 constexpr int32_t kImageRecordBytes = 56;
 constexpr int32_t kCompressedLengthWord = 13;
 constexpr int kCommentOffset = 28;
@@ -494,6 +495,7 @@ private:
 
 ScriptText ParseScriptText(std::string_view text) {
     ScriptText s;
+    s.header[kVersion] = kDefaultVersion;
     Parser parser(s);
     int number = 0;
     while (!text.empty()) {
