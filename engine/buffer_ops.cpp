@@ -1,14 +1,68 @@
+// Effects that move, blend and recolour whole buffers.
+#include <algorithm>
+#include <cstring>
+
 #include "../effects/effects.h"
 #include "engine.h"
 
 namespace vyx {
+namespace {
 
-// Placeholder until the buffer operations land.
-void ClearCanvas(Engine&, int32_t*) {}
-void StoreCanvasInLayer(Engine&, int32_t*) {}
-void CompositeLayerOntoCanvas(Engine&, int32_t*) {}
-void HsvScale(Engine&, int32_t*) {}
-void CompositeCanvasOntoLayer(Engine&, int32_t*) {}
-void SwapCanvasAndLayer(Engine&, int32_t*) {}
+// Word layout of the two compositing effects.
+constexpr int kOpacityWord = 3;
+constexpr int kLayerWord = 7;
+
+}  // namespace
+
+void ClearCanvas(Engine& e, int32_t*) {
+    if (e.canvas) std::memset(e.canvas, 0, e.imageBytes);
+}
+
+// Effects naming a layer that does not exist leave everything as it was,
+// their record words included.
+void StoreCanvasInLayer(Engine& e, int32_t* words) {
+    uint8_t* layer = e.layer(words[3]);
+    if (layer && e.canvas) std::memcpy(layer, e.canvas, e.imageBytes);
+}
+
+void CompositeLayerOntoCanvas(Engine& e, int32_t* words) {
+    uint8_t* layer = e.layer(words[kLayerWord]);
+    if (!layer) return;
+    SetBlendFromWords(e, words, kOpacityWord);
+    CompositeBuffer(e, layer);
+}
+
+void CompositeCanvasOntoLayer(Engine& e, int32_t* words) {
+    uint8_t* layer = e.layer(words[kLayerWord]);
+    if (!layer) return;
+    SetBlendFromWords(e, words, kOpacityWord);
+    e.compositeTarget = layer;
+    CompositeBuffer(e, nullptr);
+}
+
+void SwapCanvasAndLayer(Engine& e, int32_t* words) {
+    uint8_t* layer = e.layer(words[3]);
+    if (layer && e.canvas) std::swap_ranges(e.canvas, e.canvas + e.imageBytes, layer);
+}
+
+void HsvScale(Engine& e, int32_t* words) {
+    if (!e.canvas) return;
+    const float hueUnit = 1.0f / 180;  // single precision, as stored
+    const float percent = 0.01f;
+    const double hueFactor = words[3], saturationFactor = words[4], valueFactor = words[5];
+    uint8_t* end = e.canvas + e.imageBytes;
+    for (uint8_t* p = e.canvas; p < end; p += 4) {
+        Hsv hsv;
+        hsv.c0 = p[0], hsv.c1 = p[1], hsv.c2 = p[2];
+        PixelToHsv(hsv);
+        hsv.h = static_cast<float>(hueFactor * hsv.h * hueUnit);
+        hsv.s = static_cast<float>(saturationFactor * hsv.s * percent);
+        hsv.v = static_cast<float>(valueFactor * hsv.v * percent);
+        HsvToPixel(hsv);
+        p[0] = static_cast<uint8_t>(hsv.c0);
+        p[1] = static_cast<uint8_t>(hsv.c1);
+        p[2] = static_cast<uint8_t>(hsv.c2);
+    }
+}
 
 }  // namespace vyx
