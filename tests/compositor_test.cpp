@@ -339,6 +339,17 @@ TEST(Hsv, HueOutsideTheCircleKeepsTheChannels) {
     EXPECT_EQ(hsv.c0, 1);
     EXPECT_EQ(hsv.c2, 3);
 
+    // A hue just below zero still truncates into sector 0; from -60 down it keeps.
+    hsv.h = -30, hsv.s = 1, hsv.v = 255;
+    vyx::HsvToPixel(hsv);
+    EXPECT_EQ(hsv.c0, 255);
+    EXPECT_EQ(hsv.c1, -127);
+    EXPECT_EQ(hsv.c2, 0);
+    hsv.c0 = 1, hsv.c1 = 2, hsv.c2 = 3;
+    hsv.h = -60;
+    vyx::HsvToPixel(hsv);
+    EXPECT_EQ(hsv.c1, 2);
+
     hsv.h = 90, hsv.s = 7, hsv.v = 1e12f;  // saturation limited to 1, channels to 255
     vyx::HsvToPixel(hsv);
     EXPECT_EQ(hsv.s, 1.0f);
