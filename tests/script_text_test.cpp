@@ -142,6 +142,21 @@ TEST_F(ScriptText, MemoryDemoScriptCompilesToItsBytes) {
     VYX_Finish();
 }
 
+TEST_F(ScriptText, OldHeaderStoresNoFlagBytes) {
+    std::string text = "header-size 92\nversion 200\nwidth 16\nheight 16\ndefault-flag 1\n";
+    for (int i = 0; i < 9; ++i) text += "effect invert\n";
+    const Bytes vys = Compile(text);
+    ASSERT_EQ(vys.size(), 92u + 9 * 16);
+    ASSERT_EQ(VYX_Initialize(), 1);
+    ASSERT_EQ(VYX_LoadScriptFromMemory(vys.data()), 1);
+    const vyx::Engine& e = vyx::TheEngine();
+    EXPECT_EQ(e.memoryCursor, vys.size());
+    EXPECT_EQ(e.flags, Bytes(9, 1));
+    EXPECT_EQ(e.bufferCount, 1);
+    EXPECT_EQ(e.randomMode, 0);
+    VYX_Finish();
+}
+
 // Every text compiles, dumps, and compiles again to the same bytes, which
 // the engine loads.
 TEST_F(ScriptText, RoundTripsKeepEveryByte) {
@@ -166,7 +181,7 @@ TEST_F(ScriptText, RoundTripsKeepEveryByte) {
         header4x2 + "effect image-layer tileable image \"pic.bmp\"\n  w4 = 200\neffect invert\n",
         header4x2 + "effect image-layer-2 image \"pic.bmp\" compressed w12 = 3\neffect invert\n",
         header4x2 + "effect image-layer size=16 size-field=-1\n  image-data raw\n"
-                    "    AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\n  end\n",
+                    "    AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=  # bytes 0 .. 31\n  end\n",
         header4x2 + "effect image-layer-2 size=44 image \"pic.bmp\"\n",
     };
     for (const std::string& text : cases) {
@@ -393,6 +408,9 @@ TEST_F(ScriptText, ToolCompilesDumpsAndReportsUsage) {
     EXPECT_NE(out.find("dump IN.vys [-o FILE]"), std::string::npos);
     EXPECT_EQ(RunTool("help", out, err, dir_), 0);
     EXPECT_EQ(RunTool("help dump", out, err, dir_), 0);
+    EXPECT_EQ(RunTool("effects", out, err, dir_), 0);
+    EXPECT_NE(out.find(" 47  image-layer-2                40 255 0 0 0 16777215 0 1 50 1 0\n"), std::string::npos);
+    EXPECT_EQ(RunTool("effects extra", out, err, dir_), 2);
     EXPECT_EQ(RunTool("", out, err, dir_), 2);
     EXPECT_EQ(RunTool("render", out, err, dir_), 2);
     EXPECT_NE(err.find("unknown command 'render'"), std::string::npos);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/engine.h"
+#include "engine/registry.h"
 #include "script_text.h"
 
 namespace {
@@ -25,11 +27,13 @@ struct Command {
 
 int RunCompile(Args args);
 int RunDump(Args args);
+int RunEffects(Args args);
 int RunHelp(Args args);
 
 constexpr Command kCommands[] = {
     {"compile", "SCRIPT.txt OUT.vys", "compile script text into a .vys script", RunCompile},
     {"dump", "IN.vys [-o FILE]", "print a .vys script as script text (to stdout, or to FILE)", RunDump},
+    {"effects", "", "list the effect kinds with their ids and default words", RunEffects},
     {"help", "[COMMAND]", "show this help, or how to use one command", RunHelp},
 };
 
@@ -91,10 +95,23 @@ int RunDump(Args args) {
     return std::fflush(stdout) == 0 && written ? kOk : Report("cannot write to standard output");
 }
 
+int RunEffects(Args args) {
+    if (!args.empty()) return UsageError(*FindCommand("effects"), "takes no arguments");
+    std::printf(" id  name                         default words 3, 4, ...\n");
+    for (int32_t id = 1; id <= vyx::kEffectCount; ++id) {
+        const vyx::EffectKind& k = *vyx::FindEffectKind(id);
+        std::printf("%3d  %-28s", id, std::string(k.name).c_str());
+        for (int32_t w = 0; w < k.size / 4 - 3; ++w) std::printf(" %d", k.defaults[w]);
+        std::printf("\n");
+    }
+    return kOk;
+}
+
 void PrintHelp(std::FILE* to) {
     std::fprintf(to, "usage: vyx COMMAND [ARGUMENTS]\n\ncommands:\n");
     for (const Command& c : kCommands) {
-        const std::string line = std::string(c.name) + " " + std::string(c.arguments);
+        std::string line(c.name);
+        if (!c.arguments.empty()) line.append(" ").append(c.arguments);
         std::fprintf(to, "  %-28s %s\n", line.c_str(), std::string(c.summary).c_str());
     }
     std::fprintf(to, "\nThe script text format is described in docs/script-text.md.\n");

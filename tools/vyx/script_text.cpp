@@ -401,13 +401,16 @@ private:
                 r.tileableLine = number;
                 if (*r.tileable < 0 || *r.tileable > 255) Fail(number, "tileable must lie in 0 .. 255");
             } else if (w == "disabled") {
+                if (r.wordLine[2]) Fail(number, "disabled given twice for this effect");
                 r.words[2] = optionalValue("disabled").value_or(1);
+                r.wordLine[2] = number;
             } else if (w == "size") {
                 if (r.size) Fail(number, "size given twice for this effect");
                 r.size = requiredValue("size");
                 r.sizeLine = number;
             } else if (w == "size-field") {
                 if (!IsImageRecord(r.kind->id)) Fail(number, "size-field belongs to image records only");
+                if (r.sizeField) Fail(number, "size-field given twice for this effect");
                 r.sizeField = requiredValue("size-field");
             } else if (w == "image" || w == "image-data") {
                 ParseImage(t, i, number, w == "image-data");
@@ -474,7 +477,7 @@ private:
 
     void ContinueBlock(int number, std::string_view line) {
         std::string text;
-        for (char c : line) {
+        for (char c : line.substr(0, line.find('#'))) {
             if (IsSpace(c)) continue;
             if (c != '=' && Base64Value(c) < 0) Fail(number, std::string("bad base64 character '") + c + "'");
             text += c;
