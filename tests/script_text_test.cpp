@@ -253,6 +253,16 @@ TEST_F(ScriptText, EmbeddedImagesDecodeToTheFilePixels) {
     EXPECT_TRUE(std::equal(packed.begin(), packed.end(), vys.begin() + 159));
 }
 
+TEST_F(ScriptText, JpegImagesEmbedAsTheLibraryDecodesThem) {
+    const std::string photo = std::string(VYX_SOURCE_DIR) + "/tests/data/chelsea.jpg";
+    Bytes pixels(451 * 300 * 4);
+    ASSERT_EQ(VYX_LoadJPGImage(photo.c_str(), pixels.data()), 1);
+    const Bytes vys = Compile("width 451\nheight 300\neffect image-layer image \"" + photo + "\" compressed\n");
+    auto e = Load(vys);
+    const auto* image = reinterpret_cast<const uint8_t*>(e->records[0].data()) + 56;
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), image));
+}
+
 // Bytes no compiler of ours would write but the engine loads: the dump
 // keeps them all.
 TEST_F(ScriptText, DumpKeepsHandMadeOddities) {

@@ -499,6 +499,7 @@ private:
 ScriptText ParseScriptText(std::string_view text) {
     ScriptText s;
     s.header[kVersion] = kDefaultVersion;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a UTF-8 byte order mark
     Parser parser(s);
     int number = 0;
     while (!text.empty()) {
