@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "engine/vyx.h"
+#include "temp_path.h"
 
 namespace {
 
 std::vector<uint8_t> SaveAndRead(const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
-    std::string path = ::testing::TempDir() + "bmp_test.bmp";
+    std::string path = vyxtest::TempPath("out.bmp");
     EXPECT_EQ(VYX_SaveBMPImage(path.c_str(), pixels.data(), width, height), 1);
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -46,7 +47,7 @@ TEST(BmpWriter, RejectsWhatItCannotWrite) {
     uint32_t pixel = 0;
     EXPECT_EQ(VYX_SaveBMPImage("/nonexistent/dir/out.bmp", &pixel, 1, 1), 0);
     EXPECT_EQ(VYX_SaveBMPImage(nullptr, &pixel, 1, 1), 0);
-    std::string path = ::testing::TempDir() + "bmp_reject.bmp";
+    std::string path = vyxtest::TempPath("reject.bmp");
     EXPECT_EQ(VYX_SaveBMPImage(path.c_str(), &pixel, -1, 1), 0);
     EXPECT_EQ(VYX_SaveBMPImage(path.c_str(), &pixel, 40000, 40000), 0);  // beyond the size field
 }

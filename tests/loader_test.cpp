@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/vyx.h"
 #include "script_builder.h"
+#include "temp_path.h"
 
 using vyxtest::ScriptBuilder;
 
@@ -25,7 +26,7 @@ protected:
     vyx::Engine& engine() { return vyx::TheEngine(); }
 
     std::string WriteFile(const std::vector<uint8_t>& bytes) {
-        std::string path = ::testing::TempDir() + "loader_test.vys";
+        std::string path = vyxtest::TempPath("script.vys");
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return path;
     }
