@@ -551,7 +551,6 @@ int32_t StoredSize(const RecordText& r, int32_t minimum, int32_t maximum) {
 }
 
 void AppendOrdinaryRecord(const RecordText& r, std::vector<uint8_t>& out) {
-    if (r.image.kind != ImageSource::kNone) Fail(r.image.line, std::string(r.kind->name) + " carries no image");
     const int32_t stored = StoredSize(r, 16, r.kind->size);
     CheckWordsStored(r, stored);
     Record words = r.words;
