@@ -1,0 +1,65 @@
+// A small engine with buffers for the brush tests, and ways to look at scratch A.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/registry.h"
+#include "effects/brush/brush.h"
+
+namespace brushtest {
+
+using Pixel = std::pair<int, int>;  // (x, y)
+
+inline std::unique_ptr<vyx::Engine> MakeEngine(int width, int height, int32_t randomMode = 1) {
+    auto e = std::make_unique<vyx::Engine>();
+    vyx::BuildLookupTables(e->tables);
+    e->bufferCount = 1;
+    e->randomMode = randomMode;
+    EXPECT_TRUE(vyx::AllocateBuffers(*e, width, height));
+    return e;
+}
+
+inline const uint8_t* At(const vyx::Engine& e, const uint8_t* buffer, int x, int y) {
+    return buffer + y * e.width * 4 + x * 4;
+}
+
+// Pixels whose blue, green or red byte is nonzero.
+inline std::set<Pixel> Lit(const vyx::Engine& e, const uint8_t* buffer) {
+    std::set<Pixel> lit;
+    for (int y = 0; y < e.height; ++y) {
+        for (int x = 0; x < e.width; ++x) {
+            const uint8_t* p = At(e, buffer, x, y);
+            if (p[0] | p[1] | p[2]) lit.insert({x, y});
+        }
+    }
+    return lit;
+}
+
+inline std::vector<uint8_t> Image(const vyx::Engine& e, const uint8_t* buffer) {
+    return {buffer, buffer + e.imageBytes};
+}
+
+inline void ClearScratchA(vyx::Engine& e) { std::memset(e.scratchA, 0, e.imageBytes); }
+
+// The default record of an effect id with some words replaced.
+inline vyx::Record RecordOf(int32_t id, std::vector<std::pair<int, int32_t>> words = {}) {
+    vyx::Record r = vyx::DefaultRecord(*vyx::FindEffectKind(id));
+    for (auto [index, value] : words) r[index] = value;
+    return r;
+}
+
+// Runs one record from a black canvas, as a one-step script would.
+inline void Run(vyx::Engine& e, vyx::Record& record, bool tileable) {
+    std::memset(e.canvas, 0, e.imageBytes);
+    e.tileable = tileable;
+    e.current = &record;
+    vyx::RunEffect(e, record);
+}
+
+}  // namespace brushtest
