@@ -12,6 +12,7 @@ namespace vyx {
 
 bool ScriptBytes::Read(void* destination, size_t n) {
     if (n > size - pos) return false;
+    if (n == 0) return true;  // an empty destination may be null
     std::memcpy(destination, data + pos, n);
     pos += n;
     return true;
