@@ -42,12 +42,18 @@ bool ExecuteScriptOnImage(Engine& e, uint8_t* pixels, int32_t width, int32_t hei
         e.onImage = false;
         return false;
     }
+    // The buffers live for this call only, however it ends.
+    struct EndOfRun {
+        Engine& e;
+        ~EndOfRun() {
+            e.onImage = false;
+            ReleaseBuffers(e);
+        }
+    } endOfRun{e};
     std::memcpy(e.canvas, pixels, e.imageBytes);
     ClearLayers(e);
     RunEffectList(e);
     std::memcpy(pixels, e.canvas, e.imageBytes);
-    e.onImage = false;
-    ReleaseBuffers(e);
     return true;
 }
 

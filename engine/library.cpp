@@ -146,7 +146,12 @@ vyx_bool VYX_InitBuffers_WH(int32_t width, int32_t height) {
     return AllocateBuffers(e, width, height) ? 1 : 0;
 }
 
-void VYX_ExecuteScript(void* pixels) { ExecuteScript(TheEngine(), static_cast<uint8_t*>(pixels)); }
+void VYX_ExecuteScript(void* pixels) {
+    Guarded([&] {
+        ExecuteScript(TheEngine(), static_cast<uint8_t*>(pixels));
+        return true;
+    });
+}
 
 vyx_bool VYX_ExecuteScriptOnImage(void* pixels, int32_t width, int32_t height) {
     return Guarded([&] { return ExecuteScriptOnImage(TheEngine(), static_cast<uint8_t*>(pixels), width, height); });
