@@ -5,19 +5,12 @@
 
 #include "engine/engine.h"
 #include "engine/vyx.h"
+#include "library_fixture.h"
 #include "script_builder.h"
 
 namespace {
 
-class Lifecycle : public ::testing::Test {
-protected:
-    void SetUp() override {
-        VYX_Initialize();
-        VYX_Finish();
-    }
-    void TearDown() override { VYX_Finish(); }
-    vyx::Engine& engine() { return vyx::TheEngine(); }
-};
+using Lifecycle = vyxtest::LibraryTest;
 
 TEST_F(Lifecycle, VersionIsTwoPointFive) {
     EXPECT_EQ(VYX_GetVersion(), 0x00322E35);

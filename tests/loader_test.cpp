@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/vyx.h"
+#include "library_fixture.h"
 #include "script_builder.h"
 #include "temp_path.h"
 
@@ -15,16 +16,8 @@ using vyxtest::ScriptBuilder;
 
 namespace {
 
-class Loader : public ::testing::Test {
+class Loader : public vyxtest::LibraryTest {
 protected:
-    void SetUp() override {
-        VYX_Initialize();
-        VYX_Finish();
-    }
-    void TearDown() override { VYX_Finish(); }
-
-    vyx::Engine& engine() { return vyx::TheEngine(); }
-
     std::string WriteFile(const std::vector<uint8_t>& bytes) {
         std::string path = vyxtest::TempPath("script.vys");
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
