@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/registry.h"
 #include "engine/vyx.h"
+#include "library_fixture.h"
 
 namespace {
 
@@ -236,11 +237,7 @@ TEST_F(BufferOps, DisabledRecordsDoNothing) {
 }
 
 // Through the library interface, on a caller's image.
-class BufferOpsLibrary : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(VYX_Initialize(), 1); }
-    void TearDown() override { VYX_Finish(); }
-};
+using BufferOpsLibrary = vyxtest::LibraryTest;
 
 TEST_F(BufferOpsLibrary, StoreClearCompositeAndSwapsKeepTheImage) {
     const int w = 16, h = 8;
