@@ -14,9 +14,9 @@ constexpr int32_t kMaxBrushRadius = 4096;
 // Work one brush effect run may do, in pixel updates (a walked line pixel, a
 // random shape or a masked stamp pixel each count). Far beyond any sensible
 // script; it only stops hostile counts and sizes from running for minutes.
-constexpr int64_t kBrushWorkLimit = int64_t{1} << 34;
+constexpr int64_t kBrushWorkLimit = int64_t{1} << 32;
 // Random draws and bookkeeping of one shape, in the same units.
-constexpr int64_t kWorkPerShape = 32;
+constexpr int64_t kWorkPerShape = 64;
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 

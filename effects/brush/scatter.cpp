@@ -156,7 +156,8 @@ void BrushTrees(Engine& e, int32_t* words) {
         const int32_t y = RandomStart(e, e.height, length, length / 2);
         const int64_t angle = RandomBelow(e, 360) + int64_t{words[7]};
         const std::vector<TreeSegment> tree = GrowTree(x, y, length, angle, depth, shrink);
-        brush.Spend(static_cast<int64_t>(tree.size()));
+        // Each segment costs a sine, a cosine and two divisions.
+        brush.Spend(kWorkPerShape / 2 * static_cast<int64_t>(tree.size()));
         for (const TreeSegment& s : tree) BrushLine(brush, s.x1, s.y1, s.x2, s.y2);
     }
     FinishBrushEffect(e);

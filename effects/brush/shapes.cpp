@@ -166,7 +166,8 @@ void BrushCurves(Engine& e, int32_t* words) {
     std::array<int32_t, kMaxCurvePoints> xs{};
     std::array<int32_t, kMaxCurvePoints> ys{};
     for (int32_t i = 0; i < words[kCount] && !brush.Exhausted(); ++i) {
-        brush.Spend(kWorkPerShape + points);
+        // Sampling evaluates the whole control polygon once per sample.
+        brush.Spend(kWorkPerShape + int64_t{samples} * points * points / 2);
         brush.paint = StrokeColour(e, words, 9, 16);
         int32_t x = RandomBelow(e, e.width);
         int32_t y = RandomBelow(e, e.height);
