@@ -388,28 +388,34 @@ TEST_F(BrushMesh, NoJitterIsAnExactSquareGrid) {
 }
 
 TEST_F(BrushMesh, TileableMeshClosesOnItself) {
-    const std::set<Pixel> lit = Render({{3, 12}, {4, 60}, {5, 9}}, true);
-    // Replay the 4 x 4 jittered points; the last row and column repeat the
-    // first ones one image size further on.
+    // 4 x 3 cells of 60 on a 256 x 192 image.
+    constexpr int kWidth = 256, kHeight = 192;
+    e = brushtest::MakeEngine(kWidth, kHeight);
+    record = brushtest::RecordOf(59, {{3, 12}, {4, 60}, {5, 9}});
+    brushtest::Run(*e, record, true);
+    const std::set<Pixel> lit = Lit(*e, e->canvas);
+
+    // Replay the jittered points; the last row and column repeat the first
+    // ones one image size further on.
     vyx::SeedRandom(*e, 12);
-    vyx::Point p[5][5];
-    for (int j = 0; j < 4; ++j) {
+    vyx::Point p[4][5];
+    for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 4; ++i) {
             p[j][i].x = vyx::RandomBelow(*e, 18) + i * 60 - 9;
             p[j][i].y = vyx::RandomBelow(*e, 18) + j * 60 - 9;
         }
     }
-    for (int i = 0; i < 4; ++i) p[4][i] = {p[0][i].x, p[0][i].y + kSize};
-    for (int j = 0; j < 5; ++j) p[j][4] = {p[j][0].x + kSize, p[j][0].y};
+    for (int i = 0; i < 4; ++i) p[3][i] = {p[0][i].x, p[0][i].y + kHeight};
+    for (int j = 0; j < 4; ++j) p[j][4] = {p[j][0].x + kWidth, p[j][0].y};
     std::vector<Segment> lines;
-    for (int j = 0; j < 4; ++j) {
+    for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 4; ++i) {
             lines.push_back({p[j][i].x, p[j][i].y, p[j][i + 1].x, p[j][i + 1].y});
             lines.push_back({p[j][i].x, p[j][i].y, p[j + 1][i].x, p[j + 1][i].y});
         }
     }
-    EXPECT_GT(lit.size(), 800u);
-    EXPECT_EQ(lit, FoldedLines(lines, 20, true, kSize, kSize));
+    EXPECT_GT(lit.size(), 600u);
+    EXPECT_EQ(lit, FoldedLines(lines, 20, true, kWidth, kHeight));
 }
 
 TEST_F(BrushMesh, KnotsAndLinesUseTheirOwnRadii) {
