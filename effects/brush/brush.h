@@ -11,9 +11,10 @@ struct Engine;
 // of the radius, and no brush that fits an image needs more.
 constexpr int32_t kMaxBrushRadius = 4096;
 
-// Work one brush effect run may do, in pixel updates (a walked line pixel, a
-// random shape or a masked stamp pixel each count). Far beyond any sensible
-// script; it only stops hostile counts and sizes from running for minutes.
+// Work one brush effect run may do, in units of about one pixel update (a
+// walked line pixel, a masked stamp pixel). Some ten seconds of drawing, far
+// beyond any sensible script; once spent, the run stops drawing, so hostile
+// counts and sizes cannot keep it busy for minutes.
 constexpr int64_t kBrushWorkLimit = int64_t{1} << 32;
 // Random draws and bookkeeping of one shape, in the same units.
 constexpr int64_t kWorkPerShape = 64;
@@ -61,6 +62,7 @@ struct Paint {
 struct Brush {
     Brush(Engine& engine, const BrushTip& t, int32_t spacingWord)
         : e(engine), tip(&t), spacing(spacingWord) {}
+    Brush(Engine&, BrushTip&&, int32_t) = delete;  // the tip must outlive the brush
     Engine& e;
     const BrushTip* tip;
     int32_t spacing;  // a line stamps on every n-th pixel
