@@ -15,6 +15,9 @@ constexpr int kMaxRecords = 16384;
 constexpr int kMaxHeight = 32768;
 constexpr int kHeaderBytes = 100;
 constexpr int kEffectCount = 59;
+// Drawing work (about one unit per pixel update) that the effects of one
+// script run may do between them: bounds hostile counts and sizes.
+constexpr int64_t kDrawingWorkPerRun = int64_t{1} << 34;
 
 using Record = std::vector<int32_t>;
 
@@ -55,6 +58,7 @@ struct Engine {
     int32_t currentIndex = 0;
     Record* current = nullptr;
     bool tileable = false;
+    int64_t drawingWorkLeft = kDrawingWorkPerRun;
 
     // Shared rendering services.
     RandomState random;

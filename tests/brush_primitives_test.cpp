@@ -101,9 +101,7 @@ protected:
     void SetUp() override { e = brushtest::MakeEngine(kSize, kSize); }
 
     vyx::Brush WhiteBrush(const vyx::BrushTip& tip, int32_t spacing = 1) {
-        vyx::Brush b(*e, tip, spacing);
-        b.paint = {255, 255, 255};
-        return b;
+        return vyx::Brush(*e, tip, spacing, {255, 255, 255});
     }
 
     std::unique_ptr<vyx::Engine> e;
@@ -247,6 +245,21 @@ TEST_F(BrushDrawing, RunsOutOfWorkInsteadOfWalkingForever) {
     vyx::BrushLineClipped(b, INT_MIN, 0, INT_MAX, 0);
     EXPECT_TRUE(b.Exhausted());
     vyx::StampBrushClipped(b, 1, 1);  // spent: nothing more is drawn
+    EXPECT_TRUE(Lit(*e, e->scratchA).empty());
+}
+
+TEST_F(BrushDrawing, BrushesOfOneScriptRunShareItsBudget) {
+    const vyx::BrushTip tip = vyx::BuildBrush(1, 0.5f);
+    e->drawingWorkLeft = 1000;
+    {
+        vyx::Brush first = WhiteBrush(tip);
+        EXPECT_EQ(first.workLeft, 1000);
+        vyx::BrushLineClipped(first, INT_MIN, 0, INT_MAX, 0);
+    }
+    EXPECT_LE(e->drawingWorkLeft, 0);
+    brushtest::ClearScratchA(*e);
+    vyx::Brush second = WhiteBrush(tip);
+    vyx::StampBrushClipped(second, 1, 1);
     EXPECT_TRUE(Lit(*e, e->scratchA).empty());
 }
 

@@ -206,6 +206,16 @@ uint8_t ShiftedLevel(int32_t draw, int32_t level) {
 
 }  // namespace
 
+Brush::Brush(Engine& engine, const BrushTip& t, int32_t spacingWord, Paint colour)
+    : e(engine),
+      tip(&t),
+      spacing(spacingWord),
+      paint(colour),
+      workLeft(std::min(kBrushWorkLimit, engine.drawingWorkLeft)),
+      workGranted(workLeft) {}
+
+Brush::~Brush() { e.drawingWorkLeft -= workGranted - workLeft; }
+
 BrushTip BuildBrush(int32_t radius, float hardness) {
     BrushTip tip;
     tip.radius = std::min(radius, kMaxBrushRadius);

@@ -14,7 +14,9 @@ constexpr int32_t kMaxBrushRadius = 4096;
 // Work one brush effect run may do, in units of about one pixel update (a
 // walked line pixel, a masked stamp pixel). Some ten seconds of drawing, far
 // beyond any sensible script; once spent, the run stops drawing, so hostile
-// counts and sizes cannot keep it busy for minutes.
+// counts and sizes cannot keep it busy for minutes. All brush effects of one
+// script run share a larger budget (Engine::drawingWorkLeft), so a script of
+// many hostile records is bounded too.
 constexpr int64_t kBrushWorkLimit = int64_t{1} << 32;
 // Random draws and bookkeeping of one shape, in the same units.
 constexpr int64_t kWorkPerShape = 64;
@@ -60,14 +62,17 @@ struct Paint {
 // One effect run's drawing state: tip, spacing, paint and the work it may
 // still do. Draws into scratch buffer A.
 struct Brush {
-    Brush(Engine& engine, const BrushTip& t, int32_t spacingWord)
-        : e(engine), tip(&t), spacing(spacingWord) {}
+    Brush(Engine& engine, const BrushTip& t, int32_t spacingWord, Paint colour = {});
     Brush(Engine&, BrushTip&&, int32_t) = delete;  // the tip must outlive the brush
+    Brush(const Brush&) = delete;
+    Brush& operator=(const Brush&) = delete;
+    ~Brush();  // charges the work done to the script run's budget
     Engine& e;
     const BrushTip* tip;
     int32_t spacing;  // a line stamps on every n-th pixel
     Paint paint;
-    int64_t workLeft = kBrushWorkLimit;
+    int64_t workLeft;
+    const int64_t workGranted;
 
     bool Exhausted() const { return workLeft <= 0; }
     // Counts work done outside stamps and lines (random shapes, loop steps).
