@@ -79,39 +79,40 @@ BrushTip ShapeTip(const int32_t* words, int radiusWord, int hardnessWord) {
     return BuildBrush(words[radiusWord], HardnessFromWord(words[hardnessWord]));
 }
 
-}  // namespace
-
-void BrushStrokes(Engine& e, int32_t* words) {
-    ClampUnsignedAbove(words[5], LargerSide(e) - 1);
+// Strokes, circles and rectangles share their frame: one shape per count,
+// each in a colour of its own drawn first.
+template <class DrawShape>
+void DrawShapes(Engine& e, int32_t* words, DrawShape drawShape) {
     BeginBrushEffect(e, words, kOpacity);
     SeedRandom(e, words[kSeed]);
     const BrushTip tip = ShapeTip(words, kRadius, kHardness);
     Brush brush(e, tip, words[kSpacing]);
-
-    const int32_t length = words[5];
     for (int32_t i = 0; i < words[kCount] && !brush.Exhausted(); ++i) {
         brush.Spend(kWorkPerShape);
         brush.paint = StrokeColour(e, words, kRed, kFixedColour);
+        drawShape(brush);
+    }
+    FinishBrushEffect(e);
+}
+
+}  // namespace
+
+void BrushStrokes(Engine& e, int32_t* words) {
+    ClampUnsignedAbove(words[5], LargerSide(e) - 1);
+    const int32_t length = words[5];
+    DrawShapes(e, words, [&](Brush& brush) {
         const int32_t x = RandomStart(e, e.width, length, length / 2);
         const int32_t y = RandomStart(e, e.height, length, length / 2);
         const int64_t degrees = words[16] == 0 ? RandomBelow(e, 360) + int64_t{words[6]} : words[6];
         const double a = static_cast<double>(degrees) * kRadiansPerDegree;
         BrushLine(brush, x, y, TruncToInt(x + length * std::sin(a)), TruncToInt(y + length * std::cos(a)));
-    }
-    FinishBrushEffect(e);
+    });
 }
 
 void BrushCircles(Engine& e, int32_t* words) {
     ClampUnsignedAbove(words[5], LargerSide(e) - 1);
     ClampUnsignedAbove(words[6], LargerSide(e) - 1);
-    BeginBrushEffect(e, words, kOpacity);
-    SeedRandom(e, words[kSeed]);
-    const BrushTip tip = ShapeTip(words, kRadius, kHardness);
-    Brush brush(e, tip, words[kSpacing]);
-
-    for (int32_t i = 0; i < words[kCount] && !brush.Exhausted(); ++i) {
-        brush.Spend(kWorkPerShape);
-        brush.paint = StrokeColour(e, words, kRed, kFixedColour);
+    DrawShapes(e, words, [&](Brush& brush) {
         const int32_t x = RandomBelow(e, e.width);
         const int32_t y = RandomBelow(e, e.height);
         const int32_t r = RandomBelow(e, words[5]) + words[6];
@@ -120,23 +121,15 @@ void BrushCircles(Engine& e, int32_t* words) {
         } else {
             FilledCircle(brush, x, y, r);
         }
-    }
-    FinishBrushEffect(e);
+    });
 }
 
 void BrushRectangles(Engine& e, int32_t* words) {
     ClampUnsignedAbove(words[5], LargerSide(e) - 1);
     ClampUnsignedAbove(words[6], LargerSide(e) - 1);
-    BeginBrushEffect(e, words, kOpacity);
-    SeedRandom(e, words[kSeed]);
-    const BrushTip tip = ShapeTip(words, kRadius, kHardness);
-    Brush brush(e, tip, words[kSpacing]);
-
     const int32_t w = words[5];
     const int32_t h = words[6];
-    for (int32_t i = 0; i < words[kCount] && !brush.Exhausted(); ++i) {
-        brush.Spend(kWorkPerShape);
-        brush.paint = StrokeColour(e, words, kRed, kFixedColour);
+    DrawShapes(e, words, [&](Brush& brush) {
         const int32_t x = RandomStart(e, e.width, w, w);
         const int32_t y = RandomStart(e, e.height, h, h);
         if (words[16] == 1) {
@@ -147,8 +140,7 @@ void BrushRectangles(Engine& e, int32_t* words) {
             BrushLine(brush, x + w, y, x + w, y + h);
             BrushLine(brush, x, y + h, x + w, y + h);
         }
-    }
-    FinishBrushEffect(e);
+    });
 }
 
 void BrushCurves(Engine& e, int32_t* words) {
