@@ -1,5 +1,6 @@
 // The engine state: one object holds everything a script run touches.
 #pragma once
+#include "tooling.h"
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -69,7 +70,7 @@ struct Engine {
     Engine() = default;
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
-    ~Engine();
+    VYX_TOOLING ~Engine();
 
     uint8_t* layer(int32_t k) const { return k >= 0 && k < bufferCount ? layers[k] : nullptr; }
     uint32_t* pixelRow(uint8_t* buffer, int32_t y) const {
@@ -84,7 +85,7 @@ bool AllocateBuffers(Engine& e, int32_t width, int32_t height);
 void ReleaseBuffers(Engine& e);
 void ReleaseRecords(Engine& e);
 // True when buffers of this size can be addressed with 32-bit byte offsets.
-bool IsUsableImageSize(int64_t width, int64_t height);
+VYX_TOOLING bool IsUsableImageSize(int64_t width, int64_t height);
 
 // Word clamps shared by the effects; each writes the clamped value back.
 // A word compared as unsigned counts as very large when negative.

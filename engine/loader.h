@@ -1,5 +1,6 @@
 // Reading scripts (".vys") from files and from memory.
 #pragma once
+#include "tooling.h"
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -23,13 +24,13 @@ constexpr size_t kUnboundedSize = SIZE_MAX / 2;
 
 // Reads the header into a zeroed 100-byte block; false on a wrong magic,
 // a header size outside 8 .. 100, or a short header.
-bool ReadScriptHeader(ScriptBytes& in, std::array<int32_t, kHeaderBytes / 4>& header);
+VYX_TOOLING bool ReadScriptHeader(ScriptBytes& in, std::array<int32_t, kHeaderBytes / 4>& header);
 
 // Replaces the effect list with the script's records. False when the script
 // is malformed or truncated; the effect list is then empty.
-bool LoadScript(Engine& e, ScriptBytes& in);
+VYX_TOOLING bool LoadScript(Engine& e, ScriptBytes& in);
 
 // The whole content of a file, or false when it cannot be read.
-bool ReadWholeFile(const char* fileName, std::vector<uint8_t>& content);
+VYX_TOOLING bool ReadWholeFile(const char* fileName, std::vector<uint8_t>& content);
 
 }  // namespace vyx

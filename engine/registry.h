@@ -1,5 +1,6 @@
 // The effect kinds: default records and algorithms, by effect id.
 #pragma once
+#include "tooling.h"
 #include <cstdint>
 #include <string_view>
 
@@ -18,12 +19,12 @@ struct EffectKind {
 };
 
 // The kind of an effect id, or null when the id is outside 1 .. 59.
-const EffectKind* FindEffectKind(int32_t id);
+VYX_TOOLING const EffectKind* FindEffectKind(int32_t id);
 // The kind with this name, or null.
-const EffectKind* FindEffectKindByName(std::string_view name);
+VYX_TOOLING const EffectKind* FindEffectKindByName(std::string_view name);
 
 // A fresh copy of the default record of an id in 1 .. 59.
-Record DefaultRecord(const EffectKind& kind);
+VYX_TOOLING Record DefaultRecord(const EffectKind& kind);
 
 // Runs one record over the engine's buffers; disabled records do nothing.
 void RunEffect(Engine& e, Record& record);
