@@ -269,7 +269,8 @@ void HsvToPixel(Hsv& hsv) {
     } else {
         double h = hsv.h * (1.0 / 60);
         int32_t i = TruncToInt(h);
-        float f = static_cast<float>(static_cast<float>(h) - static_cast<double>(i));
+        // f is stored single; everything computed from it is double, 1 - f included.
+        const double f = static_cast<float>(static_cast<float>(h) - static_cast<double>(i));
         double s = hsv.s, value = hsv.v;
         int32_t p = TruncToInt((1 - s) * value);
         int32_t q = TruncToInt((1 - f * s) * value);

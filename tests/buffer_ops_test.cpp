@@ -168,6 +168,18 @@ TEST_F(BufferOps, HsvScaleDefaultsKeepEveryPixelClose) {
     EXPECT_EQ(0, std::memcmp(At(e->canvas, 0, 0), "\xFF\0\0", 3));
 }
 
+// 1 - f is formed in double from the stored single f: in single precision
+// the green byte of this pixel would come out one higher.
+TEST_F(BufferOps, HsvScaleRoundTripUsesDoubleArithmeticOnStoredSingles) {
+    uint8_t* p = At(e->canvas, 0, 0);
+    p[0] = 227, p[1] = 123, p[2] = 71;
+    auto r = Record(kHsvScale);
+    Run(r);
+    EXPECT_EQ(p[0], 227);
+    EXPECT_EQ(p[1], 122);
+    EXPECT_EQ(p[2], 70);
+}
+
 TEST_F(BufferOps, HsvScaleWithoutSaturationGreysAtTheSameValue) {
     Paint(e->canvas, 12);
     auto before = Image(e->canvas);
