@@ -310,6 +310,7 @@ TEST(StrokeColour, DrawsBlueGreenRedAlwaysAndShiftsByTheLevels) {
         {{255, 128, 250, 0}, {uint8_t(std::max(0, b - 5)), uint8_t(std::max(0, g - 127)), uint8_t(r)}},
         {{10, 300, -1, 1}, {255, 300 & 255, 10}},  // fixed: low 8 bits of the levels
         {{INT_MAX, 0, 0, 0}, {0, 0, uint8_t(r)}},  // r + 2^31 - 256: low byte r
+        {{INT_MIN, 0, 0, 0}, {0, 0, 0}},           // far below 0, however it is written
     };
     for (const Case& c : cases) {
         vyx::SeedRandom(*e, 7);

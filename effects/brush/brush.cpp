@@ -199,9 +199,9 @@ int32_t EvaluateBezier(const std::vector<Point>& controls, int32_t Point::*coord
 }
 
 uint8_t ShiftedLevel(int32_t draw, int32_t level) {
-    // 32-bit arithmetic as the engine does it, wrapping for absurd levels.
-    const int32_t v = static_cast<int32_t>(int64_t{draw} + level - 255);
-    return static_cast<uint8_t>(std::max(0, v));
+    // Exact: an absurdly low level gives 0, not a wrapped positive value.
+    const int64_t v = int64_t{draw} + level - 255;
+    return static_cast<uint8_t>(std::max<int64_t>(0, v));
 }
 
 }  // namespace
