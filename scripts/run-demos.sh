@@ -10,7 +10,6 @@ mkdir -p out
 cp demos/data/* out/
 cd out
 for demo in frames-demo photo-demo build-demo file-demo memory-demo; do
-  [ -x ../build/$demo ] || continue
   ../build/$demo
   [ -f output.bmp ] && mv output.bmp "$demo.bmp"
 done
