@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "engine/engine.h"
+#include "engine/registry.h"
 #include "engine/vyx.h"
 #include "library_fixture.h"
 #include "script_builder.h"
@@ -216,6 +217,39 @@ TEST_F(Loader, MalformedScriptsAreRejected) {
         if (c.needsLength) continue;
         EXPECT_EQ(VYX_LoadScriptFromMemory(c.bytes.data()), 0);
         EXPECT_TRUE(engine().records.empty());
+    }
+}
+
+// Random corruption of a valid script: every load either succeeds with a
+// list of whole records or fails with an empty list; the sanitizer build
+// catches any read or write outside the file's bytes.
+TEST_F(Loader, CorruptedScriptsLoadWholeOrNotAtAll) {
+    const auto image = TestImage(6, 5);
+    ScriptBuilder s(100, 301, 6, 5);
+    s.bufferCount(2).record(1, {5, 6, 7}).imageRecord(47, {}, Compress(image), true).record(23, {1, 2}, 1, 28);
+    s.imageRecord(40, {}, image, false).record(59, {});
+    const auto valid = s.bytes();
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    };
+    for (int round = 0; round < 1000; ++round) {
+        auto bytes = valid;
+        for (uint32_t flips = 1 + next(4); flips > 0; --flips) bytes[next(bytes.size())] = static_cast<uint8_t>(next(256));
+        if (next(4) == 0) bytes.resize(next(bytes.size()));
+        const bool loaded = VYX_LoadScriptFromFile(WriteFile(bytes).c_str()) == 1;
+        const auto& records = engine().records;
+        if (!loaded) {
+            ASSERT_TRUE(records.empty()) << "round " << round;
+            continue;
+        }
+        for (const auto& r : records) {
+            const auto* kind = vyx::FindEffectKind(r[1]);
+            ASSERT_NE(kind, nullptr) << "round " << round;
+            ASSERT_GE(r.size() * 4, static_cast<size_t>(kind->size)) << "round " << round;
+            ASSERT_EQ(static_cast<size_t>(r[0]), r.size() * 4) << "round " << round;
+        }
     }
 }
 
