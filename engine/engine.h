@@ -18,7 +18,7 @@ constexpr int kHeaderBytes = 100;
 constexpr int kEffectCount = 59;
 // Drawing work (about one unit per pixel update) that the effects of one
 // script run may do between them: bounds hostile counts and sizes.
-constexpr int64_t kDrawingWorkPerRun = int64_t{1} << 34;
+constexpr int64_t kDrawingWorkPerRun = int64_t{1} << 32;
 
 using Record = std::vector<int32_t>;
 
