@@ -1,5 +1,7 @@
 #include "engine.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +21,16 @@ bool IsUsableImageSize(int64_t width, int64_t height) {
 
 namespace {
 
+// Blocks are handed out lazily, so a set far beyond the machine's memory may
+// be granted and then fail only when the first run touches it.
+bool FitsInMemory(int32_t width, int32_t height, int32_t layerCount) {
+    const uint64_t bytes = static_cast<uint64_t>(width + 4) * static_cast<uint64_t>(height + 4) * 4;
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return true;
+    return bytes * (static_cast<uint64_t>(layerCount) + 4) <= static_cast<uint64_t>(pages) * pageSize;
+}
+
 uint8_t* AllocateBuffer(int32_t width, int32_t height) {
     // Zeroed as a whole, so the slack past the image never holds stale data.
     size_t size = static_cast<size_t>(width + 4) * static_cast<size_t>(height + 4) * 4;
@@ -29,7 +41,7 @@ uint8_t* AllocateBuffer(int32_t width, int32_t height) {
 
 bool AllocateBuffers(Engine& e, int32_t width, int32_t height) {
     ReleaseBuffers(e);
-    if (!IsUsableImageSize(width, height)) return false;
+    if (!IsUsableImageSize(width, height) || !FitsInMemory(width, height, e.bufferCount)) return false;
     for (int32_t k = 0; k < e.bufferCount; ++k) {
         if (!(e.layers[k] = AllocateBuffer(width, height))) return ReleaseBuffers(e), false;
     }

@@ -98,6 +98,15 @@ TEST_F(Lifecycle, UnusableBufferSizesAreRejected) {
     EXPECT_EQ(pixels[0], 0x123456u);
 }
 
+TEST_F(Lifecycle, BufferSetsBeyondTheMachinesMemoryAreRejected) {
+    // 260 blocks of 1.6 GB each: every block alone could be granted.
+    auto bytes = vyxtest::ScriptBuilder(100, 301, 20000, 20000).bufferCount(256).record(8, {0}).bytes();
+    ASSERT_EQ(VYX_LoadScriptFromMemory(bytes.data()), 1);
+    EXPECT_EQ(VYX_InitBuffers(), 0);
+    EXPECT_EQ(engine().canvas, nullptr);
+    for (uint8_t* layer : engine().layers) EXPECT_EQ(layer, nullptr);
+}
+
 TEST_F(Lifecycle, EmptyListRendersBlackAndKeepsPhotos) {
     auto bytes = vyxtest::ScriptBuilder(100, 301, 5, 3).bytes();
     ASSERT_EQ(VYX_LoadScriptFromMemory(bytes.data()), 1);
