@@ -14,6 +14,13 @@ Engine& TheEngine() {
     return engine;
 }
 
+uint64_t PhysicalMemoryBytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return UINT64_MAX;
+    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
 bool IsUsableImageSize(int64_t width, int64_t height) {
     if (width < 1 || height < 1 || height > kMaxHeight) return false;
     return (width + 4) * (height + 4) * 4 <= INT32_MAX;
@@ -25,10 +32,7 @@ namespace {
 // be granted and then fail only when the first run touches it.
 bool FitsInMemory(int32_t width, int32_t height, int32_t layerCount) {
     const uint64_t bytes = static_cast<uint64_t>(width + 4) * static_cast<uint64_t>(height + 4) * 4;
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) return true;
-    return bytes * (static_cast<uint64_t>(layerCount) + 4) <= static_cast<uint64_t>(pages) * pageSize;
+    return bytes * (static_cast<uint64_t>(layerCount) + 4) <= PhysicalMemoryBytes();
 }
 
 uint8_t* AllocateBuffer(int32_t width, int32_t height) {

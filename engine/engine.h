@@ -84,6 +84,8 @@ Engine& TheEngine();
 bool AllocateBuffers(Engine& e, int32_t width, int32_t height);
 void ReleaseBuffers(Engine& e);
 void ReleaseRecords(Engine& e);
+// Memory larger than this cannot be held at once, however lazily it is granted.
+VYX_TOOLING uint64_t PhysicalMemoryBytes();
 // True when buffers of this size can be addressed with 32-bit byte offsets.
 VYX_TOOLING bool IsUsableImageSize(int64_t width, int64_t height);
 

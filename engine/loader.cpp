@@ -82,13 +82,18 @@ bool ReadImageRecord(const EffectKind& kind, const int32_t (&prefix)[4], ScriptB
     return ok;
 }
 
-bool ReadRecords(Engine& e, ScriptBytes& in) {
+bool ReadRecords(Engine& e, ScriptBytes& in, uint64_t memoryLimit) {
     const int32_t width = e.header[kWidth], height = e.header[kHeight];
+    const uint64_t imageBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+    // Compressed images can expand far beyond the script's own size.
+    uint64_t heldBytes = 0;
     for (int32_t i = 0; i < e.header[kRecordCount]; ++i) {
         int32_t prefix[4];
         if (!in.Read(prefix, sizeof prefix)) return false;
         const EffectKind* kind = FindEffectKind(prefix[1]);
         if (!kind) return false;
+        heldBytes += kind->size + (IsImageRecord(kind->id) ? imageBytes : 0);
+        if (heldBytes > memoryLimit) return false;
         Record r;
         bool ok = IsImageRecord(kind->id) ? ReadImageRecord(*kind, prefix, in, width, height, r)
                                           : ReadOrdinaryRecord(*kind, prefix, in, r);
@@ -105,11 +110,11 @@ bool HeaderFitsEngine(const std::array<int32_t, kHeaderBytes / 4>& h) {
            IsUsableImageSize(h[kWidth], h[kHeight]);
 }
 
-bool LoadScriptBody(Engine& e, ScriptBytes& in) {
+bool LoadScriptBody(Engine& e, ScriptBytes& in, uint64_t memoryLimit) {
     if (!ReadScriptHeader(in, e.header) || !HeaderFitsEngine(e.header)) return false;
     ucl_init();
     e.records.reserve(e.header[kRecordCount]);
-    return ReadFlagBytes(e.header, in, e.flags) && ReadRecords(e, in);
+    return ReadFlagBytes(e.header, in, e.flags) && ReadRecords(e, in, memoryLimit);
 }
 
 }  // namespace
@@ -123,10 +128,10 @@ bool ReadScriptHeader(ScriptBytes& in, std::array<int32_t, kHeaderBytes / 4>& he
     return in.Read(reinterpret_cast<uint8_t*>(header.data()) + 8, size - 8);
 }
 
-bool LoadScript(Engine& e, ScriptBytes& in) {
+bool LoadScript(Engine& e, ScriptBytes& in, uint64_t memoryLimit) {
     ReleaseRecords(e);
     e.header.fill(0);
-    if (!LoadScriptBody(e, in)) {
+    if (!LoadScriptBody(e, in, memoryLimit)) {
         ReleaseRecords(e);
         e.header.fill(0);
         return false;

@@ -27,8 +27,9 @@ constexpr size_t kUnboundedSize = SIZE_MAX / 2;
 VYX_TOOLING bool ReadScriptHeader(ScriptBytes& in, std::array<int32_t, kHeaderBytes / 4>& header);
 
 // Replaces the effect list with the script's records. False when the script
-// is malformed or truncated; the effect list is then empty.
-VYX_TOOLING bool LoadScript(Engine& e, ScriptBytes& in);
+// is malformed or truncated, or its records would take more than
+// `memoryLimit` bytes; the effect list is then empty.
+VYX_TOOLING bool LoadScript(Engine& e, ScriptBytes& in, uint64_t memoryLimit = PhysicalMemoryBytes());
 
 // The whole content of a file, or false when it cannot be read.
 VYX_TOOLING bool ReadWholeFile(const char* fileName, std::vector<uint8_t>& content);

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "engine/engine.h"
+#include "engine/loader.h"
 #include "engine/registry.h"
 #include "engine/vyx.h"
 #include "library_fixture.h"
@@ -251,6 +252,23 @@ TEST_F(Loader, CorruptedScriptsLoadWholeOrNotAtAll) {
             ASSERT_EQ(static_cast<size_t>(r[0]), r.size() * 4) << "round " << round;
         }
     }
+}
+
+// Compressed images expand far beyond the script's size: a script whose
+// records would not fit in memory is refused before they are allocated.
+TEST(LoaderMemory, RecordsBeyondTheMemoryLimitAreRefused) {
+    const auto image = TestImage(4, 4);
+    const auto bytes = ScriptBuilder(100, 301, 4, 4)
+                           .imageRecord(40, {}, Compress(image), true)
+                           .imageRecord(47, {}, Compress(image), true)
+                           .bytes();
+    const uint64_t twoImageRecords = 2 * (56 + image.size());
+    auto e = std::make_unique<vyx::Engine>();
+    vyx::ScriptBytes in{bytes.data(), bytes.size(), 0};
+    EXPECT_TRUE(vyx::LoadScript(*e, in, twoImageRecords));
+    in.pos = 0;
+    EXPECT_FALSE(vyx::LoadScript(*e, in, twoImageRecords - 1));
+    EXPECT_TRUE(e->records.empty());
 }
 
 TEST_F(Loader, MissingFileIsRejected) {
