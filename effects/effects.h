@@ -30,4 +30,82 @@ void BrushMesh(Engine& e, int32_t* words);
 // Grid patterns.
 void GridPatterns(Engine& e, int32_t* words);
 
+// Plasma clouds.
+void PlasmaClouds(Engine& e, int32_t* words);
+
+// Swirl and bulge cells.
+void SwirlCells(Engine& e, int32_t* words);
+void BulgeCells(Engine& e, int32_t* words);
+
+// Noise octaves.
+void NoiseOctaves(Engine& e, int32_t* words);
+
+// Displacement warps.
+void SineWarp(Engine& e, int32_t* words);
+void BrightnessWarp(Engine& e, int32_t* words);
+void Ripple(Engine& e, int32_t* words);
+
+// Colour field.
+void ColourField(Engine& e, int32_t* words);
+
+// Generated overlays.
+void GlowSpots(Engine& e, int32_t* words);
+void BlockNoise(Engine& e, int32_t* words);
+void WavePattern(Engine& e, int32_t* words);
+
+// Height effects.
+void HeightExtrude(Engine& e, int32_t* words);
+void LightRelief(Engine& e, int32_t* words);
+
+// Smoothing filters.
+void Blur(Engine& e, int32_t* words);
+void Sharpen(Engine& e, int32_t* words);
+void ThresholdBand(Engine& e, int32_t* words);
+
+// Neighbourhood filters.
+void EdgeBrighten(Engine& e, int32_t* words);
+void Dilate(Engine& e, int32_t* words);
+void Erode(Engine& e, int32_t* words);
+void Emboss(Engine& e, int32_t* words);
+
+// Tone filters.
+void Gamma(Engine& e, int32_t* words);
+void ChannelGains(Engine& e, int32_t* words);
+void TintedGreyscale(Engine& e, int32_t* words);
+void Invert(Engine& e, int32_t* words);
+void Contrast(Engine& e, int32_t* words);
+
+// Rearrangements.
+void MiniTiles(Engine& e, int32_t* words);
+void QuadMirror(Engine& e, int32_t* words);
+
+// Overlay layers.
+void ImageLayer(Engine& e, int32_t* words);
+void ImageLayer2(Engine& e, int32_t* words);
+void GradientLight(Engine& e, int32_t* words);
+void Border(Engine& e, int32_t* words);
+
+// Colour streaks.
+void ColourStreaks(Engine& e, int32_t* words);
+
+// Resampling transforms.
+void Zoom(Engine& e, int32_t* words);
+void Rotate(Engine& e, int32_t* words);
+void Shear(Engine& e, int32_t* words);
+
+// Kaleidoscope.
+void Kaleidoscope(Engine& e, int32_t* words);
+
+// Pixel shifts and seams.
+void ImageShift(Engine& e, int32_t* words);
+void Mirror(Engine& e, int32_t* words);
+void ChannelShift(Engine& e, int32_t* words);
+void NoiseWarp(Engine& e, int32_t* words);
+void SeamlessEdges(Engine& e, int32_t* words);
+
+// Blur filters.
+void MedianDenoise(Engine& e, int32_t* words);
+void MotionBlur(Engine& e, int32_t* words);
+void SoftBlur(Engine& e, int32_t* words);
+
 }  // namespace vyx

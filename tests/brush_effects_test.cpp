@@ -3,12 +3,13 @@
 #include <climits>
 #include <cmath>
 
-#include "brush_test_support.h"
+#include "effect_test_support.h"
+#include "effects/brush/brush.h"
 
 namespace {
 
-using brushtest::Lit;
-using brushtest::Pixel;
+using effecttest::Lit;
+using effecttest::Pixel;
 
 constexpr int kW = 128;
 constexpr int kH = 96;
@@ -21,7 +22,7 @@ struct Segment {
 // side, then folds it onto the image: modulo the image size when wrapping,
 // cut at the edges otherwise. A tileable render must equal the folded one.
 std::set<Pixel> FoldedLines(const std::vector<Segment>& lines, int pad, bool wrap, int width = kW, int height = kH) {
-    auto big = brushtest::MakeEngine(width + 2 * pad, height + 2 * pad);
+    auto big = effecttest::MakeEngine(width + 2 * pad, height + 2 * pad);
     const vyx::BrushTip tip = vyx::BuildBrush(1, 0.5f);
     vyx::Brush b(*big, tip, 1);
     b.paint = {255, 255, 255};
@@ -46,11 +47,11 @@ std::set<Pixel> Shifted(const std::vector<Pixel>& offsets, int x, int y) {
 
 class BrushEffects : public ::testing::Test {
 protected:
-    void SetUp() override { e = brushtest::MakeEngine(kW, kH); }
+    void SetUp() override { e = effecttest::MakeEngine(kW, kH); }
 
     std::set<Pixel> Render(int32_t id, std::vector<std::pair<int, int32_t>> words, bool tileable) {
-        record = brushtest::RecordOf(id, std::move(words));
-        brushtest::Run(*e, record, tileable);
+        record = effecttest::RecordOf(id, std::move(words));
+        effecttest::Run(*e, record, tileable);
         return Lit(*e, e->canvas);
     }
 
@@ -98,8 +99,8 @@ TEST_F(BrushEffects, StrokesFollowTheirDrawsAndTileSeamlessly) {
 
 TEST_F(BrushEffects, StrokeColourWordChangesColoursNotPositions) {
     const std::set<Pixel> fixed = Render(1, {{3, 5}, {4, 30}, {15, 1}, {8, 40}, {9, 50}, {10, 60}}, false);
-    EXPECT_EQ(brushtest::At(*e, e->canvas, fixed.begin()->first, fixed.begin()->second)[0], 60);
-    EXPECT_EQ(brushtest::At(*e, e->canvas, fixed.begin()->first, fixed.begin()->second)[2], 40);
+    EXPECT_EQ(effecttest::At(*e, e->canvas, fixed.begin()->first, fixed.begin()->second)[0], 60);
+    EXPECT_EQ(effecttest::At(*e, e->canvas, fixed.begin()->first, fixed.begin()->second)[2], 40);
     const std::set<Pixel> random = Render(1, {{3, 5}, {4, 30}}, false);
     EXPECT_EQ(random, fixed);
 }
@@ -225,9 +226,9 @@ TEST_F(BrushEffects, CurveWordsOutsideTheTablesAreLimitedButKept) {
     for (const Case& c : {Case{1000, 30, 256, 30}, Case{0, 30, 1, 30}, Case{-9, 30, 1, 30}, Case{4, 999, 4, 256},
                           Case{4, INT_MIN, 4, 1}}) {
         Render(4, {{3, 6}, {4, 2}, {5, c.samePoints}, {6, c.sameSamples}, {7, 4}}, true);
-        const std::vector<uint8_t> limited = brushtest::Image(*e, e->canvas);
+        const std::vector<uint8_t> limited = effecttest::Image(*e, e->canvas);
         Render(4, {{3, 6}, {4, 2}, {5, c.points}, {6, c.samples}, {7, 4}}, true);
-        EXPECT_EQ(brushtest::Image(*e, e->canvas), limited) << c.points << " points, " << c.samples << " samples";
+        EXPECT_EQ(effecttest::Image(*e, e->canvas), limited) << c.points << " points, " << c.samples << " samples";
         EXPECT_EQ(record[5], c.points);
         EXPECT_EQ(record[6], c.samples);
     }
@@ -279,7 +280,7 @@ TEST_F(BrushEffects, DotsDrawRowBeforeColumn) {
         EXPECT_GE(dots.size(), 4u);
         EXPECT_EQ(Lit(*e, e->canvas), dots);
         for (auto [x, y] : dots) {
-            const uint8_t* p = brushtest::At(*e, e->canvas, x, y);
+            const uint8_t* p = effecttest::At(*e, e->canvas, x, y);
             EXPECT_EQ(p[0], 30);
             EXPECT_EQ(p[1], 20);
             EXPECT_EQ(p[2], 10);
@@ -352,23 +353,23 @@ TEST_F(BrushEffects, TreesDrawTheirSegmentsAfterTheirDraws) {
 
 TEST_F(BrushEffects, TreeDepthIsLimitedToZeroThroughTen) {
     Render(58, {{3, 3}, {4, 2}, {6, 10}}, true);
-    const std::vector<uint8_t> deepest = brushtest::Image(*e, e->canvas);
+    const std::vector<uint8_t> deepest = effecttest::Image(*e, e->canvas);
     Render(58, {{3, 3}, {4, 2}, {6, 5000}}, true);
-    EXPECT_EQ(brushtest::Image(*e, e->canvas), deepest);
+    EXPECT_EQ(effecttest::Image(*e, e->canvas), deepest);
     EXPECT_EQ(record[6], 5000);
     Render(58, {{3, 3}, {4, 2}, {6, 0}}, true);
-    const std::vector<uint8_t> trunks = brushtest::Image(*e, e->canvas);
+    const std::vector<uint8_t> trunks = effecttest::Image(*e, e->canvas);
     Render(58, {{3, 3}, {4, 2}, {6, INT_MIN}}, true);
-    EXPECT_EQ(brushtest::Image(*e, e->canvas), trunks);
+    EXPECT_EQ(effecttest::Image(*e, e->canvas), trunks);
 }
 
 class BrushMesh : public ::testing::Test {
 protected:
     static constexpr int kSize = 256;
     std::set<Pixel> Render(std::vector<std::pair<int, int32_t>> words, bool tileable, int32_t mode = 1) {
-        e = brushtest::MakeEngine(kSize, kSize, mode);
-        record = brushtest::RecordOf(59, std::move(words));
-        brushtest::Run(*e, record, tileable);
+        e = effecttest::MakeEngine(kSize, kSize, mode);
+        record = effecttest::RecordOf(59, std::move(words));
+        effecttest::Run(*e, record, tileable);
         return Lit(*e, e->canvas);
     }
     std::unique_ptr<vyx::Engine> e;
@@ -390,9 +391,9 @@ TEST_F(BrushMesh, NoJitterIsAnExactSquareGrid) {
 TEST_F(BrushMesh, TileableMeshClosesOnItself) {
     // 4 x 3 cells of 60 on a 256 x 192 image.
     constexpr int kWidth = 256, kHeight = 192;
-    e = brushtest::MakeEngine(kWidth, kHeight);
-    record = brushtest::RecordOf(59, {{3, 12}, {4, 60}, {5, 9}});
-    brushtest::Run(*e, record, true);
+    e = effecttest::MakeEngine(kWidth, kHeight);
+    record = effecttest::RecordOf(59, {{3, 12}, {4, 60}, {5, 9}});
+    effecttest::Run(*e, record, true);
     const std::set<Pixel> lit = Lit(*e, e->canvas);
 
     // Replay the jittered points; the last row and column repeat the first
@@ -421,7 +422,7 @@ TEST_F(BrushMesh, TileableMeshClosesOnItself) {
 TEST_F(BrushMesh, KnotsAndLinesUseTheirOwnRadii) {
     // Hard brushes: a knot of radius 8 at every grid point, lines of radius 2.
     Render({{4, 64}, {5, 0}, {6, 8}, {7, 2}, {8, 128}, {9, 128}, {10, 128}, {11, 100}}, true);
-    const auto blue = [&](int x, int y) { return brushtest::At(*e, e->canvas, x, y)[0]; };
+    const auto blue = [&](int x, int y) { return effecttest::At(*e, e->canvas, x, y)[0]; };
     EXPECT_EQ(blue(64, 64), 128);
     EXPECT_EQ(blue(69, 69), 128);    // 7.1 from a knot, 5 from the lines
     EXPECT_EQ(blue(255, 255), 128);  // the knot at (0, 0), wrapped
@@ -434,9 +435,9 @@ TEST_F(BrushMesh, CellSizeZeroOrLargerThanTheImageDrawsNothing) {
     EXPECT_TRUE(Render({{4, 0}}, true).empty());
     EXPECT_EQ(record[4], 0);
     EXPECT_TRUE(Render({{4, 0}, {5, 0}}, false, 0).empty());
-    e = brushtest::MakeEngine(300, 100);
-    record = brushtest::RecordOf(59, {{4, 150}});
-    brushtest::Run(*e, record, false);  // 150 > height: no rows
+    e = effecttest::MakeEngine(300, 100);
+    record = effecttest::RecordOf(59, {{4, 150}});
+    effecttest::Run(*e, record, false);  // 150 > height: no rows
     EXPECT_TRUE(Lit(*e, e->canvas).empty());
 }
 

@@ -3,12 +3,13 @@
 #include <climits>
 #include <cmath>
 
-#include "brush_test_support.h"
+#include "effect_test_support.h"
+#include "effects/brush/brush.h"
 
 namespace {
 
-using brushtest::Lit;
-using brushtest::Pixel;
+using effecttest::Lit;
+using effecttest::Pixel;
 
 TEST(BrushTip, ProfileEntriesMatchTheSlidingWindowRoundings) {
     struct Case {
@@ -98,7 +99,7 @@ TEST(BrushTip, LargeRadiiGetAProfileAndMaskOfTheirOwnSize) {
 class BrushDrawing : public ::testing::Test {
 protected:
     static constexpr int kSize = 16;
-    void SetUp() override { e = brushtest::MakeEngine(kSize, kSize); }
+    void SetUp() override { e = effecttest::MakeEngine(kSize, kSize); }
 
     vyx::Brush WhiteBrush(const vyx::BrushTip& tip, int32_t spacing = 1) {
         return vyx::Brush(*e, tip, spacing, {255, 255, 255});
@@ -123,12 +124,12 @@ TEST_F(BrushDrawing, StampRadiusThreeAtTheCornerWrapsOrClips) {
         EXPECT_LT(dx * dx + dy * dy, 9) << x << "," << y;
     }
     // On black under white paint, a pixel shows the profile entry of its distance.
-    EXPECT_EQ(brushtest::At(*e, e->scratchA, 0, 0)[0], 250);
-    EXPECT_EQ(brushtest::At(*e, e->scratchA, 1, 0)[1], 194);           // entry 5
-    EXPECT_EQ(brushtest::At(*e, e->scratchA, kSize - 1, kSize - 1)[2], 142);  // sqrt 2: entry 7
-    EXPECT_EQ(brushtest::At(*e, e->scratchA, 2, 2)[0], 6);             // sqrt 8: entry 14
+    EXPECT_EQ(effecttest::At(*e, e->scratchA, 0, 0)[0], 250);
+    EXPECT_EQ(effecttest::At(*e, e->scratchA, 1, 0)[1], 194);           // entry 5
+    EXPECT_EQ(effecttest::At(*e, e->scratchA, kSize - 1, kSize - 1)[2], 142);  // sqrt 2: entry 7
+    EXPECT_EQ(effecttest::At(*e, e->scratchA, 2, 2)[0], 6);             // sqrt 8: entry 14
 
-    brushtest::ClearScratchA(*e);
+    effecttest::ClearScratchA(*e);
     vyx::StampBrushClipped(b, 0, 0);
     const std::set<Pixel> clipped = Lit(*e, e->scratchA);
     const std::set<Pixel> corner = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
@@ -164,15 +165,15 @@ TEST_F(BrushDrawing, WrappedStampEqualsTheClippedStampsOfItsFourImages) {
     const vyx::BrushTip tip = vyx::BuildBrush(5, 0.3f);
     vyx::Brush b = WhiteBrush(tip);
     vyx::StampBrushWrapped(b, 14, 1);
-    const std::vector<uint8_t> wrapped = brushtest::Image(*e, e->scratchA);
-    brushtest::ClearScratchA(*e);
+    const std::vector<uint8_t> wrapped = effecttest::Image(*e, e->scratchA);
+    effecttest::ClearScratchA(*e);
     for (auto [x, y] : std::vector<Pixel>{{14, 1}, {14 - kSize, 1}, {14, 1 + kSize}, {14 - kSize, 1 + kSize}}) {
         vyx::StampBrushClipped(b, x, y);
     }
-    EXPECT_EQ(brushtest::Image(*e, e->scratchA), wrapped);
-    brushtest::ClearScratchA(*e);
+    EXPECT_EQ(effecttest::Image(*e, e->scratchA), wrapped);
+    effecttest::ClearScratchA(*e);
     vyx::StampBrushWrapped(b, 14 - 5 * kSize, 1 + 7 * kSize);
-    EXPECT_EQ(brushtest::Image(*e, e->scratchA), wrapped);
+    EXPECT_EQ(effecttest::Image(*e, e->scratchA), wrapped);
 }
 
 TEST_F(BrushDrawing, LineStampsEverySpacingPixelsAndTheEndPoint) {
@@ -182,7 +183,7 @@ TEST_F(BrushDrawing, LineStampsEverySpacingPixelsAndTheEndPoint) {
     EXPECT_EQ(Lit(*e, e->scratchA), (std::set<Pixel>{{2, 5}, {6, 5}, {10, 5}, {11, 5}}));
 
     for (int32_t spacing : {0, -3, INT_MIN}) {
-        brushtest::ClearScratchA(*e);
+        effecttest::ClearScratchA(*e);
         vyx::Brush sparse = WhiteBrush(tip, spacing);
         vyx::BrushLineClipped(sparse, 2, 5, 11, 9);
         EXPECT_EQ(Lit(*e, e->scratchA), (std::set<Pixel>{{2, 5}, {11, 9}})) << "spacing " << spacing;
@@ -195,11 +196,11 @@ TEST_F(BrushDrawing, BresenhamWalkPixels) {
     vyx::BrushLineClipped(b, 0, 0, 10, 3);  // x major: the error starts at ay - ax / 2
     EXPECT_EQ(Lit(*e, e->scratchA), (std::set<Pixel>{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 2},
                                                       {7, 2}, {8, 2}, {9, 3}, {10, 3}}));
-    brushtest::ClearScratchA(*e);
+    effecttest::ClearScratchA(*e);
     vyx::BrushLineClipped(b, 3, 10, 0, 0);  // y major, walking up and left
     EXPECT_EQ(Lit(*e, e->scratchA), (std::set<Pixel>{{3, 10}, {3, 9}, {2, 8}, {2, 7}, {2, 6}, {1, 5}, {1, 4},
                                                       {1, 3}, {1, 2}, {0, 1}, {0, 0}}));
-    brushtest::ClearScratchA(*e);
+    effecttest::ClearScratchA(*e);
     vyx::BrushLineClipped(b, 9, 2, 2, 9);  // 45 degrees: one pixel per row
     std::set<Pixel> diagonal;
     for (int k = 0; k <= 7; ++k) diagonal.insert({9 - k, 2 + k});
@@ -217,12 +218,12 @@ TEST_F(BrushDrawing, PointLineStampsTwice) {
     const vyx::BrushTip tip = vyx::BuildBrush(2, 0.0f);  // centre keeps part of the old colour
     vyx::Brush b = WhiteBrush(tip);
     vyx::BrushLineClipped(b, 5, 5, 5, 5);
-    const std::vector<uint8_t> line = brushtest::Image(*e, e->scratchA);
-    brushtest::ClearScratchA(*e);
+    const std::vector<uint8_t> line = effecttest::Image(*e, e->scratchA);
+    effecttest::ClearScratchA(*e);
     vyx::StampBrushClipped(b, 5, 5);
-    const std::vector<uint8_t> once = brushtest::Image(*e, e->scratchA);
+    const std::vector<uint8_t> once = effecttest::Image(*e, e->scratchA);
     vyx::StampBrushClipped(b, 5, 5);
-    EXPECT_EQ(brushtest::Image(*e, e->scratchA), line);
+    EXPECT_EQ(effecttest::Image(*e, e->scratchA), line);
     EXPECT_NE(once, line);
     EXPECT_EQ(once[5 * kSize * 4 + 5 * 4], 194);
 }
@@ -233,7 +234,7 @@ TEST_F(BrushDrawing, WrappedLineContinuesOnTheOppositeEdge) {
     vyx::BrushLineWrapped(b, 12, 3, 19, 3);
     EXPECT_EQ(Lit(*e, e->scratchA),
               (std::set<Pixel>{{12, 3}, {13, 3}, {14, 3}, {15, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 3}}));
-    brushtest::ClearScratchA(*e);
+    effecttest::ClearScratchA(*e);
     vyx::BrushLineClipped(b, 12, 3, 19, 3);
     EXPECT_EQ(Lit(*e, e->scratchA), (std::set<Pixel>{{12, 3}, {13, 3}, {14, 3}, {15, 3}}));
 }
@@ -257,7 +258,7 @@ TEST_F(BrushDrawing, BrushesOfOneScriptRunShareItsBudget) {
         vyx::BrushLineClipped(first, INT_MIN, 0, INT_MAX, 0);
     }
     EXPECT_LE(e->drawingWorkLeft, 0);
-    brushtest::ClearScratchA(*e);
+    effecttest::ClearScratchA(*e);
     vyx::Brush second = WhiteBrush(tip);
     vyx::StampBrushClipped(second, 1, 1);
     EXPECT_TRUE(Lit(*e, e->scratchA).empty());
@@ -294,7 +295,7 @@ TEST(SampleBezier, DegenerateCounts) {
 }
 
 TEST(StrokeColour, DrawsBlueGreenRedAlwaysAndShiftsByTheLevels) {
-    auto e = brushtest::MakeEngine(4, 4);
+    auto e = effecttest::MakeEngine(4, 4);
     vyx::SeedRandom(*e, 7);
     const int32_t b = vyx::RandomBelow(*e, 255), g = vyx::RandomBelow(*e, 255), r = vyx::RandomBelow(*e, 255);
     const int32_t next = vyx::RandomBelow(*e, 1000);

@@ -2,12 +2,13 @@
 #include <climits>
 #include <functional>
 
-#include "brush_test_support.h"
+#include "effect_test_support.h"
+#include "effects/brush/brush.h"
 
 namespace {
 
-using brushtest::Lit;
-using brushtest::Pixel;
+using effecttest::Lit;
+using effecttest::Pixel;
 
 constexpr int kSize = 256;
 
@@ -38,11 +39,11 @@ const std::vector<int> kDotRows = {5,  9,  12, 14, 16, 17, 18, 20, 21, 22, 23, 2
 
 class GridPatterns : public ::testing::Test {
 protected:
-    void SetUp() override { e = brushtest::MakeEngine(kSize, kSize); }
+    void SetUp() override { e = effecttest::MakeEngine(kSize, kSize); }
 
     std::set<Pixel> Render(std::vector<std::pair<int, int32_t>> words, bool tileable = false) {
-        record = brushtest::RecordOf(42, std::move(words));
-        brushtest::Run(*e, record, tileable);
+        record = effecttest::RecordOf(42, std::move(words));
+        effecttest::Run(*e, record, tileable);
         return Lit(*e, e->canvas);
     }
 
@@ -53,9 +54,9 @@ protected:
 TEST_F(GridPatterns, DefaultRecordIsAnEightByEightCheckerboardWithWhiteTopLeft) {
     const std::set<Pixel> lit = Render({});
     EXPECT_EQ(lit, Where(kSize, kSize, [](int x, int y) { return (x / 32 + y / 32) % 2 == 0; }));
-    EXPECT_EQ(brushtest::At(*e, e->canvas, 0, 0)[0], 255);
-    EXPECT_EQ(brushtest::At(*e, e->canvas, 0, 0)[1], 255);
-    EXPECT_EQ(brushtest::At(*e, e->canvas, 0, 0)[2], 255);
+    EXPECT_EQ(effecttest::At(*e, e->canvas, 0, 0)[0], 255);
+    EXPECT_EQ(effecttest::At(*e, e->canvas, 0, 0)[1], 255);
+    EXPECT_EQ(effecttest::At(*e, e->canvas, 0, 0)[2], 255);
 }
 
 TEST_F(GridPatterns, LinePatterns) {
@@ -88,7 +89,7 @@ TEST_F(GridPatterns, DotsSitInTheCellCentresWithSemiAxes31) {
     }
     EXPECT_EQ(Render({{6, 5}}), expected);
     // Whole pixel words: the fourth byte is set too.
-    EXPECT_EQ(brushtest::At(*e, e->scratchA, 32, 32)[3], 255);
+    EXPECT_EQ(effecttest::At(*e, e->scratchA, 32, 32)[3], 255);
 
     // A gap as large as half a cell leaves no dot; negative gaps count as huge.
     EXPECT_TRUE(Render({{6, 5}, {12, 32}}).empty());
@@ -99,9 +100,9 @@ TEST_F(GridPatterns, InvertComplementsAllFourBytes) {
     const std::set<Pixel> lit = Render({{6, 2}, {13, 1}});
     EXPECT_EQ(lit, Where(kSize, kSize, [](int x, int y) { return x % 64 != 0 && y % 64 != 0; }));
     for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) ASSERT_EQ(brushtest::At(*e, e->scratchA, x, y)[3], 255);
+        for (int x = 0; x < kSize; ++x) ASSERT_EQ(effecttest::At(*e, e->scratchA, x, y)[3], 255);
     }
-    EXPECT_EQ(brushtest::At(*e, e->scratchA, 64, 5)[0], 0);
+    EXPECT_EQ(effecttest::At(*e, e->scratchA, 64, 5)[0], 0);
     // Only exactly 1 inverts.
     EXPECT_EQ(Render({{6, 2}, {13, 2}}), Where(kSize, kSize, [](int x, int y) { return x % 64 == 0 || y % 64 == 0; }));
 }
@@ -126,7 +127,7 @@ TEST_F(GridPatterns, NoCellsOrUnknownPatternsDrawNothing) {
     EXPECT_EQ(Render({{3, 0}, {13, 1}}).size(), static_cast<size_t>(kSize * kSize));  // still inverted
 
     // Images under 4 pixels have no cells at all.
-    e = brushtest::MakeEngine(3, 40);
+    e = effecttest::MakeEngine(3, 40);
     EXPECT_TRUE(Render({}).empty());
     EXPECT_EQ(record[3], 0);
 }
@@ -135,17 +136,17 @@ TEST_F(GridPatterns, PatternLinesWrapWhateverTheTileableFlag) {
     // A soft brush of radius 3 spills over the edges the same way in both modes.
     const std::vector<std::pair<int, int32_t>> words = {{5, 3}, {6, 2}};
     Render(words, false);
-    const std::vector<uint8_t> clipped = brushtest::Image(*e, e->canvas);
+    const std::vector<uint8_t> clipped = effecttest::Image(*e, e->canvas);
     Render(words, true);
-    EXPECT_EQ(brushtest::Image(*e, e->canvas), clipped);
-    EXPECT_NE(brushtest::At(*e, e->canvas, kSize - 1, 100)[0], 0);  // the line at x = 0 reaches x = -1
+    EXPECT_EQ(effecttest::Image(*e, e->canvas), clipped);
+    EXPECT_NE(effecttest::At(*e, e->canvas, kSize - 1, 100)[0], 0);  // the line at x = 0 reaches x = -1
 }
 
 class Ellipse : public ::testing::Test {
 protected:
-    void SetUp() override { e = brushtest::MakeEngine(64, 64); }
+    void SetUp() override { e = effecttest::MakeEngine(64, 64); }
     std::set<Pixel> Fill(int32_t cx, int32_t cy, int32_t rx, int32_t ry) {
-        brushtest::ClearScratchA(*e);
+        effecttest::ClearScratchA(*e);
         vyx::FillEllipse(*e, cx, cy, rx, ry, 0x00FFFFFF);
         return Lit(*e, e->scratchA);
     }
@@ -190,9 +191,9 @@ TEST_F(Ellipse, PixelWritesWrapWhenTileableAndClipOtherwise) {
 
 TEST(EllipseLarge, StaysAnEllipseWhereThirtyTwoBitTermsWouldOverflow) {
     // 4 ry^2 rx is about 4e9 here.
-    auto e = brushtest::MakeEngine(2100, 2100);
+    auto e = effecttest::MakeEngine(2100, 2100);
     vyx::FillEllipse(*e, 1050, 1050, 1000, 1000, 0x00FFFFFF);
-    const auto lit = [&](int x, int y) { return brushtest::At(*e, e->scratchA, x, y)[0] != 0; };
+    const auto lit = [&](int x, int y) { return effecttest::At(*e, e->scratchA, x, y)[0] != 0; };
     EXPECT_TRUE(lit(51, 1050));  // column cx - rx is never filled
     EXPECT_FALSE(lit(50, 1050));
     EXPECT_TRUE(lit(2050, 1050));

@@ -1,4 +1,4 @@
-// A small engine with buffers for the brush tests, and ways to look at scratch A.
+// A small engine with buffers for the effect tests, and ways to look at its buffers.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,9 +10,8 @@
 
 #include "engine/engine.h"
 #include "engine/registry.h"
-#include "effects/brush/brush.h"
 
-namespace brushtest {
+namespace effecttest {
 
 using Pixel = std::pair<int, int>;  // (x, y)
 
@@ -62,4 +61,4 @@ inline void Run(vyx::Engine& e, vyx::Record& record, bool tileable) {
     vyx::RunEffect(e, record);
 }
 
-}  // namespace brushtest
+}  // namespace effecttest

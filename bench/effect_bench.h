@@ -1,0 +1,47 @@
+// Runs one effect at 1024 x 1024 with its default words, in megapixels per second.
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/engine.h"
+#include "engine/registry.h"
+
+namespace vyxbench {
+
+constexpr int kSize = 1024;
+
+// Each run starts from a canvas holding a varied test picture, so filters see
+// realistic data rather than black.
+inline void FillTestPicture(vyx::Engine& e) {
+    for (int y = 0; y < e.height; ++y) {
+        uint32_t* row = e.pixelRow(e.canvas, y);
+        for (int x = 0; x < e.width; ++x) {
+            row[x] = static_cast<uint32_t>(((x * 7 + y * 3) & 255) | (((x ^ y) & 255) << 8) | (((x * y) & 255) << 16));
+        }
+    }
+}
+
+inline void RunEffectBench(benchmark::State& state, int32_t id, bool tileable) {
+    auto e = std::make_unique<vyx::Engine>();
+    vyx::BuildLookupTables(e->tables);
+    e->bufferCount = 1;
+    e->randomMode = 1;
+    if (!vyx::AllocateBuffers(*e, kSize, kSize)) {
+        state.SkipWithError("no buffers");
+        return;
+    }
+    FillTestPicture(*e);
+    e->tileable = tileable;
+    for (auto _ : state) {
+        vyx::Record record = vyx::DefaultRecord(*vyx::FindEffectKind(id));
+        e->current = &record;
+        vyx::RunEffect(*e, record);
+        benchmark::DoNotOptimize(e->canvas[0]);
+    }
+    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSize * kSize / 1e6,
+                                                benchmark::Counter::kIsRate);
+}
+
+}  // namespace vyxbench
