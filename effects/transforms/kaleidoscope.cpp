@@ -1,0 +1,197 @@
+// Kaleidoscope: one triangular piece of the canvas laid, turned and mirrored,
+// over a grid of cells by a scanline triangle filler.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <span>
+#include <utility>
+
+#include "../effects.h"
+#include "resampling.h"
+
+namespace vyx {
+namespace {
+
+// One edge of a triangle while its rows are filled: position and source
+// coordinates on the current row, and their change per row.
+struct Edge {
+    float x, u, v;
+    float dxdy, dudy, dvdy;
+};
+
+// The edge from `from` to `to`, started on the first pixel row at or below `from`.
+Edge EdgeBetween(const TriangleVertex& from, const TriangleVertex& to) {
+    const double dy = static_cast<double>(to.y) - from.y;
+    Edge edge;
+    edge.dxdy = static_cast<float>((static_cast<double>(to.x) - from.x) / dy);
+    edge.dudy = static_cast<float>((static_cast<double>(to.u) - from.u) / dy);
+    edge.dvdy = static_cast<float>((static_cast<double>(to.v) - from.v) / dy);
+    const double pre = std::ceil(static_cast<double>(from.y)) - from.y;
+    edge.x = static_cast<float>(from.x + pre * edge.dxdy);
+    edge.u = static_cast<float>(from.u + pre * edge.dudy);
+    edge.v = static_cast<float>(from.v + pre * edge.dvdy);
+    return edge;
+}
+
+void StepRow(Edge& edge) {
+    edge.x += edge.dxdy;
+    edge.u += edge.dudy;
+    edge.v += edge.dvdy;
+}
+
+// Brings a coordinate one canvas size outside back in; -1 when it stays outside.
+int32_t WrapOnce(int32_t c, int32_t size) {
+    if (c >= size) c -= size;
+    if (c < 0) c += size;
+    return c < size && c >= 0 ? c : -1;
+}
+
+// Pixels [ceil(left x), ceil(right x)) of row y.
+void FillSpan(Engine& e, int32_t y, const Edge& left, float rightX, float dudx, float dvdx) {
+    const double first = std::ceil(static_cast<double>(left.x));
+    const int32_t count = static_cast<int32_t>(std::ceil(static_cast<double>(rightX)) - first);
+    const int32_t row = WrapOnce(y, e.height);
+    if (count <= 0 || row < 0) return;
+    const double pre = first - left.x;
+    float u = static_cast<float>(left.u + pre * dudx);
+    float v = static_cast<float>(left.v + pre * dvdx);
+    uint32_t* out = e.pixelRow(e.canvas, row);
+    const int32_t begin = static_cast<int32_t>(first);
+    for (int32_t i = 0; i < count; ++i, u += dudx, v += dvdx) {
+        const int32_t column = WrapOnce(begin + i, e.width);
+        if (column >= 0) BilinearTiled(e, u, v, out + column);
+    }
+}
+
+// A corner of a piece in half-cell units.
+struct Corner {
+    float x, y;
+};
+
+// A piece of the pattern: target corners in target half-cells, each taking
+// the source corner of the same index in source half-cells.
+struct Piece {
+    Corner target[3];
+    Corner source[3];
+};
+
+// Eight pieces tiling a 2 x 2 half-cell square, each the source square's half
+// below its diagonal: eightfold mirror symmetry.
+constexpr Piece kSquareSet[] = {
+    {{{0, 0}, {1, 1}, {0, 1}}, {{0, 0}, {1, 1}, {0, 1}}},
+    {{{0, 0}, {1, 0}, {1, 1}}, {{0, 0}, {0, 1}, {1, 1}}},
+    {{{1, 0}, {2, 0}, {1, 1}}, {{0, 1}, {0, 0}, {1, 1}}},
+    {{{2, 0}, {1, 1}, {2, 1}}, {{0, 0}, {1, 1}, {0, 1}}},
+    {{{0, 1}, {1, 1}, {0, 2}}, {{0, 1}, {1, 1}, {0, 0}}},
+    {{{1, 1}, {1, 2}, {0, 2}}, {{1, 1}, {0, 1}, {0, 0}}},
+    {{{1, 1}, {2, 1}, {2, 2}}, {{1, 1}, {0, 1}, {0, 0}}},
+    {{{1, 1}, {2, 2}, {1, 2}}, {{1, 1}, {0, 0}, {0, 1}}},
+};
+
+// Twelve copies of one source triangle. Pieces 6 and 12 reach into the next
+// cell to fill the gaps along its left edge.
+constexpr Piece kTriangularSet[] = {
+    {{{0.33f, 0}, {0, 1}, {0.66f, 1}}, {{0.33f, 0}, {0, 1}, {0.66f, 1}}},
+    {{{0.33f, 0}, {1, 0}, {0.66f, 1}}, {{0.33f, 0}, {0, 1}, {0.66f, 1}}},
+    {{{1, 0}, {1.33f, 1}, {0.66f, 1}}, {{0, 1}, {0.33f, 0}, {0.66f, 1}}},
+    {{{1, 0}, {1.66f, 0}, {1.33f, 1}}, {{0, 1}, {0.66f, 1}, {0.33f, 0}}},
+    {{{1.66f, 0}, {1.33f, 1}, {2, 1}}, {{0.66f, 1}, {0.33f, 0}, {0, 1}}},
+    {{{1.66f, 0}, {2.33f, 0}, {2, 1}}, {{0.66f, 1}, {0.33f, 0}, {0, 1}}},
+    {{{0, 1}, {0.66f, 1}, {0.33f, 2}}, {{0, 1}, {0.66f, 1}, {0.33f, 0}}},
+    {{{0.66f, 1}, {0.33f, 2}, {1, 2}}, {{0.66f, 1}, {0.33f, 0}, {0, 1}}},
+    {{{0.66f, 1}, {1.33f, 1}, {1, 2}}, {{0.66f, 1}, {0.33f, 0}, {0, 1}}},
+    {{{1.33f, 1}, {1, 2}, {1.66f, 2}}, {{0.33f, 0}, {0, 1}, {0.66f, 1}}},
+    {{{1.33f, 1}, {2, 1}, {1.66f, 2}}, {{0.33f, 0}, {0, 1}, {0.66f, 1}}},
+    {{{2, 1}, {1.66f, 2}, {2.33f, 2}}, {{0, 1}, {0.66f, 1}, {0.33f, 0}}},
+};
+
+// Cell geometry of one run: target half-cell and cell step in whole pixels,
+// and the source region's corner.
+struct Cells {
+    int32_t count;
+    int32_t halfW, halfH;
+    int32_t stepW, stepH;
+    int32_t sourceLeft, sourceTop;
+};
+
+TriangleVertex VertexOf(const Engine& e, const Cells& cells, int32_t tx, int32_t ty, Corner target, Corner source) {
+    const double twoN = 2.0 * cells.count;
+    return {static_cast<float>(cells.halfW * static_cast<double>(target.x) + tx * cells.stepW),
+            static_cast<float>(cells.halfH * static_cast<double>(target.y) + ty * cells.stepH),
+            static_cast<float>(e.width * static_cast<double>(source.x) / twoN + cells.sourceLeft),
+            static_cast<float>(e.height * static_cast<double>(source.y) / twoN + cells.sourceTop)};
+}
+
+void DrawCell(Engine& e, const Cells& cells, std::span<const Piece> set, int32_t tx, int32_t ty) {
+    for (const Piece& piece : set) {
+        RasterizeTriangle(e, VertexOf(e, cells, tx, ty, piece.target[0], piece.source[0]),
+                          VertexOf(e, cells, tx, ty, piece.target[1], piece.source[1]),
+                          VertexOf(e, cells, tx, ty, piece.target[2], piece.source[2]));
+    }
+}
+
+}  // namespace
+
+void RasterizeTriangle(Engine& e, const TriangleVertex& a, const TriangleVertex& b, const TriangleVertex& c) {
+    const TriangleVertex* top = &a;
+    const TriangleVertex* middle = &b;
+    const TriangleVertex* bottom = &c;
+    if (middle->y < top->y) std::swap(top, middle);
+    if (bottom->y < middle->y) std::swap(middle, bottom);
+    if (middle->y < top->y) std::swap(top, middle);
+    const double topRow = std::ceil(static_cast<double>(top->y));
+    if (topRow >= std::floor(static_cast<double>(bottom->y))) return;
+
+    // Horizontal gradients, measured across the row of the middle corner.
+    const double t = (static_cast<double>(middle->y) - top->y) / (static_cast<double>(bottom->y) - top->y);
+    const double xL = top->x + t * (static_cast<double>(bottom->x) - top->x);
+    const double uL = top->u + t * (static_cast<double>(bottom->u) - top->u);
+    const double vL = top->v + t * (static_cast<double>(bottom->v) - top->v);
+    const double w = xL - middle->x;
+    // Corners on one line span no pixels.
+    if (w == 0) return;
+    const float dudx = static_cast<float>((uL - middle->u) / w);
+    const float dvdx = static_cast<float>((vL - middle->v) / w);
+
+    const double middleRow = std::ceil(static_cast<double>(middle->y));
+    const int32_t endRow = static_cast<int32_t>(std::ceil(static_cast<double>(bottom->y)));
+    Edge longEdge = EdgeBetween(*top, *bottom);
+    Edge shortEdge = topRow < middleRow ? EdgeBetween(*top, *middle) : EdgeBetween(*middle, *bottom);
+    for (int32_t y = static_cast<int32_t>(topRow); y < endRow; ++y) {
+        if (y == middleRow) shortEdge = EdgeBetween(*middle, *bottom);
+        if (shortEdge.x < longEdge.x) {
+            FillSpan(e, y, shortEdge, longEdge.x, dudx, dvdx);
+        } else {
+            FillSpan(e, y, longEdge, shortEdge.x, dudx, dvdx);
+        }
+        StepRow(longEdge);
+        StepRow(shortEdge);
+    }
+}
+
+void Kaleidoscope(Engine& e, int32_t* words) {
+    ClampUnsignedAbove(words[5], std::max(e.width, e.height) / 16);
+    ClampUnsignedAbove(words[3], e.width - 1);
+    ClampUnsignedAbove(words[4], e.height - 1);
+    const std::span<const Piece> set = words[6] == 0 ? std::span<const Piece>(kSquareSet) : kTriangularSet;
+    std::memcpy(e.scratchA, e.canvas, e.imageBytes);
+    const int32_t n = words[5];
+    if (n <= 0) return;
+    const Cells cells{n,
+                      static_cast<int32_t>(std::ceil(e.width / (2.0 * n))),
+                      static_cast<int32_t>(std::ceil(e.height / (2.0 * n))),
+                      static_cast<int32_t>(std::ceil(static_cast<double>(e.width) / n)),
+                      static_cast<int32_t>(std::ceil(static_cast<double>(e.height) / n)),
+                      words[3],
+                      words[4]};
+    // Cells starting more than two canvas sizes out have no pixel that one
+    // wrap brings back (three leaves room for rounding along the edges), so
+    // they are passed over: on long thin canvases most cells are.
+    for (int32_t ty = 0; ty < n && int64_t{ty} * cells.stepH < 3 * int64_t{e.height}; ++ty) {
+        for (int32_t tx = 0; tx < n && int64_t{tx} * cells.stepW < 3 * int64_t{e.width}; ++tx) {
+            DrawCell(e, cells, set, tx, ty);
+        }
+    }
+}
+
+}  // namespace vyx

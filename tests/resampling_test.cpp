@@ -1,0 +1,296 @@
+// Zoom (50), rotate (51) and shear (54) and their samplers: identities, known
+// moves of pixels, black margins, wrapping, clamps and hostile words.
+#include <climits>
+#include <cmath>
+#include <random>
+
+#include "effect_test_support.h"
+#include "effects/transforms/resampling.h"
+
+namespace {
+
+using effecttest::RecordOf;
+
+// A picture whose every pixel differs, fourth byte included.
+void FillPicture(vyx::Engine& e) {
+    std::mt19937 random(7);
+    for (int y = 0; y < e.height; ++y) {
+        uint32_t* row = e.pixelRow(e.canvas, y);
+        for (int x = 0; x < e.width; ++x) row[x] = static_cast<uint32_t>(random());
+    }
+}
+
+uint32_t PixelAt(const vyx::Engine& e, const std::vector<uint8_t>& image, int x, int y) {
+    uint32_t p;
+    std::memcpy(&p, image.data() + (static_cast<size_t>(y) * e.width + x) * 4, 4);
+    return p;
+}
+
+uint32_t CanvasAt(const vyx::Engine& e, int x, int y) { return e.pixelRow(e.canvas, y)[x]; }
+
+uint32_t Colour(uint32_t p) { return p & 0xFFFFFFu; }
+
+// Per channel (a + b) / 2, truncated: a blend at fraction 128.
+uint32_t Halfway(uint32_t a, uint32_t b) {
+    uint32_t r = 0;
+    for (int s = 0; s < 24; s += 8) r |= ((((a >> s) & 255) + ((b >> s) & 255)) / 2) << s;
+    return r;
+}
+
+class Resampling : public ::testing::Test {
+protected:
+    // A fresh picture on a canvas of this size; the engine is kept while the size is.
+    void Start(int width, int height) {
+        if (!e || e->width != width || e->height != height) e = effecttest::MakeEngine(width, height);
+        FillPicture(*e);
+        before = effecttest::Image(*e, e->canvas);
+    }
+
+    // Runs a record over the picture now on the canvas.
+    void Apply(int32_t id, std::vector<std::pair<int, int32_t>> words, bool tileable) {
+        record = RecordOf(id, std::move(words));
+        e->tileable = tileable;
+        e->current = &record;
+        vyx::RunEffect(*e, record);
+    }
+
+    uint32_t Before(int x, int y) const { return PixelAt(*e, before, x, y); }
+
+    std::unique_ptr<vyx::Engine> e;
+    std::vector<uint8_t> before;
+    vyx::Record record;
+};
+
+TEST_F(Resampling, SamplersBlendWrapAndBlackenAtTheEdges) {
+    Start(16, 8);
+    std::memcpy(e->scratchA, e->canvas, e->imageBytes);
+    uint32_t out = 0xAB000000u;
+    // (-0.5, 0): column -1 is the last column; fraction 128.
+    vyx::BilinearTiled(*e, -0.5f, 0.0f, &out);
+    EXPECT_EQ(out, 0xAB000000u | Halfway(Before(15, 0), Before(0, 0)));
+    // Whole positions return the pixel; the black neighbour has weight 0.
+    vyx::BilinearOrBlack(*e, 15.0f, 7.0f, &out);
+    EXPECT_EQ(out, 0xAB000000u | Colour(Before(15, 7)));
+    vyx::BilinearOrBlack(*e, 15.5f, 0.0f, &out);
+    EXPECT_EQ(out, 0xAB000000u | Halfway(Before(15, 0), 0));
+    vyx::BilinearOrBlack(*e, 3.0f, -0.5f, &out);
+    EXPECT_EQ(out, 0xAB000000u | Halfway(0, Before(3, 0)));
+    // Far outside: black, or the tiled image one period on.
+    vyx::BilinearOrBlack(*e, 3e9f, 2.0f, &out);
+    EXPECT_EQ(out, 0xAB000000u);
+    vyx::BilinearTiled(*e, 16.0f * 3 + 2, -8.0f * 5 + 1, &out);
+    EXPECT_EQ(out, 0xAB000000u | Colour(Before(2, 1)));
+    vyx::BilinearTiled(*e, -16.0f * 100000 + 5, 4.0f, &out);
+    EXPECT_EQ(out, 0xAB000000u | Colour(Before(5, 4)));
+    vyx::BilinearTiled(*e, -3.0f * (1 << 30), 4.0f, &out);
+    EXPECT_EQ(out, 0xAB000000u | Colour(Before(0, 4)));
+}
+
+TEST_F(Resampling, NeutralWordsLeaveTheCanvasUnchanged) {
+    struct Case {
+        int32_t id;
+        std::vector<std::pair<int, int32_t>> words;
+    };
+    const Case cases[] = {
+        {50, {}},                  // zoom 100 %, nearest
+        {50, {{7, 1}}},            // zoom 100 %, bilinear
+        {50, {{3, 0}}},            // zoom 0 has no picture: nothing changes
+        {50, {{3, 0}, {7, 1}}},
+        {51, {}},                  // rotate 0 at 100 %
+        {51, {{3, 360}}},
+        {54, {}},                  // shear 0
+    };
+    for (bool tileable : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "id " << c.id << " case " << (&c - cases) << " tileable " << tileable);
+            Start(37, 23);
+            Apply(c.id, c.words, tileable);
+            EXPECT_EQ(effecttest::Image(*e, e->canvas), before);
+        }
+    }
+}
+
+TEST_F(Resampling, RotateTurnsASquareImageClockwise) {
+    for (int32_t angle : {90, 180, -90, 270}) {
+        SCOPED_TRACE(angle);
+        Start(31, 31);
+        Apply(51, {{3, angle}}, false);
+        const int last = 30;
+        for (int y = 0; y <= last; ++y) {
+            for (int x = 0; x <= last; ++x) {
+                // Turning by 90 clockwise, the source's top row becomes the right-hand column.
+                const int sx = angle == 180 ? last - x : angle == 90 ? y : last - y;
+                const int sy = angle == 180 ? last - y : angle == 90 ? last - x : x;
+                ASSERT_EQ(CanvasAt(*e, x, y), (Before(x, y) & 0xFF000000u) | Colour(Before(sx, sy))) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(Resampling, RotateWithZoomZeroShowsTheCentreEverywhere) {
+    Start(9, 7);
+    Apply(51, {{3, 33}, {4, 0}}, false);
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 9; ++x) EXPECT_EQ(Colour(CanvasAt(*e, x, y)), Colour(Before(4, 3)));
+    }
+}
+
+TEST_F(Resampling, NearestZoomScalesAboutTheCentreWithBlackMargins) {
+    struct Case {
+        int32_t percent, shiftX, shiftY;
+        // Source pixel of output (x, y), or -1 for black.
+        int (*source)(int);
+    };
+    const Case cases[] = {
+        {200, 0, 0, [](int x) { return 25 + x / 2; }},
+        {50, 0, 0, [](int x) { return x >= 25 && x < 75 ? 2 * (x - 25) : -1; }},
+        {100, 10, 0, [](int x) { return x; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        Start(100, 100);
+        Apply(50, {{3, c.percent}, {4, c.shiftX}, {5, c.shiftY}}, false);
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                const int sx = c.shiftX ? (x >= c.shiftX ? x - c.shiftX : -1) : c.source(x);
+                const int sy = c.source(y);
+                // The whole word is copied, or all four bytes are 0.
+                ASSERT_EQ(CanvasAt(*e, x, y), sx < 0 || sy < 0 ? 0u : Before(sx, sy)) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(Resampling, BilinearZoomBlendsBetweenSourcePixels) {
+    Start(100, 100);
+    Apply(50, {{3, 200}, {7, 1}}, false);
+    // Positions 25 + x / 2: even columns hit pixels, odd ones fall halfway.
+    for (int y = 0; y < 100; y += 2) {
+        for (int x = 0; x < 98; ++x) {
+            const uint32_t left = Before(25 + x / 2, 25 + y / 2);
+            const uint32_t expected = x % 2 ? Halfway(left, Before(26 + x / 2, 25 + y / 2)) : Colour(left);
+            ASSERT_EQ(CanvasAt(*e, x, y), (Before(x, y) & 0xFF000000u) | expected) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(Resampling, ZoomShiftsAreClampedAndWrittenBack) {
+    Start(20, 10);
+    Apply(50, {{4, 9999}, {5, INT_MIN}}, false);
+    EXPECT_EQ(record[4], 19);
+    EXPECT_EQ(record[5], -9);
+    // Moved 19 right and 9 up: one source pixel remains, in the top right corner.
+    EXPECT_EQ(CanvasAt(*e, 19, 0), Before(0, 9));
+    EXPECT_EQ(CanvasAt(*e, 18, 0), 0u);
+    EXPECT_EQ(CanvasAt(*e, 19, 1), 0u);
+}
+
+TEST_F(Resampling, ShearSlantsRowsAndColumns) {
+    struct Case {
+        int width, height;
+        int32_t horizontal, vertical;
+    };
+    // Slope 1: row y moves right by y pixels; column x moves down by x.
+    for (const Case& c : {Case{24, 24, 24, 0}, Case{40, 20, 0, 20}}) {
+        for (bool tileable : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.horizontal << " " << c.vertical << " tileable " << tileable);
+            Start(c.width, c.height);
+            Apply(54, {{3, c.horizontal}, {4, c.vertical}}, tileable);
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    int sx = x, sy = y;
+                    (c.horizontal ? sx : sy) -= c.horizontal ? y : x;
+                    const bool inside = sx >= 0 && sy >= 0;
+                    sx = (sx + c.width) % c.width;
+                    sy = (sy + 2 * c.height) % c.height;
+                    // Tiled: wraps, fourth byte kept. Untiled: black outside, fourth byte 0.
+                    const uint32_t expected = tileable ? (Before(x, y) & 0xFF000000u) | Colour(Before(sx, sy))
+                                                       : inside ? Colour(Before(sx, sy)) : 0u;
+                    ASSERT_EQ(CanvasAt(*e, x, y), expected) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Resampling, ShearWordsAreClampedToTwiceTheSide) {
+    Start(20, 10);
+    Apply(54, {{3, INT_MAX}, {4, INT_MIN}}, true);
+    EXPECT_EQ(record[3], 40);
+    EXPECT_EQ(record[4], -20);
+}
+
+// The sampler and the rotation read literally, one pixel at a time.
+uint32_t LiteralOrBlack(const vyx::Engine& e, const std::vector<uint8_t>& source, float u, float v) {
+    const int ix = static_cast<int>(std::floor(static_cast<double>(u)));
+    const int iy = static_cast<int>(std::floor(static_cast<double>(v)));
+    const int fx = static_cast<int>((u - ix) * 256);
+    const int fy = static_cast<int>((v - iy) * 256);
+    const auto channel = [&](int x, int y, int c) -> int {
+        return x < 0 || x >= e.width || y < 0 || y >= e.height ? 0 : (PixelAt(e, source, x, y) >> c) & 255;
+    };
+    uint32_t result = 0;
+    for (int c = 0; c < 24; c += 8) {
+        const int top = (channel(ix, iy, c) * (256 - fx) + channel(ix + 1, iy, c) * fx) * (256 - fy) / 256;
+        const int bottom = (channel(ix, iy + 1, c) * (256 - fx) + channel(ix + 1, iy + 1, c) * fx) * fy / 256;
+        result |= static_cast<uint32_t>((top + bottom) / 256) << c;
+    }
+    return result;
+}
+
+TEST_F(Resampling, RotateMatchesTheLiteralFormulaAtAnyAngleAndZoom) {
+    const std::pair<int32_t, int32_t> cases[] = {{30, 100}, {-17, 37}, {123, 250}, {45, -80}, {1000, 1}, {7, 333}};
+    for (auto [angle, percent] : cases) {
+        SCOPED_TRACE(testing::Message() << angle << " degrees at " << percent << " %");
+        Start(37, 26);
+        Apply(51, {{3, angle}, {4, percent}}, false);
+        const double a = -angle * 0.017453292519943295;
+        const double k = 100.0 / percent;
+        const float sinK = static_cast<float>(std::trunc(std::sin(a) * k * 10000) * static_cast<double>(0.0001f));
+        const float cosK = static_cast<float>(std::trunc(std::cos(a) * k * 10000) * static_cast<double>(0.0001f));
+        const float cx = 18.0f, cy = 12.5f;
+        for (int y = 0; y < e->height; ++y) {
+            for (int x = 0; x < e->width; ++x) {
+                const long double dx = x - static_cast<long double>(cx);
+                const long double dy = y - static_cast<long double>(cy);
+                const float u = static_cast<float>(dx * cosK - dy * sinK + cx);
+                const float v = static_cast<float>(dy * cosK + dx * sinK + cy);
+                ASSERT_EQ(CanvasAt(*e, x, y), (Before(x, y) & 0xFF000000u) | LiteralOrBlack(*e, before, u, v))
+                    << x << "," << y;
+            }
+        }
+    }
+}
+
+// Parameter words 3 onward of an id, as many as its record holds.
+std::vector<std::pair<int, int32_t>> Words(int32_t id, std::vector<int32_t> values) {
+    std::vector<std::pair<int, int32_t>> words;
+    const int count = vyx::FindEffectKind(id)->size / 4;
+    for (int i = 3; i < count && i - 3 < static_cast<int>(values.size()); ++i) words.push_back({i, values[i - 3]});
+    return words;
+}
+
+TEST_F(Resampling, HostileWordsStayInsideTheBuffers) {
+    const int32_t values[] = {0, 1, -1, INT_MIN, INT_MAX, INT_MIN + 1, 6553601, -6553600};
+    const std::pair<int, int> sizes[] = {{1, 1}, {2, 3}, {17, 5}, {5, 40}};
+    for (auto [width, height] : sizes) {
+        for (int32_t id : {50, 51, 54}) {
+            for (int32_t a : values) {
+                for (int32_t b : values) {
+                    for (bool tileable : {false, true}) {
+                        Start(width, height);
+                        Apply(id, Words(id, {a, b, b, a, a}), tileable);
+                        Apply(id, Words(id, {b, a, a, b, b}), tileable);
+                    }
+                }
+            }
+        }
+    }
+    // Hostile words are clamped where the effects clamp them.
+    Start(17, 5);
+    Apply(50, {{4, INT_MIN}, {5, INT_MAX}}, false);
+    EXPECT_EQ(record[4], -16);
+    EXPECT_EQ(record[5], 4);
+}
+
+}  // namespace
