@@ -1,0 +1,233 @@
+// Displacement warps: every canvas pixel is resampled bilinearly from an
+// unwarped copy of the canvas in scratch A, at a position each warp computes.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "../../engine/engine.h"
+#include "../effects.h"
+
+namespace vyx {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+// Single-precision constants of the ripple, widened exactly.
+constexpr double kRippleRing = 0.00390625f;
+constexpr double kRippleDegree = 0.017453292f;
+// Integer parts beyond this are far outside any image; clamping them keeps
+// wrapping and clamping exact without overflow.
+constexpr double kFarAway = 0x1p62;
+
+// What happens to neighbours outside the image: they wrap around it, or
+// repeat the nearest edge pixel.
+enum class Edge { Wrapped, Clamped };
+template <Edge edge>
+using EdgeTag = std::integral_constant<Edge, edge>;
+
+struct Position {
+    float x;
+    float y;
+};
+
+// The unwarped copy and the canvas the warps write to.
+struct WarpFrame {
+    const Engine& e;
+    const uint8_t* source;
+    double lastColumn;  // positions below these have both neighbours inside
+    double lastRow;
+};
+
+WarpFrame BeginWarp(Engine& e) {
+    std::memcpy(e.scratchA, e.canvas, e.imageBytes);
+    return {e, e.scratchA, static_cast<double>(e.width - 1), static_cast<double>(e.height - 1)};
+}
+
+// Blends four pixels with 8-bit weights, truncating as the integer formula
+// does: B and R side by side in one word, G alone.
+inline uint32_t Blend(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
+    constexpr uint32_t kBlueRed = 0x00FF00FF;
+    constexpr uint64_t kWideLanes = 0x0000FFFF0000FFFFull;
+    constexpr uint64_t kByteLanes = 0x000000FF000000FFull;
+    const uint32_t gx = 256 - fx;
+    const uint32_t gy = 256 - fy;
+    // Across: each lane is at most 255 * 256, so 16-bit lanes never carry.
+    const uint32_t topBR = (p00 & kBlueRed) * gx + (p10 & kBlueRed) * fx;
+    const uint32_t bottomBR = (p01 & kBlueRed) * gx + (p11 & kBlueRed) * fx;
+    const uint32_t topG = ((p00 >> 8) & 0xFF) * gx + ((p10 >> 8) & 0xFF) * fx;
+    const uint32_t bottomG = ((p01 >> 8) & 0xFF) * gx + ((p11 >> 8) & 0xFF) * fx;
+    // Down: products reach 24 bits, so B and R move to 32-bit lanes.
+    auto widen = [](uint32_t v) { return static_cast<uint64_t>(v & 0xFFFF) | static_cast<uint64_t>(v >> 16) << 32; };
+    const uint64_t sumBR = ((widen(topBR) * gy >> 8) & kWideLanes) + ((widen(bottomBR) * fy >> 8) & kWideLanes);
+    const uint64_t br = (sumBR >> 8) & kByteLanes;
+    const uint32_t g = ((topG * gy >> 8) + (bottomG * fy >> 8)) >> 8;
+    return static_cast<uint32_t>(br) | static_cast<uint32_t>(br >> 16) | g << 8;
+}
+
+// The two neighbours along one axis and the 8-bit weight of the second.
+struct Neighbours {
+    int32_t first;
+    int32_t second;
+    uint32_t weight;
+};
+
+template <Edge edge>
+int32_t IntoImage(int64_t c, int32_t size) {
+    if constexpr (edge == Edge::Wrapped) {
+        const int64_t m = c % size;
+        return static_cast<int32_t>(m < 0 ? m + size : m);
+    } else {
+        return static_cast<int32_t>(std::clamp<int64_t>(c, 0, size - 1));
+    }
+}
+
+// Any coordinate, negative, far away or not a number, names pixels inside
+// the image: NaN counts as 0, infinities as the farthest finite value.
+template <Edge edge>
+Neighbours NeighboursAt(double v, int32_t size) {
+    if (std::isnan(v)) v = 0;
+    const double whole = std::floor(v);
+    const int64_t c = static_cast<int64_t>(std::clamp(whole, -kFarAway, kFarAway));
+    const uint32_t weight = std::isfinite(v) ? static_cast<uint32_t>((v - whole) * 256) : 0;
+    return {IntoImage<edge>(c, size), IntoImage<edge>(c + 1, size), weight};
+}
+
+template <Edge edge>
+uint32_t SampleNearEdge(const WarpFrame& f, double x, double y) {
+    const Neighbours cx = NeighboursAt<edge>(x, f.e.width);
+    const Neighbours cy = NeighboursAt<edge>(y, f.e.height);
+    const uint32_t* r0 = reinterpret_cast<const uint32_t*>(f.source + f.e.rowOffset[cy.first]);
+    const uint32_t* r1 = reinterpret_cast<const uint32_t*>(f.source + f.e.rowOffset[cy.second]);
+    return Blend(r0[cx.first], r0[cx.second], r1[cx.first], r1[cx.second], cx.weight, cy.weight);
+}
+
+// The colour of the copy at (x, y); positions whose four neighbours lie
+// inside the image take the short way.
+template <Edge edge>
+inline uint32_t Sample(const WarpFrame& f, Position p) {
+    const double x = p.x;
+    const double y = p.y;
+    if (!(x >= 0 && x < f.lastColumn && y >= 0 && y < f.lastRow)) return SampleNearEdge<edge>(f, x, y);
+    const int32_t ix = static_cast<int32_t>(x);
+    const int32_t iy = static_cast<int32_t>(y);
+    const uint32_t fx = static_cast<uint32_t>((x - ix) * 256);
+    const uint32_t fy = static_cast<uint32_t>((y - iy) * 256);
+    const uint32_t* r0 = reinterpret_cast<const uint32_t*>(f.source + f.e.rowOffset[iy]) + ix;
+    const uint32_t* r1 = reinterpret_cast<const uint32_t*>(f.source + f.e.rowOffset[iy + 1]) + ix;
+    return Blend(r0[0], r0[1], r1[0], r1[1], fx, fy);
+}
+
+// Writes bytes 0-2 of every pixel of canvas row y from the copy at the
+// positions `at(x)` gives; the fourth byte stays.
+template <Edge edge, class PositionOf>
+void WarpRow(const WarpFrame& f, int32_t y, PositionOf at) {
+    uint32_t* out = f.e.pixelRow(f.e.canvas, y);
+    for (int32_t x = 0; x < f.e.width; ++x) {
+        out[x] = (out[x] & 0xFF000000u) | Sample<edge>(f, at(x));
+    }
+}
+
+// Runs a warp with the sampler its edge-mode word selects.
+template <class Warp>
+void WithEdgeMode(int32_t mode, Warp warp) {
+    if (mode == 1) {
+        warp(EdgeTag<Edge::Wrapped>{});
+    } else {
+        warp(EdgeTag<Edge::Clamped>{});
+    }
+}
+
+}  // namespace
+
+// The horizontal shift depends on the row only and the vertical one on the
+// column only, so each wave is evaluated once per row or column.
+void SineWarp(Engine& e, int32_t* words) {
+    if (!e.canvas) return;
+    ClampUnsignedAbove(words[3], e.width);
+    ClampUnsignedAbove(words[4], e.height);
+    ClampUnsignedAbove(words[7], e.width - 1);
+    ClampUnsignedAbove(words[8], e.height - 1);
+    const int32_t ax = words[3], ay = words[4], nx = words[5], ny = words[6], px = words[7], py = words[8];
+    const WarpFrame f = BeginWarp(e);
+    const double columnPeriod = e.width / (2.0 * nx);
+    const double rowPeriod = e.height / (2.0 * ny);
+    std::vector<double> down(e.width);
+    for (int32_t x = 0; x < e.width; ++x) {
+        down[x] = ay * std::cos(static_cast<double>(x + px) * kPi / columnPeriod);
+    }
+    WithEdgeMode(words[9], [&](auto edge) {
+        for (int32_t y = 0; y < e.height; ++y) {
+            const double across = ax * std::sin(static_cast<double>(y + py) * kPi / rowPeriod);
+            const double rowBase = y + ay;
+            WarpRow<edge.value>(f, y, [&](int32_t x) {
+                return Position{static_cast<float>(static_cast<double>(x + ax) + across),
+                                static_cast<float>(rowBase + down[x])};
+            });
+        }
+    });
+}
+
+// The shift depends on the map's grey value only: one table entry per grey.
+void BrightnessWarp(Engine& e, int32_t* words) {
+    if (!e.canvas) return;
+    uint8_t* map = e.layer(words[8]);
+    if (!map) return;
+    ClampUnsignedAbove(words[3], e.width / 2);
+    ClampUnsignedAbove(words[4], e.height / 2);
+    const int32_t ax = words[3], ay = words[4];
+    // A divisor of 0 would make every angle infinite: such words give angle 0.
+    auto angle = [](int32_t g, int32_t k) { return k == 129 ? 0.0 : g * kPi / (129.0 - k); };
+    double across[255];
+    double down[255];
+    for (int32_t g = 0; g < 255; ++g) {
+        across[g] = std::sin(angle(g, words[5])) * ax;
+        down[g] = std::cos(angle(g, words[6])) * ay;
+    }
+    const WarpFrame f = BeginWarp(e);
+    const LookupTables& t = e.tables;
+    WithEdgeMode(words[7], [&](auto edge) {
+        for (int32_t y = 0; y < e.height; ++y) {
+            const uint32_t* greys = e.pixelRow(map, y);
+            const double rowBase = y + ay;
+            WarpRow<edge.value>(f, y, [&](int32_t x) {
+                const uint32_t m = greys[x];
+                const int32_t g = t.greyBlue[m & 0xFF] + t.greyGreen[(m >> 8) & 0xFF] + t.greyRed[(m >> 16) & 0xFF];
+                return Position{static_cast<float>(across[g] + static_cast<double>(x + ax)),
+                                static_cast<float>(down[g] + rowBase)};
+            });
+        }
+    });
+}
+
+// The shift depends on the distance to the centre only, so rows mirrored
+// about the centre row share one table of shifts by |dx|.
+void Ripple(Engine& e, int32_t* words) {
+    if (!e.canvas) return;
+    const int32_t a = words[3];
+    const double ring = words[4] * kRippleRing;
+    const double phase = words[6] * kRippleDegree;
+    const int64_t o = a / 16;
+    const int32_t cx = e.width / 2, cy = e.height / 2;
+    const WarpFrame f = BeginWarp(e);
+    std::vector<double> shift(cx + 1);
+    WithEdgeMode(words[5], [&](auto edge) {
+        for (int32_t ady = 0; ady <= cy; ++ady) {
+            for (int32_t adx = 0; adx <= cx; ++adx) {
+                const double r = std::sqrt(static_cast<double>(int64_t{ady} * ady + int64_t{adx} * adx));
+                shift[adx] = std::sin(r * ring + phase) * a * 0.03125;
+            }
+            auto warpRow = [&](int32_t y) {
+                const double rowBase = static_cast<double>(o + y);
+                WarpRow<edge.value>(f, y, [&](int32_t x) {
+                    const double d = shift[std::abs(x - cx)];
+                    return Position{static_cast<float>(static_cast<double>(o + x) + d), static_cast<float>(rowBase + d)};
+                });
+            };
+            warpRow(cy - ady);
+            if (ady > 0 && cy + ady < e.height) warpRow(cy + ady);
+        }
+    });
+}
+
+}  // namespace vyx
