@@ -1,0 +1,113 @@
+// Tone filters: gamma, channel gains, tinted greyscale, invert and contrast.
+// Each maps every canvas pixel from its own value alone, in place.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "../../engine/engine.h"
+#include "../effects.h"
+
+namespace vyx {
+namespace {
+
+using ByteTable = std::array<uint8_t, 256>;
+
+constexpr double kPercentToGain = 2.56;  // 100 % is a gain of 256
+constexpr double kByteToUnit = 0.00392156862745098;
+constexpr double kHundredth = 0.01;
+
+uint8_t ClampToByte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
+
+// Gains in 1/256 from percent words; 64 bits hold every word's gain.
+int64_t GainFromPercent(int32_t word) { return static_cast<int64_t>(word * kPercentToGain); }
+
+ByteTable GainTable(int32_t percent) {
+    const int64_t g = GainFromPercent(percent);
+    ByteTable t;
+    for (int64_t k = 0; k < 256; ++k) t[k] = ClampToByte((k * g) >> 8);
+    return t;
+}
+
+ByteTable GammaTable(int32_t word) {
+    ByteTable t;
+    // An exponent of exactly 1 is the identity, although the power in double
+    // would lose one on some entries.
+    if (word == 100) {
+        for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i);
+        return t;
+    }
+    const double exponent = static_cast<uint32_t>(word) * kHundredth;
+    for (int i = 0; i < 256; ++i) {
+        t[i] = static_cast<uint8_t>(static_cast<int32_t>(255 * std::pow(i * kByteToUnit, exponent)));
+    }
+    return t;
+}
+
+ByteTable ContrastTable(int32_t percent) {
+    const int64_t g = GainFromPercent(percent);
+    ByteTable t;
+    for (int64_t k = 0; k < 256; ++k) t[k] = ClampToByte((((k - 128) * g) >> 8) + 128);
+    return t;
+}
+
+// Grey value 0 .. 254 times a factor in 1/256; negative factors count as 0.
+ByteTable TintTable(int32_t factor) {
+    const int64_t f = std::max(factor, 0);
+    ByteTable t;
+    for (int64_t grey = 0; grey < 256; ++grey) t[grey] = static_cast<uint8_t>(std::min<int64_t>(255, grey * f / 256));
+    return t;
+}
+
+// All four bytes of every pixel through one table.
+void MapImageBytes(Engine& e, const ByteTable& t) {
+    uint32_t* p = reinterpret_cast<uint32_t*>(e.canvas);
+    uint32_t* const end = p + e.imageBytes / 4;
+    for (; p < end; ++p) {
+        const uint32_t v = *p;
+        *p = t[v & 255] | uint32_t{t[(v >> 8) & 255]} << 8 | uint32_t{t[(v >> 16) & 255]} << 16 |
+             uint32_t{t[v >> 24]} << 24;
+    }
+}
+
+}  // namespace
+
+void Gamma(Engine& e, int32_t* words) { MapImageBytes(e, GammaTable(words[3])); }
+
+void ChannelGains(Engine& e, int32_t* words) {
+    const ByteTable red = GainTable(words[3]);
+    const ByteTable green = GainTable(words[4]);
+    const ByteTable blue = GainTable(words[5]);
+    uint8_t* p = e.canvas;
+    uint8_t* const end = p + e.imageBytes;
+    for (; p < end; p += 4) {
+        p[0] = blue[p[0]];
+        p[1] = green[p[1]];
+        p[2] = red[p[2]];
+    }
+}
+
+void TintedGreyscale(Engine& e, int32_t* words) {
+    const ByteTable red = TintTable(words[3]);
+    const ByteTable green = TintTable(words[4]);
+    const ByteTable blue = TintTable(words[5]);
+    const LookupTables& w = e.tables;
+    uint8_t* p = e.canvas;
+    uint8_t* const end = p + e.imageBytes;
+    for (; p < end; p += 4) {
+        const int grey = w.greyBlue[p[0]] + w.greyGreen[p[1]] + w.greyRed[p[2]];
+        p[0] = blue[grey];
+        p[1] = green[grey];
+        p[2] = red[grey];
+    }
+}
+
+void Invert(Engine& e, int32_t*) {
+    uint32_t* p = reinterpret_cast<uint32_t*>(e.canvas);
+    uint32_t* const end = p + e.imageBytes / 4;
+    for (; p < end; ++p) *p = ~*p;
+}
+
+void Contrast(Engine& e, int32_t* words) { MapImageBytes(e, ContrastTable(words[3])); }
+
+}  // namespace vyx
