@@ -237,6 +237,17 @@ TEST(NeighbourhoodFilters, PassCountsRepeatAndStopAtTheFixedPoint) {
     EXPECT_EQ(Canvas(*e), expected);
 }
 
+TEST(NeighbourhoodFilters, PassesStopWhenTheRunsWorkIsSpent) {
+    auto e = effecttest::MakeEngine(9, 9);
+    PixelAt(*e, 4, 4) = 0x00FFFFFF;
+    e->drawingWorkLeft = 2 * e->pixelCount;
+    vyx::Record record = RecordOf(25, {{3, 4}});
+    Apply(*e, record, false);
+    EXPECT_EQ(e->drawingWorkLeft, 0);
+    // Two passes of the four: a diamond of radius 2.
+    EXPECT_EQ(effecttest::Lit(*e, e->canvas).size(), 13u);
+}
+
 TEST(NeighbourhoodFilters, EmbossLeavesFlatAreasAlone) {
     auto e = effecttest::MakeEngine(6, 4);
     for (int y = 0; y < 4; ++y) {

@@ -137,9 +137,11 @@ TEST_F(ToneFilters, ChannelGainsMapRedGreenBlueAndKeepTheFourthByte) {
 }
 
 TEST_F(ToneFilters, TintedGreyscale) {
-    const vyx::LookupTables& t = e->tables;
     // Grey of pixel j, whose bytes are all j.
-    const auto grey = [&](int j) { return t.greyBlue[j] + t.greyGreen[j] + t.greyRed[j]; };
+    const auto grey = [this](int j) {
+        const vyx::LookupTables& t = e->tables;
+        return t.greyBlue[j] + t.greyGreen[j] + t.greyRed[j];
+    };
     struct Case {
         Words words;
         std::function<int(int)> red, green, blue;  // of the grey value
