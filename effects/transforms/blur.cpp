@@ -1,0 +1,354 @@
+// Blur filters: median denoise, motion blur and the separable soft blur (box
+// or Gaussian). Each reads an unchanged copy of the canvas in scratch A and
+// writes bytes 0-2 of the canvas; fourth bytes keep their values.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "../../engine/engine.h"
+#include "../effects.h"
+
+namespace vyx {
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+constexpr uint32_t kColourMask = 0x00FFFFFF;
+// The Gaussian weight table holds 1,024 entries: 2(a + 1) taps for a <= 511.
+constexpr int32_t kMaxGaussianRadius = 511;
+constexpr int32_t kGaussianTableSize = 1024;
+// A box window of at most 2^23 pixels keeps the division below exact in 64
+// bits; far wider than any image, so only hostile radii are cut.
+constexpr int32_t kMaxBoxRadius = (1 << 22) - 1;
+constexpr double kGaussianExponent = -24.999999999999996;
+
+// Exact n / d for the numerators of a window average, n <= 255 d, by a
+// multiplication and a shift, which vectorise where a division does not.
+// With 2^shift >= 255 d^2 and magic = ceil(2^shift / d) the error of magic
+// stays below one step of the quotient; divisors up to 2^23 keep magic
+// within 32 bits and the product within 64.
+class AverageDivider {
+public:
+    explicit AverageDivider(uint32_t divisor) {
+        while ((uint64_t{1} << shift_) < uint64_t{255} * divisor * divisor) ++shift_;
+        magic_ = static_cast<uint32_t>(((uint64_t{1} << shift_) + divisor - 1) / divisor);
+    }
+    uint8_t operator()(uint32_t n) const { return static_cast<uint8_t>((uint64_t{n} * magic_) >> shift_); }
+
+private:
+    uint32_t magic_ = 0;
+    uint32_t shift_ = 0;
+};
+
+// Index i brought inside 0 .. size - 1: wrapped as often as needed, or clamped.
+int32_t EdgeIndex(int64_t i, int32_t size, bool wrap) {
+    if (wrap) {
+        const int64_t r = i % size;
+        return static_cast<int32_t>(r < 0 ? r + size : r);
+    }
+    return static_cast<int32_t>(std::clamp<int64_t>(i, 0, size - 1));
+}
+
+void CopyCanvasToScratch(Engine& e) { std::memcpy(e.scratchA, e.canvas, e.imageBytes); }
+
+void RestoreFourthBytes(uint8_t* out, const uint8_t* keep, int32_t width) {
+    uint32_t* o = reinterpret_cast<uint32_t*>(out);
+    const uint32_t* k = reinterpret_cast<const uint32_t*>(keep);
+    for (int32_t x = 0; x < width; ++x) o[x] = (o[x] & kColourMask) | (k[x] & ~kColourMask);
+}
+
+// A row of averages from per-byte sums; the fourth bytes are then put back
+// from `keep`, a row that holds them.
+void StoreAverages(uint8_t* __restrict out, const uint32_t* __restrict sums, const uint8_t* keep, int32_t width,
+                   const AverageDivider& divide) {
+    for (int32_t j = 0; j < 4 * width; ++j) out[j] = divide(sums[j]);
+    RestoreFourthBytes(out, keep, width);
+}
+
+// ---- Median denoise ----
+
+uint8_t Median3(uint8_t a, uint8_t b, uint8_t c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+
+uint8_t Median5(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t e) {
+    return Median3(e, std::max(std::min(a, b), std::min(c, d)), std::min(std::max(a, b), std::max(c, d)));
+}
+
+// Bytes [begin, end) of a row: the median of each byte, the bytes of the rows
+// below and above, and the bytes one pixel on and one pixel back in memory.
+void MedianBytes(uint8_t* __restrict out, const uint8_t* __restrict src, const uint8_t* __restrict down,
+                 const uint8_t* __restrict up, int32_t begin, int32_t end) {
+    for (int32_t j = begin; j < end; ++j) out[j] = Median5(src[j], down[j], up[j], src[j + 4], src[j - 4]);
+}
+
+// ---- Motion blur ----
+
+// Adds `count` pixels (all four bytes) of a source run to the sums.
+void AddRun(uint32_t* __restrict sums, const uint8_t* __restrict src, int32_t count) {
+    for (int32_t j = 0; j < 4 * count; ++j) sums[j] += src[j];
+}
+
+void AddRepeated(uint32_t* sums, const uint8_t* pixel, int32_t count) {
+    for (int32_t x = 0; x < count; ++x) {
+        for (int c = 0; c < 4; ++c) sums[4 * x + c] += pixel[c];
+    }
+}
+
+// Adds the source row shifted by dx (sums[x] += row[x + dx]) with the edge
+// rule; |dx| is at most half the width, so a wrap needs one step.
+void AddShiftedRow(uint32_t* sums, const uint8_t* row, int32_t width, int32_t dx, bool wrap) {
+    if (dx >= 0) {
+        AddRun(sums, row + 4 * dx, width - dx);
+        uint32_t* beyond = sums + 4 * (width - dx);  // columns past the right edge
+        if (wrap) {
+            AddRun(beyond, row, dx);
+        } else {
+            AddRepeated(beyond, row + 4 * (width - 1), dx);
+        }
+    } else {
+        AddRun(sums - 4 * dx, row, width + dx);  // columns before the left edge come first
+        if (wrap) {
+            AddRun(sums, row + 4 * (width + dx), -dx);
+        } else {
+            AddRepeated(sums, row, -dx);
+        }
+    }
+}
+
+// ---- Box blur ----
+
+// Index -> how often it occurs in the window -(a + 1) .. a of a line of
+// `size` under the edge rule; only indexes that occur are listed.
+struct WindowCount {
+    int32_t index;
+    uint32_t count;
+};
+
+std::vector<WindowCount> FirstWindow(int32_t radius, int32_t size, bool wrap) {
+    std::vector<uint32_t> counts(size, 0);
+    const int64_t length = 2 * (static_cast<int64_t>(radius) + 1);
+    if (wrap) {
+        const int32_t start = EdgeIndex(-(static_cast<int64_t>(radius) + 1), size, true);
+        const int64_t rest = length % size;
+        for (int32_t i = 0; i < size; ++i) counts[i] = static_cast<uint32_t>(length / size);
+        for (int64_t j = 0; j < rest; ++j) ++counts[(start + j) % size];
+    } else {
+        counts[0] += static_cast<uint32_t>(radius) + 1;  // everything left of the line
+        for (int32_t i = 0; i <= std::min(radius, size - 1); ++i) ++counts[i];
+        if (radius > size - 1) counts[size - 1] += static_cast<uint32_t>(radius - (size - 1));
+    }
+    std::vector<WindowCount> window;
+    for (int32_t i = 0; i < size; ++i) {
+        if (counts[i] != 0) window.push_back({i, counts[i]});
+    }
+    return window;
+}
+
+// Per position p >= 1 of a line: the index that enters the window (p + a) and
+// the one that leaves it (p - a - 2), both under the edge rule.
+struct WindowSteps {
+    std::vector<int32_t> enter;
+    std::vector<int32_t> leave;
+};
+
+WindowSteps SlideWindow(int32_t radius, int32_t size, bool wrap) {
+    WindowSteps steps{std::vector<int32_t>(size), std::vector<int32_t>(size)};
+    for (int32_t p = 1; p < size; ++p) {
+        steps.enter[p] = EdgeIndex(static_cast<int64_t>(p) + radius, size, wrap);
+        steps.leave[p] = EdgeIndex(static_cast<int64_t>(p) - radius - 2, size, wrap);
+    }
+    return steps;
+}
+
+// Along each row: canvas row -> scratch A row, the fourth bytes copied. The
+// four bytes of a pixel are summed side by side.
+void BoxRows(Engine& e, int32_t radius, const AverageDivider& divide) {
+    const int32_t width = e.width;
+    const std::vector<WindowCount> first = FirstWindow(radius, width, e.tileable);
+    const WindowSteps steps = SlideWindow(radius, width, e.tileable);
+    std::vector<uint32_t> sums(4 * static_cast<size_t>(width));
+    for (int32_t y = 0; y < e.height; ++y) {
+        const uint8_t* in = e.canvas + e.rowOffset[y];
+        uint32_t s[4] = {0, 0, 0, 0};
+        for (const WindowCount& w : first) {
+            for (int c = 0; c < 4; ++c) s[c] += w.count * in[4 * w.index + c];
+        }
+        for (int32_t x = 0;;) {
+            for (int c = 0; c < 4; ++c) sums[4 * x + c] = s[c];
+            if (++x == width) break;
+            const uint8_t* enter = in + 4 * steps.enter[x];
+            const uint8_t* leave = in + 4 * steps.leave[x];
+            for (int c = 0; c < 4; ++c) s[c] += enter[c] - leave[c];
+        }
+        StoreAverages(e.scratchA + e.rowOffset[y], sums.data(), in, width, divide);
+    }
+}
+
+// Down the columns, all of a row at once: scratch A -> canvas.
+void BoxColumns(Engine& e, int32_t radius, const AverageDivider& divide) {
+    const int32_t width = e.width;
+    const std::vector<WindowCount> first = FirstWindow(radius, e.height, e.tileable);
+    const WindowSteps steps = SlideWindow(radius, e.height, e.tileable);
+    std::vector<uint32_t> sums(4 * static_cast<size_t>(width), 0);
+    for (const WindowCount& w : first) {
+        const uint8_t* row = e.scratchA + e.rowOffset[w.index];
+        for (int32_t j = 0; j < 4 * width; ++j) sums[j] += w.count * row[j];
+    }
+    for (int32_t y = 0;;) {
+        StoreAverages(e.canvas + e.rowOffset[y], sums.data(), e.scratchA + e.rowOffset[y], width, divide);
+        if (++y == e.height) break;
+        const uint8_t* enter = e.scratchA + e.rowOffset[steps.enter[y]];
+        const uint8_t* leave = e.scratchA + e.rowOffset[steps.leave[y]];
+        for (int32_t j = 0; j < 4 * width; ++j) sums[j] += enter[j] - leave[j];
+    }
+}
+
+// Rows first, then columns, each pass a running sum over 2a + 2 pixels. The
+// rows go straight from the canvas into scratch A, which then holds what a
+// copy of the canvas between the passes would.
+void BoxBlur(Engine& e, int32_t radius) {
+    const AverageDivider divide(2 * (static_cast<uint32_t>(radius) + 1));
+    BoxRows(e, radius, divide);
+    BoxColumns(e, radius, divide);
+}
+
+// ---- Gaussian blur ----
+
+struct Tap {
+    int32_t offset;  // from the first pixel of the window
+    uint32_t weight;
+};
+
+// Weights of offsets -(a + 1) .. a; taps of weight 0 add nothing and are left out.
+std::vector<Tap> GaussianTaps(int32_t radius, int32_t strength, uint32_t& total) {
+    const int32_t u = radius + 1;
+    std::vector<Tap> taps;
+    total = 0;
+    for (int32_t j = 0; j < 2 * u; ++j) {
+        const double t = static_cast<double>(j - u) / (2 * u);
+        const auto weight = static_cast<uint32_t>(256 * std::exp(kGaussianExponent * (strength * 0.01) * (t * t)));
+        total += weight;
+        if (weight != 0) taps.push_back({j, weight});
+    }
+    return taps;
+}
+
+void AddWeighted(uint32_t* __restrict sums, const uint8_t* __restrict src, uint32_t weight, int32_t count) {
+    for (int32_t j = 0; j < count; ++j) sums[j] += weight * src[j];
+}
+
+// Along each row: canvas row -> scratch A row, the fourth bytes copied. The
+// row is first laid out with its window overhang on both sides, so every
+// tap is a straight run.
+void GaussianRows(Engine& e, int32_t radius, const std::vector<Tap>& taps, const AverageDivider& divide) {
+    const int32_t width = e.width;
+    const int32_t u = radius + 1;
+    const int32_t padded = width + 2 * u;
+    std::vector<int32_t> source(padded);
+    for (int32_t i = 0; i < padded; ++i) source[i] = EdgeIndex(static_cast<int64_t>(i) - u, width, e.tileable);
+    std::vector<uint32_t> line(padded);
+    std::vector<uint32_t> sums(4 * static_cast<size_t>(width));
+    for (int32_t y = 0; y < e.height; ++y) {
+        const uint32_t* in = e.pixelRow(e.canvas, y);
+        for (int32_t i = 0; i < padded; ++i) line[i] = in[source[i]];
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(line.data());
+        std::fill(sums.begin(), sums.end(), 0);
+        for (const Tap& tap : taps) AddWeighted(sums.data(), bytes + 4 * tap.offset, tap.weight, 4 * width);
+        StoreAverages(e.scratchA + e.rowOffset[y], sums.data(), reinterpret_cast<const uint8_t*>(in), width, divide);
+    }
+}
+
+// Down the columns, all of a row at once: scratch A -> canvas.
+void GaussianColumns(Engine& e, int32_t radius, const std::vector<Tap>& taps, const AverageDivider& divide) {
+    const int32_t width = e.width;
+    const int32_t u = radius + 1;
+    std::vector<uint32_t> sums(4 * static_cast<size_t>(width));
+    for (int32_t y = 0; y < e.height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (const Tap& tap : taps) {
+            const int32_t row = EdgeIndex(static_cast<int64_t>(y) - u + tap.offset, e.height, e.tileable);
+            AddWeighted(sums.data(), e.scratchA + e.rowOffset[row], tap.weight, 4 * width);
+        }
+        StoreAverages(e.canvas + e.rowOffset[y], sums.data(), e.scratchA + e.rowOffset[y], width, divide);
+    }
+}
+
+void GaussianBlur(Engine& e, int32_t radius, int32_t strength) {
+    uint32_t total = 0;
+    const std::vector<Tap> taps = GaussianTaps(radius, strength, total);
+    const AverageDivider divide(total);  // at least the centre's 256
+    GaussianRows(e, radius, taps, divide);
+    GaussianColumns(e, radius, taps, divide);
+}
+
+}  // namespace
+
+// The five values per byte: itself, below (itself on the last row), above
+// (the last row's on the first row), and the next and previous pixels in
+// memory order, which run on into the neighbouring rows. The last pixel's
+// next is the buffer's slack; the first pixel's previous is itself.
+void MedianDenoise(Engine& e, int32_t*) {
+    if (!e.canvas) return;
+    CopyCanvasToScratch(e);
+    const int32_t rowBytes = 4 * e.width;
+    for (int32_t y = 0; y < e.height; ++y) {
+        const uint8_t* src = e.scratchA + e.rowOffset[y];
+        const uint8_t* up = e.scratchA + e.rowOffset[y == 0 ? e.height - 1 : y - 1];
+        const uint8_t* down = e.scratchA + e.rowOffset[y + 1 == e.height ? y : y + 1];
+        uint8_t* out = e.canvas + e.rowOffset[y];
+        int32_t begin = 0;
+        if (y == 0) {
+            for (int c = 0; c < 4; ++c) out[c] = Median5(src[c], down[c], up[c], src[c + 4], src[c]);
+            begin = 4;
+        }
+        MedianBytes(out, src, down, up, begin, rowBytes);
+        RestoreFourthBytes(out, src, e.width);
+    }
+}
+
+// The sum over the 2L samples of every pixel is built row by row: each
+// sample offset adds a whole shifted source row.
+void MotionBlur(Engine& e, int32_t* words) {
+    if (!e.canvas) return;
+    ClampUnsignedAbove(words[3], std::min(e.width, e.height) / 2);
+    const int32_t half = words[3];
+    CopyCanvasToScratch(e);
+    if (half == 0) return;  // no samples to average
+    const double angle = words[4] * kRadiansPerDegree;
+    const double s = static_cast<float>(std::sin(angle));
+    const double c = static_cast<float>(std::cos(angle));
+    const int32_t n = 2 * half;
+    std::vector<int32_t> dx(n), dy(n);
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t t = k - half;
+        dx[k] = static_cast<int32_t>(t * s);
+        dy[k] = static_cast<int32_t>(t * c);
+    }
+    const AverageDivider divide(static_cast<uint32_t>(n));
+    const int32_t height = e.height;
+    std::vector<uint32_t> sums(4 * static_cast<size_t>(e.width));
+    for (int32_t y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int32_t k = 0; k < n; ++k) {
+            int32_t row = y + dy[k];
+            if (row < 0) row = e.tileable ? row + height : 0;
+            if (row >= height) row = e.tileable ? row - height : height - 1;
+            AddShiftedRow(sums.data(), e.scratchA + e.rowOffset[row], e.width, dx[k], e.tileable);
+        }
+        StoreAverages(e.canvas + e.rowOffset[y], sums.data(), e.scratchA + e.rowOffset[y], e.width, divide);
+    }
+}
+
+// Radius below 0 counts as 0 (a window needs a pixel); in Gaussian mode the
+// radius is held to what the weight table holds and negative strengths, whose
+// weights would grow without bound, count as 0.
+void SoftBlur(Engine& e, int32_t* words) {
+    if (!e.canvas) return;
+    if (words[5] == 1) {
+        BoxBlur(e, std::clamp(words[3], 0, kMaxBoxRadius));
+    } else {
+        static_assert(2 * (kMaxGaussianRadius + 1) == kGaussianTableSize);
+        GaussianBlur(e, std::clamp(words[3], 0, kMaxGaussianRadius), std::max(words[4], 0));
+    }
+}
+
+}  // namespace vyx
