@@ -1,0 +1,266 @@
+// Whole-pixel moves and seams: image shift, mirror, channel shift, noise warp
+// and seamless edges. No resampling: every pixel comes from one source pixel.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "../../engine/engine.h"
+#include "../effects.h"
+
+namespace vyx {
+namespace {
+
+constexpr uint32_t kColourMask = 0x00FFFFFF;
+// Noise warp displacements are signed bytes, so a source lies at most this
+// far from its pixel.
+constexpr int32_t kMaxDisplacement = 128;
+// Map entries one noise warp may smooth per map: seconds of work.
+constexpr int64_t kMaxSmoothingWork = int64_t{1} << 31;
+
+void CopyCanvasToScratch(Engine& e) { std::memcpy(e.scratchA, e.canvas, e.imageBytes); }
+
+// A run of `count` indexes from `to` on that take index i + shift.
+struct Run {
+    int32_t to = 0;
+    int32_t from = 0;
+    int32_t count = 0;
+};
+
+// The runs of a line of `size` shifted by `shift` (|shift| < size): the part
+// whose source lies inside, and with wrapping the part that comes round from
+// the other end. Without wrapping that part has no source.
+struct ShiftRuns {
+    Run inside;
+    Run wrapped;
+};
+
+ShiftRuns RunsOfShift(int32_t size, int32_t shift, bool wrap) {
+    ShiftRuns runs;
+    if (shift >= 0) {
+        runs.inside = {0, shift, size - shift};
+        if (wrap) runs.wrapped = {size - shift, 0, shift};
+    } else {
+        runs.inside = {-shift, 0, size + shift};
+        if (wrap) runs.wrapped = {0, size + shift, -shift};
+    }
+    return runs;
+}
+
+// Calls fn(to, from, count) for each run that has pixels.
+template <typename Fn>
+void ForEachRun(const ShiftRuns& runs, Fn fn) {
+    for (const Run& r : {runs.inside, runs.wrapped}) {
+        if (r.count > 0) fn(r.to, r.from, r.count);
+    }
+}
+
+// One channel byte (0 blue, 1 green, 2 red) of the canvas taken from the copy
+// in scratch A shifted by (sx, sy).
+void ShiftChannel(Engine& e, int channel, int32_t sx, int32_t sy) {
+    const ShiftRuns columns = RunsOfShift(e.width, sx, e.tileable);
+    ForEachRun(RunsOfShift(e.height, sy, e.tileable), [&](int32_t toRow, int32_t fromRow, int32_t rows) {
+        for (int32_t i = 0; i < rows; ++i) {
+            uint8_t* out = e.canvas + e.rowOffset[toRow + i] + channel;
+            const uint8_t* in = e.scratchA + e.rowOffset[fromRow + i] + channel;
+            ForEachRun(columns, [&](int32_t to, int32_t from, int32_t count) {
+                for (int32_t x = 0; x < count; ++x) out[4 * (to + x)] = in[4 * (from + x)];
+            });
+        }
+    });
+}
+
+// ---- Noise warp ----
+
+// Source index s (a pixel index minus a displacement) of every value it can
+// take, -kMaxDisplacement + 1 .. size + kMaxDisplacement - 1, stored at
+// s + kMaxDisplacement: wrapped into the line, or -1 when outside.
+std::vector<int32_t> DisplacedIndexes(int32_t size, bool wrap) {
+    std::vector<int32_t> table(size + 2 * kMaxDisplacement);
+    for (int32_t k = 0; k < static_cast<int32_t>(table.size()); ++k) {
+        const int32_t s = k - kMaxDisplacement;
+        if (wrap) {
+            table[k] = (s % size + size) % size;
+        } else {
+            table[k] = s >= 0 && s < size ? s : -1;
+        }
+    }
+    return table;
+}
+
+int8_t Smoothed(int8_t centre, int32_t down, int32_t up, int32_t right, int32_t left) {
+    return static_cast<int8_t>((centre + (down + up + right + left) / 4) / 2);
+}
+
+// One in-place smoothing pass over a map; neighbours past an edge wrap or are
+// the pixel itself. Returns whether any value changed.
+bool SmoothPass(int8_t* map, int32_t width, int32_t height, bool wrap) {
+    bool changed = false;
+    for (int32_t y = 0; y < height; ++y) {
+        int8_t* row = map + static_cast<size_t>(y) * width;
+        const int32_t upRow = y > 0 ? y - 1 : (wrap ? height - 1 : y);
+        const int32_t downRow = y + 1 < height ? y + 1 : (wrap ? 0 : y);
+        const int8_t* up = map + static_cast<size_t>(upRow) * width;
+        const int8_t* down = map + static_cast<size_t>(downRow) * width;
+        auto update = [&](int32_t x, int32_t left, int32_t right) {
+            const int8_t value = Smoothed(row[x], down[x], up[x], right, left);
+            changed |= value != row[x];
+            row[x] = value;
+        };
+        const int32_t last = width - 1;
+        update(0, wrap ? row[last] : row[0], last > 0 ? row[1] : row[0]);
+        for (int32_t x = 1; x < last; ++x) update(x, row[x - 1], row[x + 1]);
+        if (last > 0) update(last, row[last - 1], wrap ? row[0] : row[last]);
+    }
+    return changed;
+}
+
+// A pass that changes nothing leaves a map that every later pass leaves as
+// it is, so pass counts end there; random maps get there within some tens of
+// passes. The work cap only bounds hostile counts on maps that might never
+// settle.
+void SmoothMap(int8_t* map, int32_t width, int32_t height, bool wrap, int32_t passes) {
+    const int64_t maxPasses = std::max<int64_t>(1, kMaxSmoothingWork / (int64_t{width} * height));
+    for (int64_t pass = 0; pass < std::min<int64_t>(passes, maxPasses); ++pass) {
+        if (!SmoothPass(map, width, height, wrap)) return;
+    }
+}
+
+void Displace(Engine& e, const int8_t* mx, const int8_t* my) {
+    const std::vector<int32_t> columns = DisplacedIndexes(e.width, e.tileable);
+    const std::vector<int32_t> rows = DisplacedIndexes(e.height, e.tileable);
+    for (int32_t y = 0; y < e.height; ++y) {
+        uint32_t* out = e.pixelRow(e.canvas, y);
+        const size_t first = static_cast<size_t>(y) * e.width;
+        for (int32_t x = 0; x < e.width; ++x) {
+            const int32_t sx = columns[x - mx[first + x] + kMaxDisplacement];
+            const int32_t sy = rows[y - my[first + x] + kMaxDisplacement];
+            if (sx < 0 || sy < 0) continue;  // outside: the pixel keeps its colour
+            out[x] = (e.pixelRow(e.scratchA, sy)[sx] & kColourMask) | (out[x] & ~kColourMask);
+        }
+    }
+}
+
+// ---- Seamless edges ----
+
+// Blend levels of bands 0 .. count - 1: trunc(a) with a growing by 255 / L
+// (single precision) per band from 0.
+std::vector<int32_t> BandLevels(int32_t bandWidth, int32_t count) {
+    const float step = 255.0f / static_cast<float>(bandWidth);
+    std::vector<int32_t> levels(count);
+    double a = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        levels[k] = static_cast<int32_t>(a);
+        a += step;
+    }
+    return levels;
+}
+
+// Pixel `to` takes on pixel `toward` by level m: to + ((toward - to) m) / 256
+// per byte 0-2, where a level of 0 copies `toward`.
+void BlendToward(uint8_t* to, const uint8_t* toward, int32_t m) {
+    for (int c = 0; c < 3; ++c) to[c] = static_cast<uint8_t>(toward[c] + ((to[c] - toward[c]) * m) / 256);
+}
+
+}  // namespace
+
+void ImageShift(Engine& e, int32_t* words) {
+    if (!e.canvas) return;
+    ClampOffset(words[3], e.width);
+    ClampOffset(words[4], e.height);
+    CopyCanvasToScratch(e);
+    std::memset(e.canvas, 0, e.imageBytes);
+    const ShiftRuns columns = RunsOfShift(e.width, words[3], e.tileable);
+    ForEachRun(RunsOfShift(e.height, words[4], e.tileable), [&](int32_t toRow, int32_t fromRow, int32_t rows) {
+        for (int32_t i = 0; i < rows; ++i) {
+            uint32_t* out = e.pixelRow(e.canvas, toRow + i);
+            const uint32_t* in = e.pixelRow(e.scratchA, fromRow + i);
+            ForEachRun(columns, [&](int32_t to, int32_t from, int32_t count) {
+                for (int32_t x = 0; x < count; ++x) out[to + x] = in[from + x] & kColourMask;
+            });
+        }
+    });
+}
+
+// Only the value 1 selects a flip.
+void Mirror(Engine& e, int32_t* words) {
+    if (!e.canvas) return;
+    if (words[3] == 1) {
+        CopyCanvasToScratch(e);
+        for (int32_t y = 0; y < e.height; ++y) {
+            uint32_t* out = e.pixelRow(e.canvas, y);
+            const uint32_t* in = e.pixelRow(e.scratchA, y);
+            for (int32_t x = 0; x < e.width; ++x) {
+                out[x] = (in[e.width - 1 - x] & kColourMask) | (in[x] & ~kColourMask);
+            }
+        }
+    }
+    if (words[4] == 1) {
+        CopyCanvasToScratch(e);
+        for (int32_t y = 0; y < e.height; ++y) {
+            std::memcpy(e.pixelRow(e.canvas, y), e.pixelRow(e.scratchA, e.height - 1 - y),
+                        4 * static_cast<size_t>(e.width));
+        }
+    }
+}
+
+// Where a channel's source is outside the image (no wrapping), that channel
+// keeps its own value.
+void ChannelShift(Engine& e, int32_t* words) {
+    if (!e.canvas) return;
+    for (int word = 3; word <= 7; word += 2) {
+        ClampOffset(words[word], e.width);
+        ClampOffset(words[word + 1], e.height);
+    }
+    CopyCanvasToScratch(e);
+    ShiftChannel(e, 2, words[3], words[4]);  // red
+    ShiftChannel(e, 1, words[5], words[6]);  // green
+    ShiftChannel(e, 0, words[7], words[8]);  // blue
+}
+
+// Maps that cannot be allocated leave the canvas as it is.
+void NoiseWarp(Engine& e, int32_t* words) {
+    if (!e.canvas) return;
+    ClampUnsignedAbove(words[4], std::max(e.width, e.height) - 1);
+    const int32_t range = words[4];
+    SeedRandom(e, words[3]);
+    CopyCanvasToScratch(e);
+    const size_t count = static_cast<size_t>(e.width) * static_cast<size_t>(e.height);
+    std::unique_ptr<int8_t[]> mx(new (std::nothrow) int8_t[count]);
+    std::unique_ptr<int8_t[]> my(new (std::nothrow) int8_t[count]);
+    if (!mx || !my) return;
+    // Displacements keep their low 8 bits, so large ones wrap around.
+    for (size_t i = 0; i < count; ++i) {
+        mx[i] = static_cast<int8_t>(range / 2 - RandomBelow(e, range));
+        my[i] = static_cast<int8_t>(range / 2 - RandomBelow(e, range));
+    }
+    // Each map's smoothing reads only that map, so they can be done one after the other.
+    SmoothMap(mx.get(), e.width, e.height, e.tileable, words[5]);
+    SmoothMap(my.get(), e.width, e.height, e.tileable, words[5]);
+    Displace(e, mx.get(), my.get());
+}
+
+// The bottom band takes on the top rows, then the left band takes on the right
+// columns. The bands are limited by the larger side, so on oblong images the
+// row pass stops at the height and the column pass at the width.
+void SeamlessEdges(Engine& e, int32_t* words) {
+    if (!e.canvas) return;
+    ClampUnsignedAbove(words[3], std::max(e.width, e.height) / 2 - 1);
+    const int32_t bandWidth = words[3];
+    if (bandWidth <= 0) return;
+    const int32_t rows = std::min(bandWidth, e.height);
+    const int32_t columns = std::min(bandWidth, e.width);
+    const std::vector<int32_t> levels = BandLevels(bandWidth, std::max(rows, columns));
+    for (int32_t k = 0; k < rows; ++k) {
+        uint8_t* bottom = e.canvas + e.rowOffset[e.height - 1 - k];
+        const uint8_t* top = e.canvas + e.rowOffset[k];
+        for (int32_t x = 0; x < e.width; ++x) BlendToward(bottom + 4 * x, top + 4 * x, levels[k]);
+    }
+    for (int32_t y = 0; y < e.height; ++y) {
+        uint8_t* row = e.canvas + e.rowOffset[y];
+        for (int32_t k = 0; k < columns; ++k) BlendToward(row + 4 * k, row + 4 * (e.width - 1 - k), levels[k]);
+    }
+}
+
+}  // namespace vyx
