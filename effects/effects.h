@@ -84,6 +84,10 @@ void ImageLayer(Engine& e, int32_t* words);
 void ImageLayer2(Engine& e, int32_t* words);
 void GradientLight(Engine& e, int32_t* words);
 void Border(Engine& e, int32_t* words);
+// Draws the sw x sh source scaled bilinearly to a tw x th rectangle at
+// (x, y) of a bw x bh buffer, clipped to it; writes bytes 0-2 only.
+void DrawImageScaled(int32_t x, int32_t y, int32_t sw, int32_t sh, int32_t tw, int32_t th, int32_t bw, int32_t bh,
+                     const uint8_t* source, uint8_t* destination);
 
 // Colour streaks.
 void ColourStreaks(Engine& e, int32_t* words);
