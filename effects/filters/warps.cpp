@@ -35,13 +35,21 @@ struct Position {
 struct WarpFrame {
     const Engine& e;
     const uint8_t* source;
-    double lastColumn;  // positions below these have both neighbours inside
-    double lastRow;
+    // Positions below these have both neighbours inside the image.
+    float columnLimit;
+    float rowLimit;
 };
+
+// The largest float not above n, so that comparing with it never admits a
+// position at or past n.
+float FloatNotAbove(int32_t n) {
+    const float f = static_cast<float>(n);
+    return static_cast<double>(f) > n ? std::nextafter(f, 0.0f) : f;
+}
 
 WarpFrame BeginWarp(Engine& e) {
     std::memcpy(e.scratchA, e.canvas, e.imageBytes);
-    return {e, e.scratchA, static_cast<double>(e.width - 1), static_cast<double>(e.height - 1)};
+    return {e, e.scratchA, FloatNotAbove(e.width - 1), FloatNotAbove(e.height - 1)};
 }
 
 // Blends four pixels with 8-bit weights, truncating as the integer formula
@@ -106,13 +114,12 @@ uint32_t SampleNearEdge(const WarpFrame& f, double x, double y) {
 // inside the image take the short way.
 template <Edge edge>
 inline uint32_t Sample(const WarpFrame& f, Position p) {
-    const double x = p.x;
-    const double y = p.y;
-    if (!(x >= 0 && x < f.lastColumn && y >= 0 && y < f.lastRow)) return SampleNearEdge<edge>(f, x, y);
-    const int32_t ix = static_cast<int32_t>(x);
-    const int32_t iy = static_cast<int32_t>(y);
-    const uint32_t fx = static_cast<uint32_t>((x - ix) * 256);
-    const uint32_t fy = static_cast<uint32_t>((y - iy) * 256);
+    if (!(p.x >= 0 && p.x < f.columnLimit && p.y >= 0 && p.y < f.rowLimit)) return SampleNearEdge<edge>(f, p.x, p.y);
+    // Whole and fractional parts of a non-negative float are exact in float.
+    const int32_t ix = static_cast<int32_t>(p.x);
+    const int32_t iy = static_cast<int32_t>(p.y);
+    const uint32_t fx = static_cast<uint32_t>((p.x - static_cast<float>(ix)) * 256.0f);
+    const uint32_t fy = static_cast<uint32_t>((p.y - static_cast<float>(iy)) * 256.0f);
     const uint32_t* r0 = reinterpret_cast<const uint32_t*>(f.source + f.e.rowOffset[iy]) + ix;
     const uint32_t* r1 = reinterpret_cast<const uint32_t*>(f.source + f.e.rowOffset[iy + 1]) + ix;
     return Blend(r0[0], r0[1], r1[0], r1[1], fx, fy);
@@ -123,7 +130,8 @@ inline uint32_t Sample(const WarpFrame& f, Position p) {
 template <Edge edge, class PositionOf>
 void WarpRow(const WarpFrame& f, int32_t y, PositionOf at) {
     uint32_t* out = f.e.pixelRow(f.e.canvas, y);
-    for (int32_t x = 0; x < f.e.width; ++x) {
+    const int32_t width = f.e.width;
+    for (int32_t x = 0; x < width; ++x) {
         out[x] = (out[x] & 0xFF000000u) | Sample<edge>(f, at(x));
     }
 }
