@@ -122,20 +122,31 @@ TEST(NeighbourhoodFilters, MatchThePlainReadingOnEverySizeAndEdgeRule) {
         return Case{27, {{3, level}, {4, strength}, {5, d}},
                     [=](const vyx::Engine& e) { return EmbossRule(e, level, strength, d); }};
     };
-    const Case cases[] = {
-        edge(25, 1, 0),    edge(25, 3, 2),   edge(13, 1, 1),        edge(-7, 40, 40),   edge(1000, 0, 1),
-        edge(3, 5, 0),     edge(INT_MAX, 1, 1), edge(INT_MIN, 2, 0), edge(1, 1, 1), edge(-1, 0, 1), edge(7, 1, 0),     emboss(128, 1, 1), emboss(100, 3, -2),   emboss(0, -5, 7),   emboss(128, 1, 40),
-        emboss(90, 2, -41), emboss(200, -1, 0),
+    std::vector<Case> cases = {
+        edge(25, 1, 0),        edge(25, 3, 2),       edge(13, 1, 1),     edge(-7, 40, 40), edge(1000, 0, 1),
+        edge(3, 5, 0),         edge(INT_MAX, 1, 1),  edge(INT_MIN, 2, 0), edge(1, 1, 1),   edge(-1, 0, 1),
+        edge(7, 1, 0),         emboss(128, 1, 1),    emboss(100, 3, -2), emboss(0, -5, 7), emboss(128, 1, 40),
+        emboss(90, 2, -41),    emboss(200, -1, 0),
         {25, {}, [](const vyx::Engine&) { return SpreadRule(true); }},
         {26, {}, [](const vyx::Engine&) { return SpreadRule(false); }},
     };
+    // And words drawn at random over ranges a script might use.
+    uint32_t draw = 12345;
+    const auto below = [&draw](int32_t n) {
+        draw = draw * 1664525u + 1013904223u;
+        return static_cast<int32_t>((draw >> 8) % static_cast<uint32_t>(n));
+    };
+    for (int i = 0; i < 24; ++i) {
+        cases.push_back(edge(below(2001) - 1000, below(40), below(20)));
+        cases.push_back(emboss(below(512) - 128, below(21) - 10, below(81) - 40));
+    }
     uint32_t seed = 1;
     for (const Size size : kSizes) {
         auto e = effecttest::MakeEngine(size.w, size.h);
         for (const Case& c : cases) {
             for (bool wrap : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "id " << c.id << " size " << size.w << "x" << size.h << " wrap "
-                                                << wrap << " case " << (&c - cases));
+                                                << wrap << " case " << (&c - cases.data()));
                 FillRandom(*e, ++seed);
                 const std::vector<uint32_t> expected = Expected(*e, wrap, c.rule(*e));
                 vyx::Record record = RecordOf(c.id, c.words);

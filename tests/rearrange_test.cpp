@@ -101,6 +101,32 @@ TEST_F(Rearrangements, QuadMirrorOddSizesAndOffsets) {
     EXPECT_EQ(At(5, 3), Original(8, 4));
 }
 
+TEST_F(Rearrangements, QuadMirrorMatchesThePlainReading) {
+    for (auto [w, h] : {std::pair{2, 2}, std::pair{3, 3}, std::pair{4, 7}, std::pair{9, 4}, std::pair{16, 11}}) {
+        for (int32_t ox = -1; ox <= w / 2; ++ox) {
+            for (int32_t oy : {-1, 0, 1, h / 2}) {
+                SCOPED_TRACE(testing::Message() << w << "x" << h << " offsets " << ox << "," << oy);
+                Make(w, h);
+                Apply(18, {{3, ox}, {4, oy}});
+                const int32_t cx = std::min<uint32_t>(ox, w / 2 - 1), cy = std::min<uint32_t>(oy, h / 2 - 1);
+                const int hw = (w + 1) / 2, hh = (h + 1) / 2;
+                std::vector<uint32_t> expected(w * h);
+                for (int r = 0; r < hh; ++r) {
+                    for (int c = 0; c < hw; ++c) {
+                        const uint32_t v = Original(cx + 1 + c, cy + 1 + r);
+                        for (auto [x, y] : {std::pair{c, r}, {w - 1 - c, r}, {c, h - 1 - r}, {w - 1 - c, h - 1 - r}}) {
+                            expected[y * w + x] = v;
+                        }
+                    }
+                }
+                for (int y = 0; y < h; ++y) {
+                    for (int x = 0; x < w; ++x) ASSERT_EQ(At(x, y), expected[y * w + x]) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Rearrangements, QuadMirrorLeavesImagesUnderTwoPixelsUnchanged) {
     for (auto [w, h] : {std::pair{1, 1}, std::pair{1, 6}, std::pair{5, 1}}) {
         Make(w, h);
