@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "engine/engine.h"
 #include "engine/registry.h"
@@ -23,7 +25,9 @@ inline void FillTestPicture(vyx::Engine& e) {
     }
 }
 
-inline void RunEffectBench(benchmark::State& state, int32_t id, bool tileable) {
+// `words` replace default words, for effects whose defaults leave the image alone.
+inline void RunEffectBench(benchmark::State& state, int32_t id, bool tileable,
+                           std::initializer_list<std::pair<int, int32_t>> words = {}) {
     auto e = std::make_unique<vyx::Engine>();
     vyx::BuildLookupTables(e->tables);
     e->bufferCount = 1;
@@ -36,6 +40,7 @@ inline void RunEffectBench(benchmark::State& state, int32_t id, bool tileable) {
     e->tileable = tileable;
     for (auto _ : state) {
         vyx::Record record = vyx::DefaultRecord(*vyx::FindEffectKind(id));
+        for (auto [index, value] : words) record[index] = value;
         e->current = &record;
         vyx::RunEffect(*e, record);
         benchmark::DoNotOptimize(e->canvas[0]);

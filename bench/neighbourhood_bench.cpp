@@ -6,6 +6,7 @@ namespace {
 using vyxbench::RunEffectBench;
 
 void EdgeBrighten(benchmark::State& s) { RunEffectBench(s, 19, false); }
+void EdgeBrightenOffsetOne(benchmark::State& s) { RunEffectBench(s, 19, false, {{4, 1}, {5, 1}}); }
 void Dilate(benchmark::State& s) { RunEffectBench(s, 25, false); }
 void DilateTileable(benchmark::State& s) { RunEffectBench(s, 25, true); }
 void Erode(benchmark::State& s) { RunEffectBench(s, 26, false); }
@@ -15,6 +16,7 @@ void EmbossTileable(benchmark::State& s) { RunEffectBench(s, 27, true); }
 }  // namespace
 
 BENCHMARK(EdgeBrighten)->Unit(benchmark::kMillisecond);
+BENCHMARK(EdgeBrightenOffsetOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(Dilate)->Unit(benchmark::kMillisecond);
 BENCHMARK(DilateTileable)->Unit(benchmark::kMillisecond);
 BENCHMARK(Erode)->Unit(benchmark::kMillisecond);

@@ -114,6 +114,8 @@ void EdgeBrighten(Engine& e, int32_t* words) {
     ClampUnsignedAbove(words[4], e.width - 1);
     ClampUnsignedAbove(words[5], e.height - 1);
     CopyCanvasToScratchA(e);
+    // Both offsets 0: every difference is 0, so every pixel keeps its value.
+    if (words[4] == 0 && words[5] == 0) return;
     const float k = static_cast<float>(words[3] * static_cast<double>(0.1f));
     const std::array<int32_t, 256> boost = BoostTable(k);
     const std::vector<int32_t> columns = FetchedColumns(e, words[4]);
