@@ -1,0 +1,181 @@
+// Generated overlays: glow spots, block noise and the wave pattern, each drawn
+// into scratch A and blended onto the canvas.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "../../engine/engine.h"
+#include "../brush/brush.h"
+#include "../effects.h"
+#include "smoothing.h"
+
+namespace vyx {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// Compositor inputs from words 10 .. 13 (offsets clamped and written back)
+// and a cleared scratch A.
+void BeginOverlay(Engine& e, int32_t* words) { BeginBrushEffect(e, words, 10); }
+
+// Level words outside 0 .. 255 keep their low 8 bits. Shifted levels are
+// computed exactly, so an absurdly low level gives 0.
+uint8_t ShiftedLevel(int32_t draw, int32_t level) {
+    return static_cast<uint8_t>(std::max<int64_t>(0, int64_t{draw} + level - 255));
+}
+uint8_t ScaledLevel(int32_t t, int32_t level) { return static_cast<uint8_t>(int64_t{t} * level / 256); }
+
+inline uint8_t AddSaturated(uint8_t a, uint8_t b) { return static_cast<uint8_t>(std::min(255, a + b)); }
+
+// A glow spot: an R x R square stepping through the 256 x 256 falloff table
+// in 16.16 fixed point; each channel's level is scaled by the falloff and
+// added with saturation.
+struct Spot {
+    int32_t x, y, size;
+    Paint colour;
+};
+
+// Adds one falloff row over columns [begin, end) of the spot, starting at
+// pixel `px` of the image row and wrapping to its start at the edge.
+void AddSpotRow(const Engine& e, uint8_t* row, const uint8_t* falloff, const Spot& s, int32_t step, int32_t begin,
+                int32_t end, int32_t px) {
+    const uint8_t* scaleB = e.tables.scale[s.colour.blue];
+    const uint8_t* scaleG = e.tables.scale[s.colour.green];
+    const uint8_t* scaleR = e.tables.scale[s.colour.red];
+    int32_t u = begin * step;
+    for (int32_t j = begin; j < end; ++j, u += step) {
+        const uint8_t g = falloff[u >> 16];
+        uint8_t* p = row + px * 4;
+        p[0] = AddSaturated(p[0], scaleB[g]);
+        p[1] = AddSaturated(p[1], scaleG[g]);
+        p[2] = AddSaturated(p[2], scaleR[g]);
+        if (++px == e.width) px = 0;  // only reached when wrapping
+    }
+}
+
+// Draws the spot row by row, charging each row's pixels to `workLeft`; a
+// hostile budget runs out even within one huge wrapped spot.
+void DrawSpot(Engine& e, const Spot& s, int64_t& workLeft) {
+    const int32_t step = 16777216 / s.size;
+    for (int32_t k = 0; k < s.size && workLeft > 0; ++k) {
+        const uint8_t* falloff = e.tables.glow[(k * step) >> 16];
+        if (e.tileable) {
+            const int32_t yy = static_cast<int32_t>((int64_t{s.y} + k) % e.height);
+            AddSpotRow(e, e.scratchA + e.rowOffset[yy], falloff, s, step, 0, s.size, s.x % e.width);
+            workLeft -= s.size;
+            continue;
+        }
+        const int64_t yy = int64_t{s.y} + k;
+        if (yy < 0 || yy >= e.height) continue;
+        const int32_t begin = static_cast<int32_t>(std::max<int64_t>(0, -int64_t{s.x}));
+        const int32_t end = static_cast<int32_t>(std::min<int64_t>(s.size, int64_t{e.width} - s.x));
+        if (begin >= end) continue;
+        AddSpotRow(e, e.scratchA + e.rowOffset[yy], falloff, s, step, begin, end, s.x + begin);
+        workLeft -= end - begin;
+    }
+}
+
+Paint SpotColour(Engine& e, const int32_t* words) {
+    const int32_t b = RandomBelow(e, 255);
+    const int32_t g = RandomBelow(e, 255);
+    const int32_t r = RandomBelow(e, 255);
+    if (words[14] != 0) return FixedColour(words, 7);
+    return {ShiftedLevel(b, words[9]), ShiftedLevel(g, words[8]), ShiftedLevel(r, words[7])};
+}
+
+uint32_t BlockColour(Engine& e, const int32_t* words) {
+    Paint c;
+    if (words[14] == 0) {
+        c.blue = ShiftedLevel(RandomBelow(e, 255), words[9]);
+        c.green = ShiftedLevel(RandomBelow(e, 255), words[8]);
+        c.red = ShiftedLevel(RandomBelow(e, 255), words[7]);
+    } else {
+        const int32_t t = RandomBelow(e, 255);
+        c = {ScaledLevel(t, words[9]), ScaledLevel(t, words[8]), ScaledLevel(t, words[7])};
+    }
+    return c.blue | uint32_t{c.green} << 8 | uint32_t{c.red} << 16;
+}
+
+void FillBlock(Engine& e, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t value) {
+    for (int32_t y = y0; y < y1; ++y) std::fill(e.pixelRow(e.scratchA, y) + x0, e.pixelRow(e.scratchA, y) + x1, value);
+}
+
+// trunc(amplitude * (1 + wave(i * pi / (extent / (2 * count))))) for i in
+// 0 .. extent - 1. A count of 0 makes the divisor infinite and the wave flat.
+// Kept exact in 64 bits; amplitudes near 2^31 exceed 32 bits.
+template <class Wave>
+std::vector<int64_t> WaveTable(int32_t extent, int32_t count, int32_t amplitude, Wave wave) {
+    std::vector<int64_t> table(extent);
+    const double divisor = extent / (2.0 * count);
+    for (int32_t i = 0; i < extent; ++i) {
+        table[i] = static_cast<int64_t>(amplitude * (1 + wave(i * kPi / divisor)));
+    }
+    return table;
+}
+
+uint8_t LevelOf(int32_t level, int32_t v) { return static_cast<uint8_t>((int64_t{level} * v) >> 8); }
+
+}  // namespace
+
+void GlowSpots(Engine& e, int32_t* words) {
+    const int32_t larger = LargerSide(e);
+    ClampUnsignedAbove(words[5], larger - 1);
+    ClampUnsignedAbove(words[6], larger - 1);
+    BeginOverlay(e, words);
+    SeedRandom(e, words[3]);
+    // Hostile spot counts are bounded like the brush effects' shapes.
+    const int64_t granted = std::min(kBrushWorkLimit, e.drawingWorkLeft);
+    int64_t left = granted;
+    for (int32_t n = 0; n < words[4] && left > 0; ++n) {
+        Spot s;
+        s.size = RandomBelow(e, words[5]) + words[6] + 1;
+        s.x = RandomStart(e, e.width, e.width, e.width);
+        s.y = RandomStart(e, e.height, e.height, e.height);
+        s.colour = SpotColour(e, words);
+        left -= kWorkPerShape;
+        DrawSpot(e, s, left);
+    }
+    e.drawingWorkLeft -= granted - left;
+    FinishBrushEffect(e);
+}
+
+void BlockNoise(Engine& e, int32_t* words) {
+    ClampUnsignedAbove(words[4], e.width);
+    ClampUnsignedAbove(words[5], e.height);
+    // A block of no size would never advance.
+    words[4] = std::max(words[4], 1);
+    words[5] = std::max(words[5], 1);
+    BeginOverlay(e, words);
+    SeedRandom(e, words[3]);
+    const int32_t bw = words[4];
+    const int32_t bh = words[5];
+    // Blocks in the last row and column are cut at the image edge.
+    for (int32_t y0 = 0, y1 = 0; y0 < e.height; y0 = y1) {
+        y1 = y0 + std::min(bh, e.height - y0);
+        for (int32_t x0 = 0, x1 = 0; x0 < e.width; x0 = x1) {
+            x1 = x0 + std::min(bw, e.width - x0);
+            FillBlock(e, x0, y0, x1, y1, BlockColour(e, words));
+        }
+    }
+    SoftenBuffer(e, e.scratchA, words[6]);
+    FinishBrushEffect(e);
+}
+
+void WavePattern(Engine& e, int32_t* words) {
+    BeginOverlay(e, words);
+    const auto rows = WaveTable(e.height, words[3], words[5], [](double a) { return std::sin(a); });
+    const auto columns = WaveTable(e.width, words[4], words[6], [](double a) { return std::cos(a); });
+    // The overlay pixel of every clamped v.
+    uint32_t pixelOf[256];
+    for (int32_t v = 0; v < 256; ++v) {
+        pixelOf[v] = LevelOf(words[9], v) | uint32_t{LevelOf(words[8], v)} << 8 | uint32_t{LevelOf(words[7], v)} << 16;
+    }
+    for (int32_t y = 0; y < e.height; ++y) {
+        uint32_t* row = e.pixelRow(e.scratchA, y);
+        const int64_t rowWave = rows[y];
+        for (int32_t x = 0; x < e.width; ++x) row[x] = pixelOf[std::clamp<int64_t>((rowWave + columns[x]) / 2, 0, 255)];
+    }
+    FinishBrushEffect(e);
+}
+
+}  // namespace vyx

@@ -1,0 +1,170 @@
+// Smoothing filters: blur, sharpen and threshold band, and the in-place
+// soften that they (and the block noise) share.
+#include "smoothing.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "../../engine/engine.h"
+#include "../brush/brush.h"
+#include "../effects.h"
+
+namespace vyx {
+namespace {
+
+// New byte values from the byte c and the sum of its four neighbours.
+struct SoftenWrapped {
+    static int Apply(int c, int sum) { return sum / 8 + c / 2; }
+};
+struct SoftenClamped {
+    static int Apply(int c, int sum) { return (c + sum / 4) / 2; }
+};
+struct NeighbourAverage {
+    static int Apply(int, int sum) { return sum / 4; }
+};
+
+// One byte: the neighbours' sum, the new value written at once, and whether it changed.
+template <class Formula>
+inline uint8_t MixByte(uint8_t* p, int up, int down, int left, int right) {
+    const int c = *p;
+    const uint8_t v = static_cast<uint8_t>(Formula::Apply(c, up + down + left + right));
+    *p = v;
+    return static_cast<uint8_t>(v ^ c);
+}
+
+// One row in place. `up` and `down` are the neighbouring rows; at a clamped
+// edge they are the row itself, which reads each byte's own value. Returns
+// nonzero when a byte changed.
+template <bool Wrap, class Formula>
+uint8_t MixRow(uint8_t* row, const uint8_t* up, const uint8_t* down, int32_t rowBytes) {
+    uint8_t changed = 0;
+    const int32_t last = rowBytes - 4;  // first byte of the last pixel
+    // The first pixel: its wrapped left neighbour (the last pixel) still holds
+    // its old value. A row of one pixel is its own left and right neighbour.
+    for (int32_t i = 0; i < 4; ++i) {
+        const int32_t l = Wrap ? i + last : i;
+        const int32_t r = last > 0 ? i + 4 : i;
+        changed |= MixByte<Formula>(row + i, up[i], down[i], row[l], row[r]);
+    }
+    for (int32_t i = 4; i < last; ++i) {
+        changed |= MixByte<Formula>(row + i, up[i], down[i], row[i - 4], row[i + 4]);
+    }
+    // The last pixel: its wrapped right neighbour (the first pixel) is already new.
+    if (last > 0) {
+        for (int32_t i = last; i < rowBytes; ++i) {
+            const int32_t r = Wrap ? i - last : i;
+            changed |= MixByte<Formula>(row + i, up[i], down[i], row[i - 4], row[r]);
+        }
+    }
+    return changed;
+}
+
+// One pass over the whole image in raster order; true when a byte changed.
+template <bool Wrap, class Formula>
+bool MixPass(const Engine& e, uint8_t* buffer) {
+    const int32_t height = e.height;
+    uint8_t changed = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = buffer + e.rowOffset[y];
+        const uint8_t* up = y > 0 ? buffer + e.rowOffset[y - 1] : Wrap ? buffer + e.rowOffset[height - 1] : row;
+        const uint8_t* down = y + 1 < height ? buffer + e.rowOffset[y + 1] : Wrap ? buffer : row;
+        changed |= MixRow<Wrap, Formula>(row, up, down, e.rowBytes);
+    }
+    return changed != 0;
+}
+
+// Runs a pass `passes` times. A pass depends only on the buffer, so once one
+// changes nothing no later one would, and the rest are skipped. Hostile
+// counts are bounded by the drawing budget (one unit per pixel per pass, and
+// a shape's worth for the pass itself), far beyond any sensible script.
+template <class Pass>
+void RepeatPasses(Engine& e, int32_t passes, Pass pass) {
+    if (passes <= 0 || e.pixelCount <= 0) return;
+    const int64_t granted = std::min(kBrushWorkLimit, e.drawingWorkLeft);
+    int64_t left = granted;
+    for (int32_t k = 0; k < passes && left > 0; ++k) {
+        left -= e.pixelCount + kWorkPerShape;
+        if (!pass()) break;
+    }
+    e.drawingWorkLeft -= granted - left;
+}
+
+template <class Formula>
+void RepeatMix(Engine& e, uint8_t* buffer, int32_t passes) {
+    if (e.tileable) {
+        RepeatPasses(e, passes, [&] { return MixPass<true, Formula>(e, buffer); });
+    } else {
+        RepeatPasses(e, passes, [&] { return MixPass<false, Formula>(e, buffer); });
+    }
+}
+
+// raised[d][c]: the byte c raised by the amount of its excess d over the
+// softened byte, trunc(d * amount + c) clamped to 0 .. 255. Built once per
+// run so each byte costs a lookup.
+using RaiseTable = std::vector<std::array<uint8_t, 256>>;
+
+RaiseTable BuildRaiseTable(float amount) {
+    RaiseTable raised(256);
+    for (int d = 0; d < 256; ++d) {
+        for (int c = 0; c < 256; ++c) {
+            const double v = std::trunc(d * static_cast<double>(amount) + c);
+            raised[d][c] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+        }
+    }
+    return raised;
+}
+
+// Bytes darker than their softened value count as no excess.
+inline uint8_t SharpenByte(const RaiseTable& raised, int canvas, int soft, int32_t threshold) {
+    const int d = canvas - soft;
+    if (2 * std::abs(d) <= threshold) return static_cast<uint8_t>(canvas);
+    return raised[std::max(d, 0)][canvas];
+}
+
+}  // namespace
+
+void SoftenBuffer(Engine& e, uint8_t* buffer, int32_t passes) {
+    if (e.tileable) {
+        RepeatMix<SoftenWrapped>(e, buffer, passes);
+    } else {
+        RepeatMix<SoftenClamped>(e, buffer, passes);
+    }
+}
+
+void Blur(Engine& e, int32_t* words) {
+    SoftenBuffer(e, e.canvas, words[3]);
+    RepeatMix<NeighbourAverage>(e, e.canvas, words[4]);
+}
+
+void Sharpen(Engine& e, int32_t* words) {
+    std::memcpy(e.scratchA, e.canvas, e.imageBytes);
+    const float amount = static_cast<float>(words[3] * static_cast<double>(0.01f));
+    const int32_t threshold = words[5];
+    SoftenBuffer(e, e.scratchA, words[4]);
+    const RaiseTable raised = BuildRaiseTable(amount);
+    for (int32_t y = 0; y < e.height; ++y) {
+        uint8_t* row = e.canvas + e.rowOffset[y];
+        const uint8_t* soft = e.scratchA + e.rowOffset[y];
+        for (int32_t i = 0; i < e.rowBytes; ++i) row[i] = SharpenByte(raised, row[i], soft[i], threshold);
+    }
+}
+
+void ThresholdBand(Engine& e, int32_t* words) {
+    // Channel sums lie in 0 .. 765; bounds beyond that range act alike.
+    const int32_t lower = static_cast<int32_t>(std::clamp<int64_t>(3 * int64_t{words[3]}, -1, 766));
+    const int32_t upper = static_cast<int32_t>(std::clamp<int64_t>(3 * int64_t{words[4]}, -1, 766));
+    for (int32_t y = 0; y < e.height; ++y) {
+        uint8_t* p = e.canvas + e.rowOffset[y];
+        for (int32_t x = 0; x < e.width; ++x, p += 4) {
+            const int32_t s = p[0] + p[1] + p[2];
+            const uint8_t level = lower <= s && s <= upper ? 255 : 0;
+            p[0] = p[1] = p[2] = level;
+        }
+    }
+    SoftenBuffer(e, e.canvas, words[5]);
+}
+
+}  // namespace vyx
