@@ -314,11 +314,16 @@ TEST_F(Overlays, HostileWordsStayInsideTheBuffers) {
         }
     }
     // Spot after spot of 2 x 2 pixels, each peaking on one of them, until the
-    // budget is spent.
+    // script run's budget (small here, to keep the test quick) is spent.
     Make(2, 2);
-    Render(20, {{4, INT_MAX}, {5, 0}, {6, 1}, {14, 1}}, true);
+    record = effecttest::RecordOf(20, {{4, INT_MAX}, {5, 0}, {6, 1}, {14, 1}});
+    std::memset(e->canvas, 0, e->imageBytes);
+    e->drawingWorkLeft = 1 << 20;
+    e->tileable = true;
+    e->current = &record;
+    vyx::RunEffect(*e, record);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Pixel(i % 2, i / 2).red, 255);
-    EXPECT_LT(e->drawingWorkLeft, vyx::kDrawingWorkPerRun);
+    EXPECT_LE(e->drawingWorkLeft, 0);
 }
 
 }  // namespace
