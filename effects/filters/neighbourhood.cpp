@@ -46,7 +46,9 @@ uint8_t ClampToByte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 25
 // and trunc and floor differ only below zero, where both clamp to 0.
 std::array<int32_t, 256> BoostTable(float k) {
     std::array<int32_t, 256> boost;
-    for (int d = 0; d < 256; ++d) boost[d] = static_cast<int32_t>(std::clamp(std::floor(d * static_cast<double>(k)), -256.0, 256.0));
+    for (int d = 0; d < 256; ++d) {
+        boost[d] = static_cast<int32_t>(std::clamp(std::floor(d * static_cast<double>(k)), -256.0, 256.0));
+    }
     return boost;
 }
 
