@@ -155,7 +155,8 @@ TEST_F(Cells, PixelsSampleTheTurnedOrBulgedPosition) {
 // the amount is r + word 3 - 60, its sign flipped when d > 45.
 TEST_F(Cells, RandomStrengthsFollowTheirDraws) {
     Make(64, 64);
-    for (int32_t seed : {1, 7, 50, 93}) {
+    // Seed 77 draws d = 45, the last that keeps the sign.
+    for (int32_t seed : {1, 7, 50, 77}) {
         for (int id : {kSwirl, kBulge}) {
             SCOPED_TRACE(testing::Message() << "id " << id << " seed " << seed);
             Paint(Gradient);
