@@ -98,10 +98,11 @@ std::vector<uint8_t> ReferenceRelief(const vyx::Engine& e, const vyx::Record& w,
 
 class Height : public ::testing::Test {
 protected:
-    void Use(int width, int height, uint32_t seed = 7) {
-        e = effecttest::MakeEngine(width, height);
-        Fill(e->canvas, seed);
-        Fill(e->layers[0], seed + 1);
+    // A fresh picture, in a new engine only when the size changes.
+    void Use(int width, int height) {
+        if (!e || e->width != width || e->height != height) e = effecttest::MakeEngine(width, height);
+        Fill(e->canvas, 7);
+        Fill(e->layers[0], 8);
     }
 
     // Random pixels, with runs of flat colour and some black so that columns

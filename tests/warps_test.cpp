@@ -107,8 +107,9 @@ std::vector<uint8_t> ReferenceWarp(const vyx::Engine& e, const std::vector<uint8
 
 class Warps : public ::testing::Test {
 protected:
+    // A fresh picture, in a new engine only when the size changes.
     void Use(int width, int height) {
-        e = effecttest::MakeEngine(width, height);
+        if (!e || e->width != width || e->height != height) e = effecttest::MakeEngine(width, height);
         FillRandom(*e, e->canvas, 7);
         FillRandom(*e, e->layers[0], 8);
     }
