@@ -30,12 +30,14 @@ uint32_t CanvasAt(const vyx::Engine& e, int x, int y) { return e.pixelRow(e.canv
 
 uint32_t Colour(uint32_t p) { return p & 0xFFFFFFu; }
 
-// Per channel (a + b) / 2, truncated: a blend at fraction 128.
-uint32_t Halfway(uint32_t a, uint32_t b) {
+// Per channel (a (256 - f) + b f) / 256, truncated: a blend along a row.
+uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) {
     uint32_t r = 0;
-    for (int s = 0; s < 24; s += 8) r |= ((((a >> s) & 255) + ((b >> s) & 255)) / 2) << s;
+    for (int s = 0; s < 24; s += 8) r |= ((((a >> s) & 255) * (256 - f) + ((b >> s) & 255) * f) / 256) << s;
     return r;
 }
+
+uint32_t Halfway(uint32_t a, uint32_t b) { return Mix(a, b, 128); }
 
 class Resampling : public ::testing::Test {
 protected:
@@ -64,25 +66,30 @@ protected:
 TEST_F(Resampling, SamplersBlendWrapAndBlackenAtTheEdges) {
     Start(16, 8);
     std::memcpy(e->scratchA, e->canvas, e->imageBytes);
+    const vyx::SourceImage source(*e);
     uint32_t out = 0xAB000000u;
     // (-0.5, 0): column -1 is the last column; fraction 128.
-    vyx::BilinearTiled(*e, -0.5f, 0.0f, &out);
+    vyx::BilinearTiled(source, -0.5f, 0.0f, &out);
     EXPECT_EQ(out, 0xAB000000u | Halfway(Before(15, 0), Before(0, 0)));
     // Whole positions return the pixel; the black neighbour has weight 0.
-    vyx::BilinearOrBlack(*e, 15.0f, 7.0f, &out);
+    vyx::BilinearOrBlack(source, 15.0f, 7.0f, &out);
     EXPECT_EQ(out, 0xAB000000u | Colour(Before(15, 7)));
-    vyx::BilinearOrBlack(*e, 15.5f, 0.0f, &out);
+    vyx::BilinearOrBlack(source, 15.5f, 0.0f, &out);
     EXPECT_EQ(out, 0xAB000000u | Halfway(Before(15, 0), 0));
-    vyx::BilinearOrBlack(*e, 3.0f, -0.5f, &out);
+    vyx::BilinearOrBlack(source, 3.0f, -0.5f, &out);
     EXPECT_EQ(out, 0xAB000000u | Halfway(0, Before(3, 0)));
+    // The fraction is taken in double precision: 1 - (2^-8 + 2^-30) is 254.99 / 256
+    // (in single precision it would round to 255 / 256).
+    vyx::BilinearTiled(source, -(0x1p-8f + 0x1p-30f), 0.0f, &out);
+    EXPECT_EQ(out, 0xAB000000u | Mix(Before(15, 0), Before(0, 0), 254));
     // Far outside: black, or the tiled image one period on.
-    vyx::BilinearOrBlack(*e, 3e9f, 2.0f, &out);
+    vyx::BilinearOrBlack(source, 3e9f, 2.0f, &out);
     EXPECT_EQ(out, 0xAB000000u);
-    vyx::BilinearTiled(*e, 16.0f * 3 + 2, -8.0f * 5 + 1, &out);
+    vyx::BilinearTiled(source, 16.0f * 3 + 2, -8.0f * 5 + 1, &out);
     EXPECT_EQ(out, 0xAB000000u | Colour(Before(2, 1)));
-    vyx::BilinearTiled(*e, -16.0f * 100000 + 5, 4.0f, &out);
+    vyx::BilinearTiled(source, -16.0f * 100000 + 5, 4.0f, &out);
     EXPECT_EQ(out, 0xAB000000u | Colour(Before(5, 4)));
-    vyx::BilinearTiled(*e, -3.0f * (1 << 30), 4.0f, &out);
+    vyx::BilinearTiled(source, -3.0f * (1 << 30), 4.0f, &out);
     EXPECT_EQ(out, 0xAB000000u | Colour(Before(0, 4)));
 }
 

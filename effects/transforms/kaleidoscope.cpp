@@ -55,11 +55,12 @@ void FillSpan(Engine& e, int32_t y, const Edge& left, float rightX, float dudx, 
     const double pre = first - left.x;
     float u = static_cast<float>(left.u + pre * dudx);
     float v = static_cast<float>(left.v + pre * dvdx);
+    const SourceImage source(e);
     uint32_t* out = e.pixelRow(e.canvas, row);
     const int32_t begin = static_cast<int32_t>(first);
     for (int32_t i = 0; i < count; ++i, u += dudx, v += dvdx) {
-        const int32_t column = WrapOnce(begin + i, e.width);
-        if (column >= 0) BilinearTiled(e, u, v, out + column);
+        const int32_t column = WrapOnce(begin + i, source.width);
+        if (column >= 0) BilinearTiled(source, u, v, out + column);
     }
 }
 

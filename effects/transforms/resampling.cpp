@@ -1,5 +1,6 @@
 // Resampling transforms: zoom, rotate and shear. Each samples an unchanged
 // copy of the canvas (scratch buffer A) at a computed position per pixel.
+// Loops keep the geometry in locals: pixel stores could otherwise alias it.
 #include "resampling.h"
 
 #include <algorithm>
@@ -28,39 +29,43 @@ int32_t FixedStart(int32_t step, int32_t shift, int32_t size, int32_t zoomed) {
 // pixel becomes the whole source word (fourth byte included), or 0 where the
 // source position is outside the image.
 void ZoomNearest(Engine& e, int32_t percent, int32_t shiftX, int32_t shiftY, int32_t zoomedW, int32_t zoomedH) {
-    const int32_t step = 6553600 / percent;
-    const uint32_t xStart = static_cast<uint32_t>(FixedStart(step, shiftX, e.width, zoomedW));
-    uint32_t sy = static_cast<uint32_t>(FixedStart(step, shiftY, e.height, zoomedH));
-    for (int32_t y = 0; y < e.height; ++y, sy += static_cast<uint32_t>(step)) {
+    const SourceImage source(e);
+    const int32_t width = source.width;
+    const uint32_t step = static_cast<uint32_t>(6553600 / percent);
+    const uint32_t xStart = static_cast<uint32_t>(FixedStart(static_cast<int32_t>(step), shiftX, width, zoomedW));
+    uint32_t sy = static_cast<uint32_t>(FixedStart(static_cast<int32_t>(step), shiftY, source.height, zoomedH));
+    for (int32_t y = 0; y < source.height; ++y, sy += step) {
         uint32_t* out = e.pixelRow(e.canvas, y);
         const int32_t row = static_cast<int32_t>(sy) >> 16;
-        if (row < 0 || row >= e.height) {
-            std::fill(out, out + e.width, 0u);
+        if (row < 0 || row >= source.height) {
+            std::fill(out, out + width, 0u);
             continue;
         }
-        const uint32_t* source = e.pixelRow(e.scratchA, row);
-        const uint32_t width = static_cast<uint32_t>(e.width);
+        const uint32_t* in = source.Row(row);
         uint32_t sx = xStart;
-        for (int32_t x = 0; x < e.width; ++x, sx += static_cast<uint32_t>(step)) {
+        for (int32_t x = 0; x < width; ++x, sx += step) {
             const uint32_t column = static_cast<uint32_t>(static_cast<int32_t>(sx) >> 16);
-            out[x] = column < width ? source[column] : 0u;
+            out[x] = column < static_cast<uint32_t>(width) ? in[column] : 0u;
         }
     }
 }
 
 // Bilinear zoom: positions advance by running single-precision additions.
+// A row's source rows and weight are the same for all its pixels.
 void ZoomBilinear(Engine& e, int32_t percent, int32_t shiftX, int32_t shiftY, int32_t zoomedW, int32_t zoomedH) {
+    const SourceImage source(e);
     const float ds = static_cast<float>(100.0 / percent);
     const auto start = [ds](int32_t shift, int32_t size, int32_t zoomed) {
         const int32_t margin = static_cast<int32_t>(static_cast<uint32_t>(size) - static_cast<uint32_t>(zoomed));
         return static_cast<float>(-static_cast<double>(shift) * ds - margin * static_cast<double>(ds) * 0.5);
     };
-    const float uStart = start(shiftX, e.width, zoomedW);
-    float v = start(shiftY, e.height, zoomedH);
-    for (int32_t y = 0; y < e.height; ++y, v += ds) {
+    const float uStart = start(shiftX, source.width, zoomedW);
+    float v = start(shiftY, source.height, zoomedH);
+    for (int32_t y = 0; y < source.height; ++y, v += ds) {
         uint32_t* out = e.pixelRow(e.canvas, y);
+        const SourceRows rows = RowsOrBlack(source, v);
         float u = uStart;
-        for (int32_t x = 0; x < e.width; ++x, u += ds) BilinearOrBlack(e, u, v, out + x);
+        for (int32_t x = 0; x < source.width; ++x, u += ds) StoreColour(out + x, SampleRowOrBlack(source, rows, u));
     }
 }
 
@@ -80,48 +85,120 @@ RotationFactors FactorsOf(int32_t angleWord, int32_t percentWord) {
             static_cast<float>(std::trunc(std::cos(a) * k * 10000) * quantum)};
 }
 
-// Row y sampled at (x - s, y) for every column x.
-void ShearRow(Engine& e, int32_t y, float s, bool tileable) {
-    uint32_t* out = e.pixelRow(e.canvas, y);
-    const float v = static_cast<float>(y);
-    for (int32_t x = 0; x < e.width; ++x) {
-        const float u = static_cast<float>(x - static_cast<double>(s));
-        // The untiled pass starts from a cleared canvas: the whole word is written.
-        if (tileable) {
-            BilinearTiled(e, u, v, out + x);
-        } else {
-            out[x] = SampleOrBlack(e, u, v);
+// Whether every position of a rotation, and every product and partial sum
+// that forms it, is exact in double precision. Then double arithmetic gives
+// the extended result bit for bit, and positions may advance by running sums.
+// All of them are whole multiples of the finest step of the factors and of
+// the half-pixel centre, and none exceeds `bound`.
+bool IsExactInDouble(RotationFactors f, float cx, float cy) {
+    int finest = -1;
+    for (const float factor : {f.sinK, f.cosK}) {
+        if (factor != 0) finest = std::min(finest, std::ilogb(factor) - 23 - 1);
+    }
+    const double bound = (static_cast<double>(cx) + cy) * (std::fabs(f.sinK) + std::fabs(f.cosK) + 1.0);
+    return std::ldexp(bound, -finest) < 0x1p52;
+}
+
+// Rotation positions as running double sums along each row; exact by IsExactInDouble.
+void RotateExactly(Engine& e, RotationFactors f, float cx, float cy) {
+    const SourceImage source(e);
+    for (int32_t y = 0; y < source.height; ++y) {
+        const double dy = y - static_cast<double>(cy);
+        double u = -static_cast<double>(cx) * f.cosK - dy * f.sinK + cx;
+        double v = dy * f.cosK - static_cast<double>(cx) * f.sinK + cy;
+        uint32_t* out = e.pixelRow(e.canvas, y);
+        for (int32_t x = 0; x < source.width; ++x, u += f.cosK, v += f.sinK) {
+            BilinearOrBlack(source, static_cast<float>(u), static_cast<float>(v), out + x);
         }
     }
 }
 
+// u = dx cosK - dy sinK + cx and v = dy cosK + dx sinK + cy in extended
+// precision; the products of one column or one row are the same for every
+// pixel in it, so they are formed once.
+void RotateInExtendedPrecision(Engine& e, RotationFactors f, float cx, float cy) {
+    const SourceImage source(e);
+    std::vector<long double> acrossCos(static_cast<size_t>(source.width));
+    std::vector<long double> acrossSin(static_cast<size_t>(source.width));
+    for (int32_t x = 0; x < source.width; ++x) {
+        const long double dx = static_cast<long double>(x) - cx;
+        acrossCos[x] = dx * f.cosK;
+        acrossSin[x] = dx * f.sinK;
+    }
+    for (int32_t y = 0; y < source.height; ++y) {
+        const long double dy = static_cast<long double>(y) - cy;
+        const long double downSin = dy * f.sinK;
+        const long double downCos = dy * f.cosK;
+        uint32_t* out = e.pixelRow(e.canvas, y);
+        for (int32_t x = 0; x < source.width; ++x) {
+            const float u = static_cast<float>(acrossCos[x] - downSin + cx);
+            const float v = static_cast<float>(downCos + acrossSin[x] + cy);
+            BilinearOrBlack(source, u, v, out + x);
+        }
+    }
+}
+
+// Row y of the horizontal shear, sampled at (x - s, y). The untiled pass
+// starts from a cleared canvas, so there the whole word is written.
+void ShearRow(const SourceImage& source, uint32_t* out, int32_t y, float s, bool tileable) {
+    const float v = static_cast<float>(y);
+    if (tileable) {
+        const SourceRows rows = RowsTiled(source, v);
+        for (int32_t x = 0; x < source.width; ++x) {
+            StoreColour(out + x, SampleRowTiled(source, rows, static_cast<float>(x - static_cast<double>(s))));
+        }
+        return;
+    }
+    const SourceRows rows = RowsOrBlack(source, v);
+    for (int32_t x = 0; x < source.width; ++x) {
+        out[x] = SampleRowOrBlack(source, rows, static_cast<float>(x - static_cast<double>(s)));
+    }
+}
+
 void ShearRows(Engine& e, float slope) {
+    const SourceImage source(e);
     float s = 0;
-    for (int32_t y = 0; y < e.height; ++y, s += slope) ShearRow(e, y, s, e.tileable);
+    for (int32_t y = 0; y < source.height; ++y, s += slope) ShearRow(source, e.pixelRow(e.canvas, y), y, s, e.tileable);
 }
 
 // Column x is sampled at (x, y - t) with t the running sum of x slopes. The
 // offsets are summed column by column first, then the canvas is filled row
 // by row; each pixel depends only on its own position and offset.
 void ShearColumns(Engine& e, float slope) {
-    std::vector<float> offsets(static_cast<size_t>(e.width));
+    const SourceImage source(e);
+    const bool tileable = e.tileable;
+    std::vector<float> offsets(static_cast<size_t>(source.width));
     float t = 0;
     for (float& offset : offsets) {
         offset = t;
         t += slope;
     }
-    for (int32_t y = 0; y < e.height; ++y) {
+    for (int32_t y = 0; y < source.height; ++y) {
         uint32_t* out = e.pixelRow(e.canvas, y);
-        for (int32_t x = 0; x < e.width; ++x) {
+        for (int32_t x = 0; x < source.width; ++x) {
             const float u = static_cast<float>(x);
             const float v = static_cast<float>(y - static_cast<double>(offsets[x]));
-            if (e.tileable) {
-                BilinearTiled(e, u, v, out + x);
+            if (tileable) {
+                BilinearTiled(source, u, v, out + x);
             } else {
-                out[x] = SampleOrBlack(e, u, v);
+                out[x] = SampleOrBlack(source, u, v);
             }
         }
     }
+}
+
+// Positions this far out lie outside every image, whose sides are far shorter.
+constexpr float kFar = 0x1p30f;
+
+// Floor and fraction of any coordinate under kFar in magnitude; false beyond.
+bool SplitAnywhere(float c, Split& split) {
+    if (IsNear(c)) {
+        split = SplitNear(c);
+        return true;
+    }
+    if (!(c > -kFar && c < kFar)) return false;
+    split = {static_cast<int32_t>(c), 0};
+    return true;
 }
 
 // Limits here are twice a side, well inside 32 bits.
@@ -130,6 +207,32 @@ void ClampMagnitude(int32_t& word, int64_t limit) {
 }
 
 }  // namespace
+
+SourceRows RowsOrBlack(const SourceImage& source, float v) {
+    Split y;
+    if (!SplitAnywhere(v, y)) return {nullptr, nullptr, 0};
+    const auto rowOrNull = [&](int64_t r) {
+        return r >= 0 && r < source.height ? source.Row(static_cast<int32_t>(r)) : nullptr;
+    };
+    return {rowOrNull(y.whole), rowOrNull(int64_t{y.whole} + 1), y.fraction};
+}
+
+uint32_t SampleRowOrBlackAnywhere(const SourceImage& source, const SourceRows& rows, float u) {
+    Split x;
+    if (!SplitAnywhere(u, x)) return 0;
+    const auto at = [&](const uint32_t* row, int64_t c) { return row && c >= 0 && c < source.width ? row[c] : 0u; };
+    const int64_t right = int64_t{x.whole} + 1;
+    return BlendNeighbours(at(rows.top, x.whole), at(rows.top, right), at(rows.bottom, x.whole),
+                           at(rows.bottom, right), x.fraction, rows.fy);
+}
+
+// Coordinates that are not finite have no defined sample; they read column 0.
+Split SplitTiledFar(float c, int32_t size) {
+    if (!std::isfinite(c)) return {0, 0};
+    double m = std::fmod(static_cast<double>(c), static_cast<double>(size));
+    if (m < 0) m += size;
+    return {static_cast<int32_t>(m), 0};
+}
 
 void Zoom(Engine& e, int32_t* words) {
     ClampOffset(words[4], e.width);
@@ -152,26 +255,12 @@ void Rotate(Engine& e, int32_t* words) {
     const RotationFactors f = FactorsOf(words[3], words[4]);
     const float cx = static_cast<float>((e.width - 1) * 0.5);
     const float cy = static_cast<float>((e.height - 1) * 0.5);
-    // u = dx cosK - dy sinK + cx and v = dy cosK + dx sinK + cy in extended
-    // precision; the products of one column or one row are the same for every
-    // pixel in it, so they are formed once.
-    std::vector<long double> acrossCos(static_cast<size_t>(e.width));
-    std::vector<long double> acrossSin(static_cast<size_t>(e.width));
-    for (int32_t x = 0; x < e.width; ++x) {
-        const long double dx = static_cast<long double>(x) - cx;
-        acrossCos[x] = dx * f.cosK;
-        acrossSin[x] = dx * f.sinK;
-    }
-    for (int32_t y = 0; y < e.height; ++y) {
-        const long double dy = static_cast<long double>(y) - cy;
-        const long double downSin = dy * f.sinK;
-        const long double downCos = dy * f.cosK;
-        uint32_t* out = e.pixelRow(e.canvas, y);
-        for (int32_t x = 0; x < e.width; ++x) {
-            const float u = static_cast<float>(acrossCos[x] - downSin + cx);
-            const float v = static_cast<float>(downCos + acrossSin[x] + cy);
-            BilinearOrBlack(e, u, v, out + x);
-        }
+    // No turn at 100 %: every pixel samples itself exactly.
+    if (f.sinK == 0 && f.cosK == 1) return;
+    if (IsExactInDouble(f, cx, cy)) {
+        RotateExactly(e, f, cx, cy);
+    } else {
+        RotateInExtendedPrecision(e, f, cx, cy);
     }
 }
 

@@ -1,98 +1,154 @@
 // Samplers of scratch buffer A shared by the resampling transforms and the
 // kaleidoscope, and the kaleidoscope's triangle filler.
 #pragma once
-#include <cmath>
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "../../engine/engine.h"
 
 namespace vyx {
 
-// Positions at least this far out are whole numbers in single precision and
-// lie outside every image, whose sides are far shorter.
-constexpr double kFarCoordinate = 1073741824.0;  // 2^30
-
-// Bilinear blend of four neighbours with weights in 1/256: each row's blend
-// is truncated before the two rows are summed. Bytes 0 - 2; byte 3 is 0.
+// Bilinear blend of four neighbours with weights in 1/256, in integers: each
+// row's blend is truncated before the two rows are summed. The channels of
+// the top pair sit in 16-bit lanes 0 - 3, those of the bottom pair in lanes
+// 4 - 7. No value exceeds 16 bits: a (256 - fx) + b fx is at most 65280, and
+// its product with a row weight is divided by 256 by joining the product's
+// high and low halves. Bytes 0 - 2; byte 3 is 0.
 inline uint32_t BlendNeighbours(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
     if ((fx | fy) == 0) return p00 & 0xFFFFFFu;
-    uint32_t result = 0;
-    for (uint32_t shift = 0; shift < 24; shift += 8) {
-        const uint32_t c00 = (p00 >> shift) & 255u;
-        const uint32_t c10 = (p10 >> shift) & 255u;
-        const uint32_t c01 = (p01 >> shift) & 255u;
-        const uint32_t c11 = (p11 >> shift) & 255u;
-        const uint32_t top = (c00 * (256 - fx) + c10 * fx) * (256 - fy) / 256;
-        const uint32_t bottom = (c01 * (256 - fx) + c11 * fx) * fy / 256;
-        result |= ((top + bottom) / 256) << shift;
-    }
-    return result;
+    const __m128i zero = _mm_setzero_si128();
+    const auto channels = [zero](uint32_t top, uint32_t bottom) {
+        return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(top)),
+                                                    _mm_cvtsi32_si128(static_cast<int>(bottom))),
+                                 zero);
+    };
+    const __m128i right = _mm_set1_epi16(static_cast<int16_t>(fx));
+    const __m128i left = _mm_sub_epi16(_mm_set1_epi16(256), right);
+    const __m128i across =
+        _mm_add_epi16(_mm_mullo_epi16(channels(p00, p01), left), _mm_mullo_epi16(channels(p10, p11), right));
+    const __m128i down = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(256 - fy)),
+                                            _mm_set1_epi16(static_cast<int16_t>(fy)));
+    const __m128i rows = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epu16(across, down), 8),
+                                      _mm_srli_epi16(_mm_mullo_epi16(across, down), 8));
+    const __m128i sum = _mm_srli_epi16(_mm_add_epi16(rows, _mm_srli_si128(rows, 8)), 8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum))) & 0xFFFFFFu;
 }
 
 // Bytes 0 - 2 of `colour` into a pixel, keeping its fourth byte.
 inline void StoreColour(uint32_t* out, uint32_t colour) { *out = (*out & 0xFF000000u) | colour; }
 
-// Whole part (floor) and fraction in 1/256 of a sample coordinate whose
-// floor fits comfortably in 32 bits.
+// Scratch buffer A as the samplers read it. A copy of the geometry, so that
+// loops writing pixels need not reload it from the engine.
+struct SourceImage {
+    explicit SourceImage(const Engine& e)
+        : pixels(e.scratchA), rowOffset(e.rowOffset.data()), width(e.width), height(e.height) {}
+    const uint32_t* Row(int32_t y) const { return reinterpret_cast<const uint32_t*>(pixels + rowOffset[y]); }
+    const uint8_t* pixels;
+    const int32_t* rowOffset;
+    int32_t width;
+    int32_t height;
+};
+
+// Coordinates under 2^23 in magnitude; beyond, single-precision values are
+// whole numbers.
+inline bool IsNear(float c) { return c > -0x1p23f && c < 0x1p23f; }
+
+// Floor and fraction in 1/256 of a coordinate.
 struct Split {
     int32_t whole;
     uint32_t fraction;
 };
-inline Split SplitNear(float c) {
-    const double whole = std::floor(static_cast<double>(c));
-    return {static_cast<int32_t>(whole), static_cast<uint32_t>((c - whole) * 256)};
-}
-inline bool IsNear(float c) { return c > -kFarCoordinate && c < kFarCoordinate; }
 
-// Scratch buffer A at (u, v), neighbours outside the image black.
-inline uint32_t SampleOrBlack(const Engine& e, float u, float v) {
-    if (!IsNear(u) || !IsNear(v)) return 0;
-    const Split x = SplitNear(u);
-    const Split y = SplitNear(v);
-    if (x.whole >= 0 && x.whole < e.width - 1 && y.whole >= 0 && y.whole < e.height - 1) {
-        const uint32_t* top = e.pixelRow(e.scratchA, y.whole) + x.whole;
-        const uint32_t* bottom = e.pixelRow(e.scratchA, y.whole + 1) + x.whole;
-        return BlendNeighbours(top[0], top[1], bottom[0], bottom[1], x.fraction, y.fraction);
-    }
-    const auto at = [&](int32_t c, int32_t r) -> uint32_t {
-        if (c < 0 || c >= e.width || r < 0 || r >= e.height) return 0;
-        return e.pixelRow(e.scratchA, r)[c];
-    };
-    return BlendNeighbours(at(x.whole, y.whole), at(x.whole + 1, y.whole), at(x.whole, y.whole + 1),
-                           at(x.whole + 1, y.whole + 1), x.fraction, y.fraction);
+// A near coordinate's floor and its fraction (c - floor c) * 256, truncated:
+// both are in floor(256 c), which is exact and fits in 32 bits.
+inline Split SplitNear(float c) {
+    const float scaled = c * 256.0f;
+    int32_t floor = static_cast<int32_t>(scaled);
+    if (scaled < static_cast<float>(floor)) --floor;
+    return {floor >> 8, static_cast<uint32_t>(floor) & 255u};
 }
+
+// The two source rows a sample row blends, and the weight of the lower one.
+struct SourceRows {
+    const uint32_t* top;     // null: outside the image, black
+    const uint32_t* bottom;  // null: outside the image, black
+    uint32_t fy;
+};
+
+SourceRows RowsOrBlack(const SourceImage& source, float v);
+// Any sample on rows from RowsOrBlack, neighbours outside the image black.
+uint32_t SampleRowOrBlackAnywhere(const SourceImage& source, const SourceRows& rows, float u);
+
+// Scratch buffer A at (u, v) for rows from RowsOrBlack (v): neighbours
+// outside the image are black.
+inline uint32_t SampleRowOrBlack(const SourceImage& source, const SourceRows& rows, float u) {
+    if (IsNear(u) && rows.top && rows.bottom) {
+        const Split x = SplitNear(u);
+        if (static_cast<uint32_t>(x.whole) < static_cast<uint32_t>(source.width - 1)) {
+            const uint32_t* top = rows.top + x.whole;
+            const uint32_t* bottom = rows.bottom + x.whole;
+            return BlendNeighbours(top[0], top[1], bottom[0], bottom[1], x.fraction, rows.fy);
+        }
+    }
+    return SampleRowOrBlackAnywhere(source, rows, u);
+}
+
+// Scratch buffer A at (u, v), neighbours outside the image black. Positions
+// whose four neighbours are all inside take the short way.
+inline uint32_t SampleOrBlack(const SourceImage& source, float u, float v) {
+    if (IsNear(u) && IsNear(v)) {
+        const Split x = SplitNear(u);
+        const Split y = SplitNear(v);
+        if (static_cast<uint32_t>(x.whole) < static_cast<uint32_t>(source.width - 1) &&
+            static_cast<uint32_t>(y.whole) < static_cast<uint32_t>(source.height - 1)) {
+            const uint32_t* top = source.Row(y.whole) + x.whole;
+            const uint32_t* bottom = source.Row(y.whole + 1) + x.whole;
+            return BlendNeighbours(top[0], top[1], bottom[0], bottom[1], x.fraction, y.fraction);
+        }
+    }
+    return SampleRowOrBlackAnywhere(source, RowsOrBlack(source, v), u);
+}
+
+// A coordinate that is not near, reduced into 0 .. size - 1; it has no fraction.
+Split SplitTiledFar(float c, int32_t size);
 
 // A tiled coordinate: floor reduced into 0 .. size - 1, and its fraction.
-// Coordinates that are not finite have no defined sample; they read 0.
 inline Split SplitTiled(float c, int32_t size) {
-    if (IsNear(c)) {
-        Split s = SplitNear(c);
+    if (!IsNear(c)) return SplitTiledFar(c, size);
+    Split s = SplitNear(c);
+    if (static_cast<uint32_t>(s.whole) >= static_cast<uint32_t>(size)) {
         s.whole %= size;
         if (s.whole < 0) s.whole += size;
-        return s;
     }
-    if (!std::isfinite(c)) return {0, 0};
-    double m = std::fmod(static_cast<double>(c), static_cast<double>(size));
-    if (m < 0) m += size;
-    return {static_cast<int32_t>(m), 0};
+    return s;
 }
 
-// Scratch buffer A at (u, v) with the image repeated in both directions.
-inline uint32_t SampleTiled(const Engine& e, float u, float v) {
-    const Split x = SplitTiled(u, e.width);
-    const Split y = SplitTiled(v, e.height);
-    const int32_t x1 = x.whole + 1 < e.width ? x.whole + 1 : 0;
-    const int32_t y1 = y.whole + 1 < e.height ? y.whole + 1 : 0;
-    const uint32_t* top = e.pixelRow(e.scratchA, y.whole);
-    const uint32_t* bottom = e.pixelRow(e.scratchA, y1);
-    return BlendNeighbours(top[x.whole], top[x1], bottom[x.whole], bottom[x1], x.fraction, y.fraction);
+inline SourceRows RowsTiled(const SourceImage& source, float v) {
+    const Split y = SplitTiled(v, source.height);
+    const int32_t below = y.whole + 1 < source.height ? y.whole + 1 : 0;
+    return {source.Row(y.whole), source.Row(below), y.fraction};
 }
 
-// The samplers as the effects call them: the colour goes into bytes 0 - 2 of
-// the canvas pixel `out`.
-inline void BilinearTiled(const Engine& e, float u, float v, uint32_t* out) { StoreColour(out, SampleTiled(e, u, v)); }
-inline void BilinearOrBlack(const Engine& e, float u, float v, uint32_t* out) {
-    StoreColour(out, SampleOrBlack(e, u, v));
+// Scratch buffer A at (u, v) for rows from RowsTiled (v), the image repeated
+// in both directions.
+inline uint32_t SampleRowTiled(const SourceImage& source, const SourceRows& rows, float u) {
+    const Split x = SplitTiled(u, source.width);
+    const int32_t right = x.whole + 1 < source.width ? x.whole + 1 : 0;
+    return BlendNeighbours(rows.top[x.whole], rows.top[right], rows.bottom[x.whole], rows.bottom[right], x.fraction,
+                           rows.fy);
+}
+
+inline uint32_t SampleTiled(const SourceImage& source, float u, float v) {
+    return SampleRowTiled(source, RowsTiled(source, v), u);
+}
+
+// The samplers with their result in bytes 0 - 2 of the canvas pixel `out`.
+inline void BilinearTiled(const SourceImage& source, float u, float v, uint32_t* out) {
+    StoreColour(out, SampleTiled(source, u, v));
+}
+inline void BilinearOrBlack(const SourceImage& source, float u, float v, uint32_t* out) {
+    StoreColour(out, SampleOrBlack(source, u, v));
 }
 
 // A triangle corner: canvas position (x, y) and scratch A position (u, v).
