@@ -272,7 +272,7 @@ TEST_F(BlurFilters, UniformPicturesStayUniform) {
 struct Size {
     int w, h;
 };
-constexpr Size kSizes[] = {{1, 1}, {1, 6}, {7, 1}, {2, 3}, {13, 9}, {40, 31}};
+constexpr Size kSizes[] = {{1, 1}, {1, 6}, {7, 1}, {2, 3}, {13, 9}, {40, 31}, {300, 5}};
 
 TEST_F(BlurFilters, MedianMatchesPlainReading) {
     for (Size s : kSizes) {
@@ -302,6 +302,15 @@ TEST_F(BlurFilters, MotionBlurMatchesPlainReading) {
     }
 }
 
+TEST_F(BlurFilters, LongMotionBlurMatchesPlainReading) {
+    Make(270, 262);  // 262 samples: more than 16-bit sums hold
+    const Picture picture = RandomPicture(12);
+    for (bool wrap : {false, true}) {
+        Paint(picture);
+        EXPECT_EQ(Apply(kMotion, {{3, 1000}, {4, 30}}, wrap), MotionModel(picture, 270, 262, 131, 30, wrap));
+    }
+}
+
 TEST_F(BlurFilters, SoftBlurMatchesPlainReading) {
     struct Words {
         int a, b, mode;
@@ -309,8 +318,9 @@ TEST_F(BlurFilters, SoftBlurMatchesPlainReading) {
     for (Size s : kSizes) {
         Make(s.w, s.h);
         const Picture picture = RandomPicture(s.w * 100 + s.h);
-        for (Words wd : {Words{0, 0, 1}, Words{1, 0, 1}, Words{3, 0, 1}, Words{45, 0, 1}, Words{1, 50, 0},
-                         Words{6, 100, 0}, Words{20, 7, 0}}) {
+        // Box windows of 256 and 258 pixels: the widest with 16-bit sums and the narrowest without.
+        for (Words wd : {Words{0, 0, 1}, Words{1, 0, 1}, Words{3, 0, 1}, Words{45, 0, 1}, Words{127, 0, 1},
+                         Words{128, 0, 1}, Words{1, 50, 0}, Words{6, 100, 0}, Words{20, 7, 0}, Words{3, 100000, 0}}) {
             for (bool wrap : {false, true}) {
                 Paint(picture);
                 const Picture out = Apply(kSoft, {{3, wd.a}, {4, wd.b}, {5, wd.mode}}, wrap);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "../../engine/engine.h"
@@ -22,23 +23,36 @@ constexpr int32_t kGaussianTableSize = 1024;
 constexpr int32_t kMaxBoxRadius = (1 << 22) - 1;
 constexpr double kGaussianExponent = -24.999999999999996;
 
-// Exact n / d for the numerators of a window average, n <= 255 d, by a
-// multiplication and a shift, which vectorise where a division does not.
-// With 2^shift >= 255 d^2 and magic = ceil(2^shift / d) the error of magic
-// stays below one step of the quotient; divisors up to 2^23 keep magic
-// within 32 bits and the product within 64.
-class AverageDivider {
-public:
-    explicit AverageDivider(uint32_t divisor) {
-        while ((uint64_t{1} << shift_) < uint64_t{255} * divisor * divisor) ++shift_;
-        magic_ = static_cast<uint32_t>(((uint64_t{1} << shift_) + divisor - 1) / divisor);
-    }
-    uint8_t operator()(uint32_t n) const { return static_cast<uint8_t>((uint64_t{n} * magic_) >> shift_); }
+// Exact n / d for the numerators of a window average, 0 <= n <= 255 d, by
+// multiplications, which vectorise where a division does not.
 
-private:
-    uint32_t magic_ = 0;
-    uint32_t shift_ = 0;
+// For 32-bit sums: n * magic >> shift. With 2^shift >= 255 d^2 and
+// magic = ceil(2^shift / d), the error of magic stays below one step of the
+// quotient. Divisors up to 2^23 keep magic within 32 bits and the product
+// within 64.
+struct WordDivider {
+    explicit WordDivider(uint32_t divisor) {
+        while ((uint64_t{1} << shift) < uint64_t{255} * divisor * divisor) ++shift;
+        magic = static_cast<uint32_t>(((uint64_t{1} << shift) + divisor - 1) / divisor);
+    }
+    uint32_t magic = 0;
+    uint32_t shift = 0;
 };
+
+// For 16-bit sums (d <= 257): the high half of n * floor(2^16 / d) falls
+// short of the quotient by at most one, which the remainder then shows.
+struct HalfWordDivider {
+    explicit HalfWordDivider(uint32_t d) : divisor(static_cast<uint16_t>(d)), magic(static_cast<uint16_t>(65536 / d)) {}
+    uint16_t divisor;
+    uint16_t magic;
+};
+
+template <typename Sum>
+using DividerFor = std::conditional_t<std::is_same_v<Sum, uint16_t>, HalfWordDivider, WordDivider>;
+
+// Window sums of bytes fit 16 bits for windows of up to 257 pixels, and eight
+// of them then share a vector register.
+bool FitsHalfWords(uint32_t divisor) { return 255 * divisor <= UINT16_MAX; }
 
 // Index i brought inside 0 .. size - 1: wrapped as often as needed, or clamped.
 int32_t EdgeIndex(int64_t i, int32_t size, bool wrap) {
@@ -58,10 +72,26 @@ void RestoreFourthBytes(uint8_t* out, const uint8_t* keep, int32_t width) {
 }
 
 // A row of averages from per-byte sums; the fourth bytes are then put back
-// from `keep`, a row that holds them.
+// from `keep`, a row that holds them. Kept out of line: inlined where the
+// divider is built, the compiler widens the 16-bit products to 32-bit lanes.
+[[gnu::noinline]] void StoreAverages(uint8_t* __restrict out, const uint16_t* __restrict sums, const uint8_t* keep,
+                                     int32_t width, const HalfWordDivider& divide) {
+    const uint16_t magic = divide.magic;
+    const uint16_t divisor = divide.divisor;
+    for (int32_t j = 0; j < 4 * width; ++j) {
+        const uint16_t n = sums[j];
+        const auto q = static_cast<uint16_t>((uint32_t{n} * magic) >> 16);
+        const auto rest = static_cast<uint16_t>(n - q * divisor);
+        out[j] = static_cast<uint8_t>(q + (rest >= divisor));
+    }
+    RestoreFourthBytes(out, keep, width);
+}
+
 void StoreAverages(uint8_t* __restrict out, const uint32_t* __restrict sums, const uint8_t* keep, int32_t width,
-                   const AverageDivider& divide) {
-    for (int32_t j = 0; j < 4 * width; ++j) out[j] = divide(sums[j]);
+                   const WordDivider& divide) {
+    const uint32_t magic = divide.magic;
+    const uint32_t shift = divide.shift;
+    for (int32_t j = 0; j < 4 * width; ++j) out[j] = static_cast<uint8_t>((uint64_t{sums[j]} * magic) >> shift);
     RestoreFourthBytes(out, keep, width);
 }
 
@@ -83,11 +113,13 @@ void MedianBytes(uint8_t* __restrict out, const uint8_t* __restrict src, const u
 // ---- Motion blur ----
 
 // Adds `count` pixels (all four bytes) of a source run to the sums.
-void AddRun(uint32_t* __restrict sums, const uint8_t* __restrict src, int32_t count) {
+template <typename Sum>
+void AddRun(Sum* __restrict sums, const uint8_t* __restrict src, int32_t count) {
     for (int32_t j = 0; j < 4 * count; ++j) sums[j] += src[j];
 }
 
-void AddRepeated(uint32_t* sums, const uint8_t* pixel, int32_t count) {
+template <typename Sum>
+void AddRepeated(Sum* sums, const uint8_t* pixel, int32_t count) {
     for (int32_t x = 0; x < count; ++x) {
         for (int c = 0; c < 4; ++c) sums[4 * x + c] += pixel[c];
     }
@@ -95,10 +127,11 @@ void AddRepeated(uint32_t* sums, const uint8_t* pixel, int32_t count) {
 
 // Adds the source row shifted by dx (sums[x] += row[x + dx]) with the edge
 // rule; |dx| is at most half the width, so a wrap needs one step.
-void AddShiftedRow(uint32_t* sums, const uint8_t* row, int32_t width, int32_t dx, bool wrap) {
+template <typename Sum>
+void AddShiftedRow(Sum* sums, const uint8_t* row, int32_t width, int32_t dx, bool wrap) {
     if (dx >= 0) {
         AddRun(sums, row + 4 * dx, width - dx);
-        uint32_t* beyond = sums + 4 * (width - dx);  // columns past the right edge
+        Sum* beyond = sums + 4 * (width - dx);  // columns past the right edge
         if (wrap) {
             AddRun(beyond, row, dx);
         } else {
@@ -111,6 +144,26 @@ void AddShiftedRow(uint32_t* sums, const uint8_t* row, int32_t width, int32_t dx
         } else {
             AddRepeated(sums, row, -dx);
         }
+    }
+}
+
+// Each canvas pixel becomes the average of the copy's pixels at its sample
+// offsets, under the edge rule.
+template <typename Sum>
+void AverageSamples(Engine& e, const std::vector<int32_t>& dx, const std::vector<int32_t>& dy) {
+    const int32_t height = e.height;
+    const auto n = static_cast<int32_t>(dx.size());
+    std::vector<Sum> sums(4 * static_cast<size_t>(e.width));
+    const DividerFor<Sum> divide(static_cast<uint32_t>(n));
+    for (int32_t y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int32_t k = 0; k < n; ++k) {
+            int32_t row = y + dy[k];
+            if (row < 0) row = e.tileable ? row + height : 0;
+            if (row >= height) row = e.tileable ? row - height : height - 1;
+            AddShiftedRow(sums.data(), e.scratchA + e.rowOffset[row], e.width, dx[k], e.tileable);
+        }
+        StoreAverages(e.canvas + e.rowOffset[y], sums.data(), e.scratchA + e.rowOffset[y], e.width, divide);
     }
 }
 
@@ -161,44 +214,48 @@ WindowSteps SlideWindow(int32_t radius, int32_t size, bool wrap) {
 
 // Along each row: canvas row -> scratch A row, the fourth bytes copied. The
 // four bytes of a pixel are summed side by side.
-void BoxRows(Engine& e, int32_t radius, const AverageDivider& divide) {
+template <typename Sum>
+void BoxRows(Engine& e, int32_t radius, uint32_t divisor) {
     const int32_t width = e.width;
     const std::vector<WindowCount> first = FirstWindow(radius, width, e.tileable);
     const WindowSteps steps = SlideWindow(radius, width, e.tileable);
-    std::vector<uint32_t> sums(4 * static_cast<size_t>(width));
+    std::vector<Sum> sums(4 * static_cast<size_t>(width));
+    const DividerFor<Sum> divide(divisor);
     for (int32_t y = 0; y < e.height; ++y) {
         const uint8_t* in = e.canvas + e.rowOffset[y];
-        uint32_t s[4] = {0, 0, 0, 0};
+        Sum s[4] = {0, 0, 0, 0};
         for (const WindowCount& w : first) {
-            for (int c = 0; c < 4; ++c) s[c] += w.count * in[4 * w.index + c];
+            for (int c = 0; c < 4; ++c) s[c] = static_cast<Sum>(s[c] + w.count * in[4 * w.index + c]);
         }
         for (int32_t x = 0;;) {
             for (int c = 0; c < 4; ++c) sums[4 * x + c] = s[c];
             if (++x == width) break;
             const uint8_t* enter = in + 4 * steps.enter[x];
             const uint8_t* leave = in + 4 * steps.leave[x];
-            for (int c = 0; c < 4; ++c) s[c] += enter[c] - leave[c];
+            for (int c = 0; c < 4; ++c) s[c] = static_cast<Sum>(s[c] + enter[c] - leave[c]);
         }
         StoreAverages(e.scratchA + e.rowOffset[y], sums.data(), in, width, divide);
     }
 }
 
 // Down the columns, all of a row at once: scratch A -> canvas.
-void BoxColumns(Engine& e, int32_t radius, const AverageDivider& divide) {
+template <typename Sum>
+void BoxColumns(Engine& e, int32_t radius, uint32_t divisor) {
     const int32_t width = e.width;
     const std::vector<WindowCount> first = FirstWindow(radius, e.height, e.tileable);
     const WindowSteps steps = SlideWindow(radius, e.height, e.tileable);
-    std::vector<uint32_t> sums(4 * static_cast<size_t>(width), 0);
+    std::vector<Sum> sums(4 * static_cast<size_t>(width), 0);
+    const DividerFor<Sum> divide(divisor);
     for (const WindowCount& w : first) {
         const uint8_t* row = e.scratchA + e.rowOffset[w.index];
-        for (int32_t j = 0; j < 4 * width; ++j) sums[j] += w.count * row[j];
+        for (int32_t j = 0; j < 4 * width; ++j) sums[j] = static_cast<Sum>(sums[j] + w.count * row[j]);
     }
     for (int32_t y = 0;;) {
         StoreAverages(e.canvas + e.rowOffset[y], sums.data(), e.scratchA + e.rowOffset[y], width, divide);
         if (++y == e.height) break;
         const uint8_t* enter = e.scratchA + e.rowOffset[steps.enter[y]];
         const uint8_t* leave = e.scratchA + e.rowOffset[steps.leave[y]];
-        for (int32_t j = 0; j < 4 * width; ++j) sums[j] += enter[j] - leave[j];
+        for (int32_t j = 0; j < 4 * width; ++j) sums[j] = static_cast<Sum>(sums[j] + enter[j] - leave[j]);
     }
 }
 
@@ -206,9 +263,14 @@ void BoxColumns(Engine& e, int32_t radius, const AverageDivider& divide) {
 // rows go straight from the canvas into scratch A, which then holds what a
 // copy of the canvas between the passes would.
 void BoxBlur(Engine& e, int32_t radius) {
-    const AverageDivider divide(2 * (static_cast<uint32_t>(radius) + 1));
-    BoxRows(e, radius, divide);
-    BoxColumns(e, radius, divide);
+    const uint32_t divisor = 2 * (static_cast<uint32_t>(radius) + 1);
+    if (FitsHalfWords(divisor)) {
+        BoxRows<uint16_t>(e, radius, divisor);
+        BoxColumns<uint16_t>(e, radius, divisor);
+    } else {
+        BoxRows<uint32_t>(e, radius, divisor);
+        BoxColumns<uint32_t>(e, radius, divisor);
+    }
 }
 
 // ---- Gaussian blur ----
@@ -239,7 +301,7 @@ void AddWeighted(uint32_t* __restrict sums, const uint8_t* __restrict src, uint3
 // Along each row: canvas row -> scratch A row, the fourth bytes copied. The
 // row is first laid out with its window overhang on both sides, so every
 // tap is a straight run.
-void GaussianRows(Engine& e, int32_t radius, const std::vector<Tap>& taps, const AverageDivider& divide) {
+void GaussianRows(Engine& e, int32_t radius, const std::vector<Tap>& taps, const WordDivider& divide) {
     const int32_t width = e.width;
     const int32_t u = radius + 1;
     const int32_t padded = width + 2 * u;
@@ -258,7 +320,7 @@ void GaussianRows(Engine& e, int32_t radius, const std::vector<Tap>& taps, const
 }
 
 // Down the columns, all of a row at once: scratch A -> canvas.
-void GaussianColumns(Engine& e, int32_t radius, const std::vector<Tap>& taps, const AverageDivider& divide) {
+void GaussianColumns(Engine& e, int32_t radius, const std::vector<Tap>& taps, const WordDivider& divide) {
     const int32_t width = e.width;
     const int32_t u = radius + 1;
     std::vector<uint32_t> sums(4 * static_cast<size_t>(width));
@@ -275,7 +337,7 @@ void GaussianColumns(Engine& e, int32_t radius, const std::vector<Tap>& taps, co
 void GaussianBlur(Engine& e, int32_t radius, int32_t strength) {
     uint32_t total = 0;
     const std::vector<Tap> taps = GaussianTaps(radius, strength, total);
-    const AverageDivider divide(total);  // at least the centre's 256
+    const WordDivider divide(total);  // at least the centre's 256
     GaussianRows(e, radius, taps, divide);
     GaussianColumns(e, radius, taps, divide);
 }
@@ -323,18 +385,10 @@ void MotionBlur(Engine& e, int32_t* words) {
         dx[k] = static_cast<int32_t>(t * s);
         dy[k] = static_cast<int32_t>(t * c);
     }
-    const AverageDivider divide(static_cast<uint32_t>(n));
-    const int32_t height = e.height;
-    std::vector<uint32_t> sums(4 * static_cast<size_t>(e.width));
-    for (int32_t y = 0; y < height; ++y) {
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int32_t k = 0; k < n; ++k) {
-            int32_t row = y + dy[k];
-            if (row < 0) row = e.tileable ? row + height : 0;
-            if (row >= height) row = e.tileable ? row - height : height - 1;
-            AddShiftedRow(sums.data(), e.scratchA + e.rowOffset[row], e.width, dx[k], e.tileable);
-        }
-        StoreAverages(e.canvas + e.rowOffset[y], sums.data(), e.scratchA + e.rowOffset[y], e.width, divide);
+    if (FitsHalfWords(static_cast<uint32_t>(n))) {
+        AverageSamples<uint16_t>(e, dx, dy);
+    } else {
+        AverageSamples<uint32_t>(e, dx, dy);
     }
 }
 
