@@ -59,13 +59,32 @@ void ZoomBilinear(Engine& e, int32_t percent, int32_t shiftX, int32_t shiftY, in
         const int32_t margin = static_cast<int32_t>(static_cast<uint32_t>(size) - static_cast<uint32_t>(zoomed));
         return static_cast<float>(-static_cast<double>(shift) * ds - margin * static_cast<double>(ds) * 0.5);
     };
-    const float uStart = start(shiftX, source.width, zoomedW);
+    // Every row steps through the same columns: their positions and splits
+    // are found once. A column that is not near gets whole -1 and is sampled
+    // the long way.
+    const int32_t width = source.width;
+    std::vector<float> across(static_cast<size_t>(width));
+    std::vector<Split> columns(static_cast<size_t>(width));
+    float u = start(shiftX, width, zoomedW);
+    for (int32_t x = 0; x < width; ++x, u += ds) {
+        across[x] = u;
+        columns[x] = IsNear(u) ? SplitNear(u) : Split{-1, 0};
+    }
     float v = start(shiftY, source.height, zoomedH);
     for (int32_t y = 0; y < source.height; ++y, v += ds) {
         uint32_t* out = e.pixelRow(e.canvas, y);
         const SourceRows rows = RowsOrBlack(source, v);
-        float u = uStart;
-        for (int32_t x = 0; x < source.width; ++x, u += ds) StoreColour(out + x, SampleRowOrBlack(source, rows, u));
+        const bool rowsInside = rows.top && rows.bottom;
+        for (int32_t x = 0; x < width; ++x) {
+            const Split column = columns[x];
+            if (rowsInside && static_cast<uint32_t>(column.whole) < static_cast<uint32_t>(width - 1)) {
+                const uint32_t* top = rows.top + column.whole;
+                const uint32_t* bottom = rows.bottom + column.whole;
+                StoreColour(out + x, BlendNeighbours(top[0], top[1], bottom[0], bottom[1], column.fraction, rows.fy));
+            } else {
+                StoreColour(out + x, SampleRowOrBlackAnywhere(source, rows, across[x]));
+            }
+        }
     }
 }
 
@@ -99,15 +118,108 @@ bool IsExactInDouble(RotationFactors f, float cx, float cy) {
     return std::ldexp(bound, -finest) < 0x1p52;
 }
 
-// Rotation positions as running double sums along each row; exact by IsExactInDouble.
+// Floors and fractions of four near coordinates, as SplitNear gives them,
+// and which of the four are near.
+struct FourSplits {
+    __m128i whole;
+    __m128i fraction;
+    __m128i near;
+};
+
+FourSplits SplitFour(__m128 c) {
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), c);
+    const __m128 scaled = _mm_mul_ps(c, _mm_set1_ps(256.0f));
+    __m128i floor = _mm_cvttps_epi32(scaled);
+    floor = _mm_add_epi32(floor, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(floor), scaled)));
+    return {_mm_srai_epi32(floor, 8), _mm_and_si128(floor, _mm_set1_epi32(255)),
+            _mm_castps_si128(_mm_cmplt_ps(magnitude, _mm_set1_ps(0x1p23f)))};
+}
+
+// Lanes whose floor lies in 0 .. last - 1, so that it and the next are inside.
+__m128i BelowLast(__m128i whole, int32_t last) {
+    return _mm_and_si128(_mm_cmpgt_epi32(whole, _mm_set1_epi32(-1)), _mm_cmplt_epi32(whole, _mm_set1_epi32(last)));
+}
+
+// Lanes whose floor lies below -1 or at `size` or beyond: both neighbours outside.
+__m128i BeyondEdges(__m128i whole, int32_t size) {
+    return _mm_or_si128(_mm_cmplt_epi32(whole, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(whole, _mm_set1_epi32(size - 1)));
+}
+
+// Four pixels at once: positions and splits in vector lanes; when all four
+// have their neighbours inside, they are blended straight from their splits.
+void RotateFour(const SourceImage& source, __m128 u, __m128 v, uint32_t* out) {
+    const FourSplits x = SplitFour(u);
+    const FourSplits y = SplitFour(v);
+    const __m128i inside = _mm_and_si128(_mm_and_si128(x.near, y.near),
+                                         _mm_and_si128(BelowLast(x.whole, source.width - 1),
+                                                       BelowLast(y.whole, source.height - 1)));
+    if (_mm_movemask_ps(_mm_castsi128_ps(inside)) != 15) {
+        // All four far enough out to see only black.
+        const __m128i near = _mm_and_si128(x.near, y.near);
+        const __m128i black = _mm_or_si128(_mm_andnot_si128(near, _mm_set1_epi32(-1)),
+                                           _mm_or_si128(BeyondEdges(x.whole, source.width),
+                                                        BeyondEdges(y.whole, source.height)));
+        if (_mm_movemask_ps(_mm_castsi128_ps(black)) == 15) {
+            for (int k = 0; k < 4; ++k) StoreColour(out + k, 0);
+            return;
+        }
+        alignas(16) float us[4];
+        alignas(16) float vs[4];
+        _mm_store_ps(us, u);
+        _mm_store_ps(vs, v);
+        for (int k = 0; k < 4; ++k) BilinearOrBlack(source, us[k], vs[k], out + k);
+        return;
+    }
+    alignas(16) int32_t columns[4];
+    alignas(16) int32_t rows[4];
+    alignas(16) int32_t fx[4];
+    alignas(16) int32_t fy[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(columns), x.whole);
+    _mm_store_si128(reinterpret_cast<__m128i*>(rows), y.whole);
+    _mm_store_si128(reinterpret_cast<__m128i*>(fx), x.fraction);
+    _mm_store_si128(reinterpret_cast<__m128i*>(fy), y.fraction);
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t* top = source.Row(rows[k]) + columns[k];
+        const uint32_t* bottom = source.Row(rows[k] + 1) + columns[k];
+        StoreColour(out + k, BlendNeighbours(top[0], top[1], bottom[0], bottom[1], static_cast<uint32_t>(fx[k]),
+                                             static_cast<uint32_t>(fy[k])));
+    }
+}
+
+// Single-precision positions of four pixels from their exact doubles.
+__m128 ToSingle(__m128d first, __m128d second) { return _mm_movelh_ps(_mm_cvtpd_ps(first), _mm_cvtpd_ps(second)); }
+
+// Rotation positions as double sums along each row, four pixels at a time;
+// every sum is exact by IsExactInDouble, whatever order it is formed in.
 void RotateExactly(Engine& e, RotationFactors f, float cx, float cy) {
     const SourceImage source(e);
+    const int32_t width = source.width;
+    const double cosK = f.cosK;
+    const double sinK = f.sinK;
+    const __m128d stepU = _mm_set1_pd(4 * cosK);
+    const __m128d stepV = _mm_set1_pd(4 * sinK);
     for (int32_t y = 0; y < source.height; ++y) {
         const double dy = y - static_cast<double>(cy);
-        double u = -static_cast<double>(cx) * f.cosK - dy * f.sinK + cx;
-        double v = dy * f.cosK - static_cast<double>(cx) * f.sinK + cy;
+        double u = -static_cast<double>(cx) * cosK - dy * sinK + cx;
+        double v = dy * cosK - static_cast<double>(cx) * sinK + cy;
         uint32_t* out = e.pixelRow(e.canvas, y);
-        for (int32_t x = 0; x < source.width; ++x, u += f.cosK, v += f.sinK) {
+        int32_t x = 0;
+        if (width >= 4) {
+            __m128d u01 = _mm_set_pd(u + cosK, u);
+            __m128d u23 = _mm_set_pd(u + 3 * cosK, u + 2 * cosK);
+            __m128d v01 = _mm_set_pd(v + sinK, v);
+            __m128d v23 = _mm_set_pd(v + 3 * sinK, v + 2 * sinK);
+            for (; x + 4 <= width; x += 4) {
+                RotateFour(source, ToSingle(u01, u23), ToSingle(v01, v23), out + x);
+                u01 = _mm_add_pd(u01, stepU);
+                u23 = _mm_add_pd(u23, stepU);
+                v01 = _mm_add_pd(v01, stepV);
+                v23 = _mm_add_pd(v23, stepV);
+            }
+            u = _mm_cvtsd_f64(u01);
+            v = _mm_cvtsd_f64(v01);
+        }
+        for (; x < width; ++x, u += cosK, v += sinK) {
             BilinearOrBlack(source, static_cast<float>(u), static_cast<float>(v), out + x);
         }
     }
