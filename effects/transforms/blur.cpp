@@ -21,22 +21,21 @@ constexpr int32_t kGaussianTableSize = 1024;
 // A box window of at most 2^23 pixels keeps the division below exact in 64
 // bits; far wider than any image, so only hostile radii are cut.
 constexpr int32_t kMaxBoxRadius = (1 << 22) - 1;
+// Box windows up to this wide are summed along the rows directly rather
+// than by running sums: the same sums, with less work for so few pixels.
+constexpr uint32_t kMaxDirectWindow = 16;
 constexpr double kGaussianExponent = -24.999999999999996;
 
 // Exact n / d for the numerators of a window average, 0 <= n <= 255 d, by
 // multiplications, which vectorise where a division does not.
 
-// For 32-bit sums: n * magic >> shift. With 2^shift >= 255 d^2 and
-// magic = ceil(2^shift / d), the error of magic stays below one step of the
-// quotient. Divisors up to 2^23 keep magic within 32 bits and the product
-// within 64.
+// For 32-bit sums (n < 2^31): trunc((n + 1/2) / d) computed in double
+// precision. The exact value lies at least 1/(2d) from an integer while the
+// two roundings err by less than 255 * 2^-52, far less for d <= 2^23; and
+// conversions between 32-bit integers and doubles vectorise.
 struct WordDivider {
-    explicit WordDivider(uint32_t divisor) {
-        while ((uint64_t{1} << shift) < uint64_t{255} * divisor * divisor) ++shift;
-        magic = static_cast<uint32_t>(((uint64_t{1} << shift) + divisor - 1) / divisor);
-    }
-    uint32_t magic = 0;
-    uint32_t shift = 0;
+    explicit WordDivider(uint32_t divisor) : reciprocal(1.0 / divisor) {}
+    double reciprocal;
 };
 
 // For 16-bit sums (d <= 257): the high half of n * floor(2^16 / d) falls
@@ -65,6 +64,16 @@ int32_t EdgeIndex(int64_t i, int32_t size, bool wrap) {
 
 void CopyCanvasToScratch(Engine& e) { std::memcpy(e.scratchA, e.canvas, e.imageBytes); }
 
+// A row with `overhang` pixels more on each side, taken under the edge rule:
+// line[i] is the row's pixel i - overhang.
+void LayOutRow(const uint32_t* row, int32_t width, int32_t overhang, bool wrap, uint32_t* line) {
+    std::memcpy(line + overhang, row, 4 * static_cast<size_t>(width));
+    for (int32_t i = 0; i < overhang; ++i) {
+        line[i] = row[EdgeIndex(static_cast<int64_t>(i) - overhang, width, wrap)];
+        line[overhang + width + i] = row[EdgeIndex(static_cast<int64_t>(width) + i, width, wrap)];
+    }
+}
+
 void RestoreFourthBytes(uint8_t* out, const uint8_t* keep, int32_t width) {
     uint32_t* o = reinterpret_cast<uint32_t*>(out);
     const uint32_t* k = reinterpret_cast<const uint32_t*>(keep);
@@ -89,9 +98,11 @@ void RestoreFourthBytes(uint8_t* out, const uint8_t* keep, int32_t width) {
 
 void StoreAverages(uint8_t* __restrict out, const uint32_t* __restrict sums, const uint8_t* keep, int32_t width,
                    const WordDivider& divide) {
-    const uint32_t magic = divide.magic;
-    const uint32_t shift = divide.shift;
-    for (int32_t j = 0; j < 4 * width; ++j) out[j] = static_cast<uint8_t>((uint64_t{sums[j]} * magic) >> shift);
+    const double reciprocal = divide.reciprocal;
+    for (int32_t j = 0; j < 4 * width; ++j) {
+        const double n = static_cast<int32_t>(sums[j]);
+        out[j] = static_cast<uint8_t>(static_cast<int32_t>((n + 0.5) * reciprocal));
+    }
     RestoreFourthBytes(out, keep, width);
 }
 
@@ -238,6 +249,25 @@ void BoxRows(Engine& e, int32_t radius, uint32_t divisor) {
     }
 }
 
+// Narrow windows along the rows: each of the window's few pixels is added as
+// a whole run of the laid-out row, which vectorises where the running sum
+// cannot.
+void BoxRowsDirect(Engine& e, int32_t radius) {
+    const int32_t width = e.width;
+    const int32_t u = radius + 1;
+    const HalfWordDivider divide(2 * static_cast<uint32_t>(u));
+    std::vector<uint32_t> line(width + 2 * static_cast<size_t>(u));
+    std::vector<uint16_t> sums(4 * static_cast<size_t>(width));
+    for (int32_t y = 0; y < e.height; ++y) {
+        const uint32_t* in = e.pixelRow(e.canvas, y);
+        LayOutRow(in, width, u, e.tileable, line.data());
+        std::fill(sums.begin(), sums.end(), 0);
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(line.data());
+        for (int32_t t = 0; t < 2 * u; ++t) AddRun(sums.data(), bytes + 4 * t, width);
+        StoreAverages(e.scratchA + e.rowOffset[y], sums.data(), reinterpret_cast<const uint8_t*>(in), width, divide);
+    }
+}
+
 // Down the columns, all of a row at once: scratch A -> canvas.
 template <typename Sum>
 void BoxColumns(Engine& e, int32_t radius, uint32_t divisor) {
@@ -264,7 +294,10 @@ void BoxColumns(Engine& e, int32_t radius, uint32_t divisor) {
 // copy of the canvas between the passes would.
 void BoxBlur(Engine& e, int32_t radius) {
     const uint32_t divisor = 2 * (static_cast<uint32_t>(radius) + 1);
-    if (FitsHalfWords(divisor)) {
+    if (divisor <= kMaxDirectWindow) {
+        BoxRowsDirect(e, radius);
+        BoxColumns<uint16_t>(e, radius, divisor);
+    } else if (FitsHalfWords(divisor)) {
         BoxRows<uint16_t>(e, radius, divisor);
         BoxColumns<uint16_t>(e, radius, divisor);
     } else {
@@ -277,7 +310,7 @@ void BoxBlur(Engine& e, int32_t radius) {
 
 struct Tap {
     int32_t offset;  // from the first pixel of the window
-    uint32_t weight;
+    uint16_t weight;
 };
 
 // Weights of offsets -(a + 1) .. a; taps of weight 0 add nothing and are left out.
@@ -289,29 +322,28 @@ std::vector<Tap> GaussianTaps(int32_t radius, int32_t strength, uint32_t& total)
         const double t = static_cast<double>(j - u) / (2 * u);
         const auto weight = static_cast<uint32_t>(256 * std::exp(kGaussianExponent * (strength * 0.01) * (t * t)));
         total += weight;
-        if (weight != 0) taps.push_back({j, weight});
+        if (weight != 0) taps.push_back({j, static_cast<uint16_t>(weight)});
     }
     return taps;
 }
 
-void AddWeighted(uint32_t* __restrict sums, const uint8_t* __restrict src, uint32_t weight, int32_t count) {
-    for (int32_t j = 0; j < count; ++j) sums[j] += weight * src[j];
+// Weights are at most 256, so each product fits 16 bits and multiplies eight
+// to a vector register.
+[[gnu::noinline]] void AddWeighted(uint32_t* __restrict sums, const uint8_t* __restrict src, uint16_t weight,
+                                   int32_t count) {
+    for (int32_t j = 0; j < count; ++j) sums[j] += static_cast<uint16_t>(weight * src[j]);
 }
 
-// Along each row: canvas row -> scratch A row, the fourth bytes copied. The
-// row is first laid out with its window overhang on both sides, so every
-// tap is a straight run.
+// Along each row: canvas row -> scratch A row, the fourth bytes copied. Each
+// tap adds a whole run of the laid-out row.
 void GaussianRows(Engine& e, int32_t radius, const std::vector<Tap>& taps, const WordDivider& divide) {
     const int32_t width = e.width;
     const int32_t u = radius + 1;
-    const int32_t padded = width + 2 * u;
-    std::vector<int32_t> source(padded);
-    for (int32_t i = 0; i < padded; ++i) source[i] = EdgeIndex(static_cast<int64_t>(i) - u, width, e.tileable);
-    std::vector<uint32_t> line(padded);
+    std::vector<uint32_t> line(width + 2 * static_cast<size_t>(u));
     std::vector<uint32_t> sums(4 * static_cast<size_t>(width));
     for (int32_t y = 0; y < e.height; ++y) {
         const uint32_t* in = e.pixelRow(e.canvas, y);
-        for (int32_t i = 0; i < padded; ++i) line[i] = in[source[i]];
+        LayOutRow(in, width, u, e.tileable, line.data());
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(line.data());
         std::fill(sums.begin(), sums.end(), 0);
         for (const Tap& tap : taps) AddWeighted(sums.data(), bytes + 4 * tap.offset, tap.weight, 4 * width);
