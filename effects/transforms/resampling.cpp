@@ -145,21 +145,29 @@ __m128i BeyondEdges(__m128i whole, int32_t size) {
     return _mm_or_si128(_mm_cmplt_epi32(whole, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(whole, _mm_set1_epi32(size - 1)));
 }
 
-// Four pixels at once: positions and splits in vector lanes; when all four
-// have their neighbours inside, they are blended straight from their splits.
-void RotateFour(const SourceImage& source, __m128 u, __m128 v, uint32_t* out) {
+// One pixel sampled tiled or with black outside.
+void SampleOne(const SourceImage& source, float u, float v, bool tiled, uint32_t* out) {
+    if (tiled) {
+        BilinearTiled(source, u, v, out);
+    } else {
+        BilinearOrBlack(source, u, v, out);
+    }
+}
+
+// Four pixels at once: positions and splits in vector lanes. When all four
+// have their neighbours inside, tiling changes nothing and they are blended
+// straight from their splits; untiled, four that see only black are black.
+void SampleFour(const SourceImage& source, __m128 u, __m128 v, bool tiled, uint32_t* out) {
     const FourSplits x = SplitFour(u);
     const FourSplits y = SplitFour(v);
-    const __m128i inside = _mm_and_si128(_mm_and_si128(x.near, y.near),
-                                         _mm_and_si128(BelowLast(x.whole, source.width - 1),
-                                                       BelowLast(y.whole, source.height - 1)));
+    const __m128i near = _mm_and_si128(x.near, y.near);
+    const __m128i inside = _mm_and_si128(
+        near, _mm_and_si128(BelowLast(x.whole, source.width - 1), BelowLast(y.whole, source.height - 1)));
     if (_mm_movemask_ps(_mm_castsi128_ps(inside)) != 15) {
-        // All four far enough out to see only black.
-        const __m128i near = _mm_and_si128(x.near, y.near);
         const __m128i black = _mm_or_si128(_mm_andnot_si128(near, _mm_set1_epi32(-1)),
                                            _mm_or_si128(BeyondEdges(x.whole, source.width),
                                                         BeyondEdges(y.whole, source.height)));
-        if (_mm_movemask_ps(_mm_castsi128_ps(black)) == 15) {
+        if (!tiled && _mm_movemask_ps(_mm_castsi128_ps(black)) == 15) {
             for (int k = 0; k < 4; ++k) StoreColour(out + k, 0);
             return;
         }
@@ -167,7 +175,7 @@ void RotateFour(const SourceImage& source, __m128 u, __m128 v, uint32_t* out) {
         alignas(16) float vs[4];
         _mm_store_ps(us, u);
         _mm_store_ps(vs, v);
-        for (int k = 0; k < 4; ++k) BilinearOrBlack(source, us[k], vs[k], out + k);
+        for (int k = 0; k < 4; ++k) SampleOne(source, us[k], vs[k], tiled, out + k);
         return;
     }
     alignas(16) int32_t columns[4];
@@ -210,7 +218,7 @@ void RotateExactly(Engine& e, RotationFactors f, float cx, float cy) {
             __m128d v01 = _mm_set_pd(v + sinK, v);
             __m128d v23 = _mm_set_pd(v + 3 * sinK, v + 2 * sinK);
             for (; x + 4 <= width; x += 4) {
-                RotateFour(source, ToSingle(u01, u23), ToSingle(v01, v23), out + x);
+                SampleFour(source, ToSingle(u01, u23), ToSingle(v01, v23), false, out + x);
                 u01 = _mm_add_pd(u01, stepU);
                 u23 = _mm_add_pd(u23, stepU);
                 v01 = _mm_add_pd(v01, stepV);
@@ -250,27 +258,25 @@ void RotateInExtendedPrecision(Engine& e, RotationFactors f, float cx, float cy)
     }
 }
 
-// Row y of the horizontal shear, sampled at (x - s, y). The untiled pass
-// starts from a cleared canvas, so there the whole word is written.
-void ShearRow(const SourceImage& source, uint32_t* out, int32_t y, float s, bool tileable) {
-    const float v = static_cast<float>(y);
-    if (tileable) {
-        const SourceRows rows = RowsTiled(source, v);
-        for (int32_t x = 0; x < source.width; ++x) {
-            StoreColour(out + x, SampleRowTiled(source, rows, static_cast<float>(x - static_cast<double>(s))));
-        }
-        return;
-    }
-    const SourceRows rows = RowsOrBlack(source, v);
-    for (int32_t x = 0; x < source.width; ++x) {
-        out[x] = SampleRowOrBlack(source, rows, static_cast<float>(x - static_cast<double>(s)));
-    }
-}
+// Four successive columns from x, as doubles.
+__m128d ColumnsFrom(int32_t x) { return _mm_set_pd(x + 1.0, x); }
 
+// Row y sampled at (x - s, y), s growing by the slope from row to row.
 void ShearRows(Engine& e, float slope) {
     const SourceImage source(e);
+    const bool tiled = e.tileable;
     float s = 0;
-    for (int32_t y = 0; y < source.height; ++y, s += slope) ShearRow(source, e.pixelRow(e.canvas, y), y, s, e.tileable);
+    for (int32_t y = 0; y < source.height; ++y, s += slope) {
+        uint32_t* out = e.pixelRow(e.canvas, y);
+        const float v = static_cast<float>(y);
+        const __m128d shift = _mm_set1_pd(s);
+        int32_t x = 0;
+        for (; x + 4 <= source.width; x += 4) {
+            const __m128 u = ToSingle(_mm_sub_pd(ColumnsFrom(x), shift), _mm_sub_pd(ColumnsFrom(x + 2), shift));
+            SampleFour(source, u, _mm_set1_ps(v), tiled, out + x);
+        }
+        for (; x < source.width; ++x) SampleOne(source, static_cast<float>(x - static_cast<double>(s)), v, tiled, out + x);
+    }
 }
 
 // Column x is sampled at (x, y - t) with t the running sum of x slopes. The
@@ -278,7 +284,7 @@ void ShearRows(Engine& e, float slope) {
 // by row; each pixel depends only on its own position and offset.
 void ShearColumns(Engine& e, float slope) {
     const SourceImage source(e);
-    const bool tileable = e.tileable;
+    const bool tiled = e.tileable;
     std::vector<float> offsets(static_cast<size_t>(source.width));
     float t = 0;
     for (float& offset : offsets) {
@@ -287,14 +293,17 @@ void ShearColumns(Engine& e, float slope) {
     }
     for (int32_t y = 0; y < source.height; ++y) {
         uint32_t* out = e.pixelRow(e.canvas, y);
-        for (int32_t x = 0; x < source.width; ++x) {
-            const float u = static_cast<float>(x);
-            const float v = static_cast<float>(y - static_cast<double>(offsets[x]));
-            if (tileable) {
-                BilinearTiled(source, u, v, out + x);
-            } else {
-                out[x] = SampleOrBlack(source, u, v);
-            }
+        const __m128d row = _mm_set1_pd(y);
+        int32_t x = 0;
+        for (; x + 4 <= source.width; x += 4) {
+            const __m128 u = _mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3));
+            const __m128d down01 = _mm_sub_pd(row, _mm_set_pd(offsets[x + 1], offsets[x]));
+            const __m128d down23 = _mm_sub_pd(row, _mm_set_pd(offsets[x + 3], offsets[x + 2]));
+            SampleFour(source, u, ToSingle(down01, down23), tiled, out + x);
+        }
+        for (; x < source.width; ++x) {
+            SampleOne(source, static_cast<float>(x), static_cast<float>(y - static_cast<double>(offsets[x])), tiled,
+                      out + x);
         }
     }
 }
@@ -380,11 +389,19 @@ void Shear(Engine& e, int32_t* words) {
     ClampMagnitude(words[3], 2 * int64_t{e.width});
     ClampMagnitude(words[4], 2 * int64_t{e.height});
     CopyCanvasToScratchA(e);
+    // Untiled, each pass starts from a cleared canvas: fourth bytes become 0.
+    const auto clearUntiled = [&e] {
+        if (!e.tileable) std::memset(e.canvas, 0, e.imageBytes);
+    };
     if (words[3] != 0) {
+        clearUntiled();
         ShearRows(e, static_cast<float>(static_cast<double>(words[3]) / e.height));
         CopyCanvasToScratchA(e);
     }
-    if (words[4] != 0) ShearColumns(e, static_cast<float>(static_cast<double>(words[4]) / e.height));
+    if (words[4] != 0) {
+        clearUntiled();
+        ShearColumns(e, static_cast<float>(static_cast<double>(words[4]) / e.height));
+    }
 }
 
 }  // namespace vyx

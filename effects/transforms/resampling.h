@@ -80,20 +80,6 @@ SourceRows RowsOrBlack(const SourceImage& source, float v);
 // Any sample on rows from RowsOrBlack, neighbours outside the image black.
 uint32_t SampleRowOrBlackAnywhere(const SourceImage& source, const SourceRows& rows, float u);
 
-// Scratch buffer A at (u, v) for rows from RowsOrBlack (v): neighbours
-// outside the image are black.
-inline uint32_t SampleRowOrBlack(const SourceImage& source, const SourceRows& rows, float u) {
-    if (IsNear(u) && rows.top && rows.bottom) {
-        const Split x = SplitNear(u);
-        if (static_cast<uint32_t>(x.whole) < static_cast<uint32_t>(source.width - 1)) {
-            const uint32_t* top = rows.top + x.whole;
-            const uint32_t* bottom = rows.bottom + x.whole;
-            return BlendNeighbours(top[0], top[1], bottom[0], bottom[1], x.fraction, rows.fy);
-        }
-    }
-    return SampleRowOrBlackAnywhere(source, rows, u);
-}
-
 // Scratch buffer A at (u, v), neighbours outside the image black. Positions
 // whose four neighbours are all inside take the short way.
 inline uint32_t SampleOrBlack(const SourceImage& source, float u, float v) {
