@@ -2,6 +2,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -59,6 +61,32 @@ inline void Run(vyx::Engine& e, vyx::Record& record, bool tileable) {
     e.tileable = tileable;
     e.current = &record;
     vyx::RunEffect(e, record);
+}
+
+// How visible the edge between two columns (rows) is: the summed difference
+// of channel c along them.
+inline int ColumnStep(const vyx::Engine& e, int x0, int x1, int c) {
+    int sum = 0;
+    for (int y = 0; y < e.height; ++y) sum += std::abs(At(e, e.canvas, x0, y)[c] - At(e, e.canvas, x1, y)[c]);
+    return sum;
+}
+inline int RowStep(const vyx::Engine& e, int y0, int y1, int c) {
+    int sum = 0;
+    for (int x = 0; x < e.width; ++x) sum += std::abs(At(e, e.canvas, x, y0)[c] - At(e, e.canvas, x, y1)[c]);
+    return sum;
+}
+
+// Copies of the canvas side by side, or one above the other, meet at an edge
+// no stronger than the strongest edge inside the canvas.
+inline void ExpectTilesSeamlessly(const vyx::Engine& e) {
+    for (int c = 0; c < 3; ++c) {
+        int inside = 0;
+        for (int x = 0; x + 1 < e.width; ++x) inside = std::max(inside, ColumnStep(e, x, x + 1, c));
+        EXPECT_LE(ColumnStep(e, e.width - 1, 0, c), inside) << "channel " << c << " across";
+        inside = 0;
+        for (int y = 0; y + 1 < e.height; ++y) inside = std::max(inside, RowStep(e, y, y + 1, c));
+        EXPECT_LE(RowStep(e, e.height - 1, 0, c), inside) << "channel " << c << " down";
+    }
 }
 
 }  // namespace effecttest
