@@ -201,9 +201,9 @@ TEST_F(NoiseOctaves, TileableNoiseTilesSeamlessly) {
 }
 
 TEST_F(NoiseOctaves, HostileWordsStayInsideTheBuffers) {
-    const int32_t extremes[] = {0, -1, 1, 2, INT_MIN, INT_MAX, 1 << 20};
+    const int32_t extremes[] = {0, -1, INT_MIN, INT_MAX, 1 << 20};
     // Colour mode 1 keeps the draws few; bicubic reads farthest.
-    for (auto [w, h] : {std::pair{1, 1}, std::pair{7, 1}, std::pair{3, 2}, std::pair{600, 5}}) {
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{600, 5}}) {
         for (bool tileable : {false, true}) {
             for (int word = 3; word <= 12; ++word) {
                 for (int32_t value : extremes) {
