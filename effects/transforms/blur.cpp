@@ -18,21 +18,21 @@ constexpr uint32_t kColourMask = 0x00FFFFFF;
 // The Gaussian weight table holds 1,024 entries: 2(a + 1) taps for a <= 511.
 constexpr int32_t kMaxGaussianRadius = 511;
 constexpr int32_t kGaussianTableSize = 1024;
-// A box window of at most 2^23 pixels keeps the division below exact in 64
-// bits; far wider than any image, so only hostile radii are cut.
+// A box window of at most 2^23 pixels keeps its sums below 2^31, as the
+// division needs; far wider than any image, so only hostile radii are cut.
 constexpr int32_t kMaxBoxRadius = (1 << 22) - 1;
 // Box windows up to this wide are summed along the rows directly rather
 // than by running sums: the same sums, with less work for so few pixels.
 constexpr uint32_t kMaxDirectWindow = 16;
 constexpr double kGaussianExponent = -24.999999999999996;
 
-// Exact n / d for the numerators of a window average, 0 <= n <= 255 d, by
-// multiplications, which vectorise where a division does not.
+// The dividers give n / d exactly for the numerators of a window average,
+// 0 <= n <= 255 d, by multiplications, which vectorise where a division
+// does not.
 
-// For 32-bit sums (n < 2^31): trunc((n + 1/2) / d) computed in double
-// precision. The exact value lies at least 1/(2d) from an integer while the
-// two roundings err by less than 255 * 2^-52, far less for d <= 2^23; and
-// conversions between 32-bit integers and doubles vectorise.
+// For 32-bit sums (n < 2^31, d <= 2^23): trunc((n + 1/2) / d) in double
+// precision. The exact value lies at least 1/(2d) >= 2^-24 from an integer,
+// and the two roundings move a value below 256 by less than 2^-44.
 struct WordDivider {
     explicit WordDivider(uint32_t divisor) : reciprocal(1.0 / divisor) {}
     double reciprocal;
@@ -121,7 +121,7 @@ void MedianBytes(uint8_t* __restrict out, const uint8_t* __restrict src, const u
     for (int32_t j = begin; j < end; ++j) out[j] = Median5(src[j], down[j], up[j], src[j + 4], src[j - 4]);
 }
 
-// ---- Motion blur ----
+// ---- Sums of shifted runs (motion blur, narrow box windows) ----
 
 // Adds `count` pixels (all four bytes) of a source run to the sums.
 template <typename Sum>
@@ -289,9 +289,10 @@ void BoxColumns(Engine& e, int32_t radius, uint32_t divisor) {
     }
 }
 
-// Rows first, then columns, each pass a running sum over 2a + 2 pixels. The
-// rows go straight from the canvas into scratch A, which then holds what a
-// copy of the canvas between the passes would.
+// Rows first, then columns, each pass averaging 2a + 2 pixels by running
+// sums, whose work per pixel does not grow with the radius. The rows go
+// straight from the canvas into scratch A, which then holds what a copy of
+// the canvas between the passes would.
 void BoxBlur(Engine& e, int32_t radius) {
     const uint32_t divisor = 2 * (static_cast<uint32_t>(radius) + 1);
     if (divisor <= kMaxDirectWindow) {
@@ -424,9 +425,10 @@ void MotionBlur(Engine& e, int32_t* words) {
     }
 }
 
-// Radius below 0 counts as 0 (a window needs a pixel); in Gaussian mode the
-// radius is held to what the weight table holds and negative strengths, whose
-// weights would grow without bound, count as 0.
+// Radius below 0 counts as 0 (a window needs a pixel), and box radii far
+// beyond any image are held at kMaxBoxRadius; in Gaussian mode the radius is
+// held to what the weight table holds and negative strengths, whose weights
+// would grow without bound, count as 0. The words themselves stay as they are.
 void SoftBlur(Engine& e, int32_t* words) {
     if (!e.canvas) return;
     if (words[5] == 1) {
