@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build and test dependencies on Debian; installs only what is missing.
 set -euo pipefail
-packages=(cmake g++ pkg-config libucl-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev)
+packages=(cmake g++ pkg-config libucl-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev
+  qt6-base-dev fonts-dejavu-core
+  # Screenshots of the windowed demos: a virtual X server and a grabber.
+  xvfb xauth imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,0 +1,274 @@
+// Vyxdemo's buttons, clicked in a fresh current directory. Each output file
+// is compared with the one the same library calls make here.
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <vector>
+
+#include "built_in_script.h"
+#include "engine/vyx.h"
+#include "examples_form.h"
+
+namespace {
+
+const QString kData = QStringLiteral(VYX_SOURCE_DIR "/demos/data/");
+
+struct Message {
+    QMessageBox::Icon icon;
+    QString text;
+};
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The library calls of a script rendered at its own size, saved as BMP.
+QByteArray RenderedAtScriptSize(const std::function<bool(int32_t*)>& load) {
+    VYX_Initialize();
+    int32_t header[25] = {};
+    if (!load(header)) return {};
+    std::vector<uint8_t> pixels(static_cast<size_t>(header[4]) * header[5] * 4);
+    VYX_InitBuffers();
+    VYX_ExecuteScript(pixels.data());
+    VYX_SaveBMPImage("expected.bmp", pixels.data(), header[4], header[5]);
+    VYX_Finish();
+    return FileBytes(QStringLiteral("expected.bmp"));
+}
+
+QByteArray RenderedFromFile(const char* script) {
+    return RenderedAtScriptSize([script](int32_t* header) {
+        return VYX_ReadScriptHeaderFromFile(script, header) && VYX_LoadScriptFromFile(script) == 1;
+    });
+}
+
+// Records each "Frame: n" caption of a button as it is painted.
+class CaptionRecorder : public QObject {
+public:
+    explicit CaptionRecorder(QPushButton* button) : button_(button) { button->installEventFilter(this); }
+    QStringList captions;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QString text = button_->text();
+        if (watched == button_ && event->type() == QEvent::Paint && text.startsWith(QLatin1String("Frame"))) {
+            if (captions.isEmpty() || captions.last() != text) captions << text;
+        }
+        return false;
+    }
+
+private:
+    QPushButton* button_;
+};
+
+}  // namespace
+
+class VyxdemoTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        dir_.reset(new QTemporaryDir);
+        QVERIFY(dir_->isValid());
+        QVERIFY(QDir::setCurrent(dir_->path()));
+        messages_.clear();
+        form_.reset(new vyxdemo::ExamplesForm(
+            [this](QMessageBox::Icon icon, const QString& text) { messages_.push_back({icon, text}); }));
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    void cleanup() {
+        form_.reset();
+        QDir::setCurrent(QDir::tempPath());
+        dir_.reset();
+    }
+
+    void formHasTheFourButtonsInOrder() {
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Examples"));
+        const QStringList captions{"Execute Script From File", "Execute Script From Memory", "Generate Animation",
+                                   "Execute Script On Image"};
+        int previousY = -1;
+        for (int i = 0; i < 4; ++i) {
+            auto* button = form_->findChild<QPushButton*>(QStringLiteral("Button%1").arg(i + 1));
+            QVERIFY(button);
+            QCOMPARE(button->text(), captions[i]);
+            QVERIFY(button->y() > previousY);
+            previousY = button->y();
+        }
+    }
+
+    void versionTextOfTheLibraryIsTwoPointFive() {
+        QCOMPARE(vyxdemo::VersionText(VYX_GetVersion()), QStringLiteral("2.5"));
+        QCOMPARE(vyxdemo::VersionText(0x00332E36), QStringLiteral("3.6"));
+        QCOMPARE(vyxdemo::VersionText(0), QStringLiteral("-48.-48"));
+    }
+
+    void eachFileButtonWithoutItsScriptSaysFileNotFound() {
+        for (int i : {1, 3, 4}) {
+            click(i);
+            QCOMPARE(messages_.size(), 1u);
+            QCOMPARE(messages_[0].icon, QMessageBox::Warning);
+            QCOMPARE(messages_[0].text, QStringLiteral("File not found."));
+            messages_.clear();
+        }
+        QCOMPARE(QDir().entryList(QDir::Files), QStringList());
+    }
+
+    void scriptFromFileWritesItsPicture() {
+        copyData({"inside_the_robot.vys"});
+        click(1);
+        expectOnly(QMessageBox::Information, "\"output_file.bmp\" was successfully generated.");
+        const QByteArray written = FileBytes("output_file.bmp");
+        QVERIFY(!written.isEmpty());
+        QVERIFY(written == RenderedFromFile("inside_the_robot.vys"));
+    }
+
+    void unloadableScriptIsReportedNotSaved() {
+        // A header that reads but records that do not load.
+        QByteArray script = FileBytes(kData + "inside_the_robot.vys");
+        script.truncate(script.size() - 8);
+        QFile out("inside_the_robot.vys");
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(script);
+        out.close();
+        click(1);
+        expectOnly(QMessageBox::Warning, "\"inside_the_robot.vys\" could not be rendered.");
+        QVERIFY(!QFile::exists("output_file.bmp"));
+    }
+
+    void builtInScriptLoadsAsTabled() {
+        const std::span<const uint8_t> script = vyxdemo::BuiltInScript();
+        QCOMPARE(script.size(), size_t{408});
+        VYX_Initialize();
+        int32_t header[25] = {};
+        QVERIFY(VYX_ReadScriptHeaderFromMemory(script.data(), header));
+        QCOMPARE(header[0], 92);
+        QCOMPARE(header[2], 200);
+        QCOMPARE(header[3], 9);
+        QCOMPARE(header[4], 256);
+        QCOMPARE(header[5], 256);
+        QCOMPARE(header[6], 1);
+        QCOMPARE(VYX_LoadScriptFromMemory(script.data()), uint8_t{1});
+        const std::vector<std::vector<int32_t>> records{
+            {1, 0, 29886, 433, 44, 198, 1, 255, 172, 59, 255, 0, 0, 0, 1, 1, 50, 1},
+            {1, 0, 26761, 866, 36, 173, 1, 255, 143, 45, 255, 0, 0, 0, 1, 1, 50, 1},
+            {6, 0, 216, 3, 3, 28765, 0},
+            {7, 0, 0, 7},
+            {25, 0, 1},
+            {39, 0, 21963, 37, 3},
+            {23, 0, 12, 237, 66, 0, 77},
+            {9, 0, 131},
+            {10, 0, 157, 162, 151},
+        };
+        for (int r = 0; r < 9; ++r) {
+            for (size_t w = 0; w < records[r].size(); ++w) {
+                QCOMPARE(VYX_GetEffectValue(r, static_cast<int32_t>(w + 1)), records[r][w]);
+            }
+        }
+        VYX_Finish();
+    }
+
+    void scriptFromMemoryNeedsNoFiles() {
+        click(2);
+        expectOnly(QMessageBox::Information, "\"output_memory.bmp\" was successfully generated.");
+        const uint8_t* script = vyxdemo::BuiltInScript().data();
+        const QByteArray expected = RenderedAtScriptSize([script](int32_t* header) {
+            return VYX_ReadScriptHeaderFromMemory(script, header) && VYX_LoadScriptFromMemory(script) == 1;
+        });
+        QCOMPARE(FileBytes("output_memory.bmp").size(), 54 + 256 * 256 * 4);
+        QVERIFY(FileBytes("output_memory.bmp") == expected);
+    }
+
+    void animationShowsEachFrameAndWritesTwentyFiveFiles() {
+        copyData({"ground3.vys"});
+        auto* button = form_->findChild<QPushButton*>("Button3");
+        CaptionRecorder recorder(button);
+        click(3);
+        QStringList expectedCaptions;
+        for (int n = 1; n <= 25; ++n) expectedCaptions << QStringLiteral("Frame: %1").arg(n);
+        QCOMPARE(recorder.captions, expectedCaptions);
+        QCOMPARE(button->text(), QStringLiteral("Generate Animation"));
+        expectOnly(QMessageBox::Information, "Animation was successfully generated.");
+
+        QStringList expectedFiles{"ground3.vys"};
+        for (int n = 1; n <= 25; ++n) expectedFiles << QStringLiteral("output%1.bmp").arg(n, 2, 10, QLatin1Char('0'));
+        expectedFiles.sort();
+        QCOMPARE(QDir().entryList(QDir::Files, QDir::Name), expectedFiles);
+
+        // Frame n is rendered with word 9 of the first record raised by 10 (n - 1) times.
+        for (int n : {1, 2, 13, 25}) {
+            const QByteArray expected = RenderedAtScriptSize([n](int32_t* header) {
+                if (!VYX_ReadScriptHeaderFromFile("ground3.vys", header) || VYX_LoadScriptFromFile("ground3.vys") != 1) {
+                    return false;
+                }
+                VYX_SetEffectValue(0, 9, VYX_GetEffectValue(0, 9) + 10 * (n - 1));
+                return true;
+            });
+            QVERIFY2(FileBytes(QStringLiteral("output%1.bmp").arg(n, 2, 10, QLatin1Char('0'))) == expected,
+                     qPrintable(QStringLiteral("frame %1").arg(n)));
+        }
+        // The frames differ: the animated word moves the picture.
+        QVERIFY(FileBytes("output01.bmp") != FileBytes("output02.bmp"));
+    }
+
+    void scriptOnImageKeepsThePhotoSize() {
+        copyData({"molecular2.vys", "flower.jpg"});
+        click(4);
+        expectOnly(QMessageBox::Information, "\"output_image_file.bmp\" was successfully generated.");
+
+        VYX_Initialize();
+        int32_t width = 0;
+        int32_t height = 0;
+        QVERIFY(VYX_GetJPGImageDimensions("flower.jpg", &width, &height));
+        QCOMPARE(VYX_LoadScriptFromFile("molecular2.vys"), uint8_t{1});
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+        VYX_LoadJPGImage("flower.jpg", pixels.data());
+        VYX_ExecuteScriptOnImage(pixels.data(), width, height);
+        VYX_SaveBMPImage("expected.bmp", pixels.data(), width, height);
+        VYX_Finish();
+        QVERIFY(FileBytes("output_image_file.bmp") == FileBytes("expected.bmp"));
+        QCOMPARE(FileBytes("expected.bmp").size(), 54 + width * height * 4);
+    }
+
+    void scriptOnImageWithoutThePhotoSaysSo() {
+        copyData({"molecular2.vys"});
+        click(4);
+        expectOnly(QMessageBox::Warning, "\"flower.jpg\" could not be read.");
+        QVERIFY(!QFile::exists("output_image_file.bmp"));
+    }
+
+    void failedSaveIsNotReportedAsSuccess() {
+        copyData({"inside_the_robot.vys"});
+        QVERIFY(QDir().mkdir("output_file.bmp"));  // a folder where the file should go
+        click(1);
+        expectOnly(QMessageBox::Warning, "\"output_file.bmp\" could not be saved.");
+    }
+
+private:
+    void click(int button) {
+        auto* b = form_->findChild<QPushButton*>(QStringLiteral("Button%1").arg(button));
+        QVERIFY(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    void copyData(std::initializer_list<const char*> names) {
+        for (const char* name : names) QVERIFY(QFile::copy(kData + name, QString::fromLatin1(name)));
+    }
+
+    void expectOnly(QMessageBox::Icon icon, const char* text) {
+        QCOMPARE(messages_.size(), 1u);
+        QCOMPARE(messages_[0].icon, icon);
+        QCOMPARE(messages_[0].text, QString::fromUtf8(text));
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<vyxdemo::ExamplesForm> form_;
+    std::vector<Message> messages_;
+};
+
+QTEST_MAIN(VyxdemoTest)
+#include "vyxdemo_test.moc"
