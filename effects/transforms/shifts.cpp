@@ -16,7 +16,7 @@ constexpr uint32_t kColourMask = 0x00FFFFFF;
 // Noise warp displacements are signed bytes, so a source lies at most this
 // far from its pixel.
 constexpr int32_t kMaxDisplacement = 128;
-// Map entries one noise warp may smooth per map: seconds of work.
+// Pixels one noise warp may smooth, each in both maps: seconds of work.
 constexpr int64_t kMaxSmoothingWork = int64_t{1} << 31;
 
 void CopyCanvasToScratch(Engine& e) { std::memcpy(e.scratchA, e.canvas, e.imageBytes); }
@@ -93,37 +93,57 @@ int8_t Smoothed(int8_t centre, int32_t down, int32_t up, int32_t right, int32_t 
     return static_cast<int8_t>((centre + (down + up + right + left) / 4) / 2);
 }
 
-// One in-place smoothing pass over a map; neighbours past an edge wrap or are
-// the pixel itself. Returns whether any value changed.
-bool SmoothPass(int8_t* map, int32_t width, int32_t height, bool wrap) {
+// One row of a map and its neighbour rows for a smoothing pass; neighbours
+// past an edge wrap or are the pixel itself.
+struct MapRow {
+    MapRow(int8_t* map, int32_t y, int32_t width, int32_t height, bool wrap)
+        : row(map + static_cast<size_t>(y) * width),
+          up(map + static_cast<size_t>(y > 0 ? y - 1 : (wrap ? height - 1 : y)) * width),
+          down(map + static_cast<size_t>(y + 1 < height ? y + 1 : (wrap ? 0 : y)) * width) {}
+
+    // Pixel x with its left and right neighbours; notes whether it changed.
+    void Update(int32_t x, int32_t left, int32_t right) {
+        const int8_t value = Smoothed(row[x], down[x], up[x], right, left);
+        changed |= value != row[x];
+        row[x] = value;
+    }
+
+    int8_t* row;
+    const int8_t* up;
+    const int8_t* down;
     bool changed = false;
+};
+
+// One in-place smoothing pass over both maps, pixel by pixel. The maps do not
+// read each other, but updating them side by side lets the two chains of
+// dependent updates run in parallel. Returns whether any value changed.
+bool SmoothPass(int8_t* mx, int8_t* my, int32_t width, int32_t height, bool wrap) {
+    bool changed = false;
+    const int32_t last = width - 1;
     for (int32_t y = 0; y < height; ++y) {
-        int8_t* row = map + static_cast<size_t>(y) * width;
-        const int32_t upRow = y > 0 ? y - 1 : (wrap ? height - 1 : y);
-        const int32_t downRow = y + 1 < height ? y + 1 : (wrap ? 0 : y);
-        const int8_t* up = map + static_cast<size_t>(upRow) * width;
-        const int8_t* down = map + static_cast<size_t>(downRow) * width;
-        auto update = [&](int32_t x, int32_t left, int32_t right) {
-            const int8_t value = Smoothed(row[x], down[x], up[x], right, left);
-            changed |= value != row[x];
-            row[x] = value;
-        };
-        const int32_t last = width - 1;
-        update(0, wrap ? row[last] : row[0], last > 0 ? row[1] : row[0]);
-        for (int32_t x = 1; x < last; ++x) update(x, row[x - 1], row[x + 1]);
-        if (last > 0) update(last, row[last - 1], wrap ? row[0] : row[last]);
+        MapRow rx(mx, y, width, height, wrap);
+        MapRow ry(my, y, width, height, wrap);
+        for (MapRow* m : {&rx, &ry}) m->Update(0, wrap ? m->row[last] : m->row[0], last > 0 ? m->row[1] : m->row[0]);
+        for (int32_t x = 1; x < last; ++x) {
+            rx.Update(x, rx.row[x - 1], rx.row[x + 1]);
+            ry.Update(x, ry.row[x - 1], ry.row[x + 1]);
+        }
+        if (last > 0) {
+            for (MapRow* m : {&rx, &ry}) m->Update(last, m->row[last - 1], wrap ? m->row[0] : m->row[last]);
+        }
+        changed |= rx.changed || ry.changed;
     }
     return changed;
 }
 
-// A pass that changes nothing leaves a map that every later pass leaves as
-// it is, so pass counts end there; random maps get there within some tens of
-// passes. The work cap only bounds hostile counts on maps that might never
-// settle.
-void SmoothMap(int8_t* map, int32_t width, int32_t height, bool wrap, int32_t passes) {
+// A pass that changes nothing leaves maps that every later pass leaves as
+// they are, so pass counts end there; random maps get there within some tens
+// of passes. The work cap only bounds hostile counts on maps that might
+// never settle.
+void SmoothMaps(int8_t* mx, int8_t* my, int32_t width, int32_t height, bool wrap, int32_t passes) {
     const int64_t maxPasses = std::max<int64_t>(1, kMaxSmoothingWork / (int64_t{width} * height));
     for (int64_t pass = 0; pass < std::min<int64_t>(passes, maxPasses); ++pass) {
-        if (!SmoothPass(map, width, height, wrap)) return;
+        if (!SmoothPass(mx, my, width, height, wrap)) return;
     }
 }
 
@@ -235,9 +255,7 @@ void NoiseWarp(Engine& e, int32_t* words) {
         mx[i] = static_cast<int8_t>(range / 2 - RandomBelow(e, range));
         my[i] = static_cast<int8_t>(range / 2 - RandomBelow(e, range));
     }
-    // Each map's smoothing reads only that map, so they can be done one after the other.
-    SmoothMap(mx.get(), e.width, e.height, e.tileable, words[5]);
-    SmoothMap(my.get(), e.width, e.height, e.tileable, words[5]);
+    SmoothMaps(mx.get(), my.get(), e.width, e.height, e.tileable, words[5]);
     Displace(e, mx.get(), my.get());
 }
 
