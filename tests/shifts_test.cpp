@@ -190,7 +190,8 @@ TEST_F(PixelShifts, NoiseWarpMatchesPlainReading) {
     struct Size {
         int w, h;
     };
-    for (Size s : {Size{1, 1}, Size{1, 6}, Size{7, 1}, Size{13, 9}, Size{40, 31}}) {
+    // On 300 x 3 the range stays 299, and displacements beyond a signed byte wrap round.
+    for (Size s : {Size{1, 1}, Size{1, 6}, Size{7, 1}, Size{13, 9}, Size{40, 31}, Size{300, 3}}) {
         Make(s.w, s.h);
         auto generator = effecttest::MakeEngine(1, 1);
         const Picture picture = RandomPicture(6);
