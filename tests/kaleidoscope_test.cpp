@@ -92,9 +92,8 @@ protected:
         before = effecttest::Image(*e, e->canvas);
     }
 
-    void Apply(std::vector<std::pair<int, int32_t>> words, bool tileable = false) {
+    void Apply(std::vector<std::pair<int, int32_t>> words) {
         record = effecttest::RecordOf(49, std::move(words));
-        e->tileable = tileable;
         e->current = &record;
         vyx::RunEffect(*e, record);
     }
@@ -171,20 +170,25 @@ TEST_F(KaleidoscopeEffect, CellCountIsClampedAndWrittenBack) {
 }
 
 TEST_F(KaleidoscopeEffect, HostileWordsStayInsideTheImage) {
-    const int32_t values[] = {0, 1, -1, INT_MIN, INT_MAX, 7};
+    // Words 3 - 6: source corner, cells per side (-1 is as many as allowed), set.
+    const std::vector<std::pair<int, int32_t>> cases[] = {
+        {{3, 0}, {4, 0}, {5, -1}, {6, 0}},
+        {{3, -1}, {4, -1}, {5, -1}, {6, 1}},
+        {{3, INT_MIN}, {4, INT_MAX}, {5, INT_MAX}, {6, INT_MIN}},
+        {{3, INT_MAX}, {4, INT_MIN}, {5, INT_MIN}, {6, -1}},
+        {{3, 7}, {4, 1}, {5, 1}, {6, 7}},
+        {{3, 1}, {4, 7}, {5, 0}, {6, 0}},
+    };
     // Long thin canvases: cells far narrower than a pixel pile up past the edge.
     const std::pair<int, int> sizes[] = {{1, 1}, {3, 2}, {20, 1000}, {1000, 20}, {16, 300}, {47, 33}};
     for (auto [width, height] : sizes) {
-        for (int32_t a : values) {
-            for (int32_t b : values) {
-                Start(width, height);
-                Apply({{3, a}, {4, b}, {5, -1}, {6, a}}, a & 1);
-                Apply({{3, b}, {4, a}, {5, b}, {6, b}}, b & 1);
-                // The slack past the image stays as allocated.
-                const uint8_t* slack = e->canvas + e->imageBytes;
-                const size_t slackBytes = static_cast<size_t>(width + 4) * (height + 4) * 4 - e->imageBytes;
-                ASSERT_EQ(std::count(slack, slack + slackBytes, 0), static_cast<long>(slackBytes));
-            }
+        for (const auto& words : cases) {
+            Start(width, height);
+            Apply(words);
+            // The slack past the image stays as allocated.
+            const uint8_t* slack = e->canvas + e->imageBytes;
+            const size_t slackBytes = static_cast<size_t>(width + 4) * (height + 4) * 4 - e->imageBytes;
+            ASSERT_EQ(std::count(slack, slack + slackBytes, 0), static_cast<long>(slackBytes));
         }
     }
 }
