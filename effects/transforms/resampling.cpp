@@ -186,11 +186,17 @@ void SampleFour(const SourceImage& source, __m128 u, __m128 v, bool tiled, uint3
     _mm_store_si128(reinterpret_cast<__m128i*>(rows), y.whole);
     _mm_store_si128(reinterpret_cast<__m128i*>(fx), x.fraction);
     _mm_store_si128(reinterpret_cast<__m128i*>(fy), y.fraction);
-    for (int k = 0; k < 4; ++k) {
+    // Rows follow each other without gaps: the next row is one width on.
+    const auto neighbours = [&](int k) {
         const uint32_t* top = source.Row(rows[k]) + columns[k];
-        const uint32_t* bottom = source.Row(rows[k] + 1) + columns[k];
-        StoreColour(out + k, BlendNeighbours(top[0], top[1], bottom[0], bottom[1], static_cast<uint32_t>(fx[k]),
-                                             static_cast<uint32_t>(fy[k])));
+        const uint32_t* bottom = top + source.width;
+        return Neighbours{top[0], top[1], bottom[0], bottom[1], static_cast<uint32_t>(fx[k]),
+                          static_cast<uint32_t>(fy[k])};
+    };
+    for (int k = 0; k < 4; k += 2) {
+        const uint64_t pair = BlendPair(neighbours(k), neighbours(k + 1));
+        StoreColour(out + k, static_cast<uint32_t>(pair));
+        StoreColour(out + k + 1, static_cast<uint32_t>(pair >> 32));
     }
 }
 

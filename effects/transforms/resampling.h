@@ -9,30 +9,60 @@
 
 namespace vyx {
 
-// Bilinear blend of four neighbours with weights in 1/256, in integers: each
-// row's blend is truncated before the two rows are summed. The channels of
-// the top pair sit in 16-bit lanes 0 - 3, those of the bottom pair in lanes
-// 4 - 7. No value exceeds 16 bits: a (256 - fx) + b fx is at most 65280, and
-// its product with a row weight is divided by 256 by joining the product's
-// high and low halves. Bytes 0 - 2; byte 3 is 0.
+// Bilinear blends in integers, with weights in 1/256: each row's blend is
+// truncated before the two rows are summed. Channels sit in 16-bit lanes and
+// no value exceeds 16 bits: a (256 - fx) + b fx is at most 65280, and its
+// product with a row weight is divided by 256 by joining the product's high
+// and low halves.
+
+// The channels of pixel a in lanes 0 - 3 and of pixel b in lanes 4 - 7.
+inline __m128i ChannelLanes(uint32_t a, uint32_t b) {
+    return _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))),
+        _mm_setzero_si128());
+}
+
+// Weight a in lanes 0 - 3, weight b in lanes 4 - 7.
+inline __m128i WeightLanes(uint32_t a, uint32_t b) {
+    return _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(a)), _mm_set1_epi16(static_cast<int16_t>(b)));
+}
+
+// Per lane, (left (256 - weight) + right weight) and (value weight) / 256.
+inline __m128i Across(__m128i left, __m128i right, __m128i weight) {
+    return _mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(_mm_set1_epi16(256), weight)),
+                         _mm_mullo_epi16(right, weight));
+}
+inline __m128i Scale(__m128i value, __m128i weight) {
+    return _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epu16(value, weight), 8),
+                        _mm_srli_epi16(_mm_mullo_epi16(value, weight), 8));
+}
+
+// One pixel's neighbours: the top pair's channels in lanes 0 - 3, the bottom
+// pair's in lanes 4 - 7. Bytes 0 - 2; byte 3 is 0.
 inline uint32_t BlendNeighbours(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
     if ((fx | fy) == 0) return p00 & 0xFFFFFFu;
-    const __m128i zero = _mm_setzero_si128();
-    const auto channels = [zero](uint32_t top, uint32_t bottom) {
-        return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(top)),
-                                                    _mm_cvtsi32_si128(static_cast<int>(bottom))),
-                                 zero);
-    };
-    const __m128i right = _mm_set1_epi16(static_cast<int16_t>(fx));
-    const __m128i left = _mm_sub_epi16(_mm_set1_epi16(256), right);
-    const __m128i across =
-        _mm_add_epi16(_mm_mullo_epi16(channels(p00, p01), left), _mm_mullo_epi16(channels(p10, p11), right));
-    const __m128i down = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(256 - fy)),
-                                            _mm_set1_epi16(static_cast<int16_t>(fy)));
-    const __m128i rows = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epu16(across, down), 8),
-                                      _mm_srli_epi16(_mm_mullo_epi16(across, down), 8));
+    const __m128i rows = Scale(Across(ChannelLanes(p00, p01), ChannelLanes(p10, p11), WeightLanes(fx, fx)),
+                               WeightLanes(256 - fy, fy));
     const __m128i sum = _mm_srli_epi16(_mm_add_epi16(rows, _mm_srli_si128(rows, 8)), 8);
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum))) & 0xFFFFFFu;
+}
+
+// A sample's four neighbours and its fractions.
+struct Neighbours {
+    uint32_t p00, p10, p01, p11;
+    uint32_t fx, fy;
+};
+
+// Two pixels' blends at once, pixel a in lanes 0 - 3 and b in lanes 4 - 7:
+// a's colour in bits 0 - 23 of the result, b's in bits 32 - 55.
+inline uint64_t BlendPair(const Neighbours& a, const Neighbours& b) {
+    const __m128i across = WeightLanes(a.fx, b.fx);
+    const __m128i down = WeightLanes(a.fy, b.fy);
+    const __m128i top = Scale(Across(ChannelLanes(a.p00, b.p00), ChannelLanes(a.p10, b.p10), across),
+                              _mm_sub_epi16(_mm_set1_epi16(256), down));
+    const __m128i bottom = Scale(Across(ChannelLanes(a.p01, b.p01), ChannelLanes(a.p11, b.p11), across), down);
+    const __m128i sum = _mm_srli_epi16(_mm_add_epi16(top, bottom), 8);
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(sum, sum))) & 0x00FFFFFF00FFFFFFu;
 }
 
 // Bytes 0 - 2 of `colour` into a pixel, keeping its fourth byte.
