@@ -246,16 +246,27 @@ uint32_t LiteralOrBlack(const vyx::Engine& e, const std::vector<uint8_t>& source
 }
 
 TEST_F(Resampling, RotateMatchesTheLiteralFormulaAtAnyAngleAndZoom) {
-    const std::pair<int32_t, int32_t> cases[] = {{30, 100}, {-17, 37}, {123, 250}, {45, -80}, {1000, 1}, {7, 333}};
-    for (auto [angle, percent] : cases) {
-        SCOPED_TRACE(testing::Message() << angle << " degrees at " << percent << " %");
-        Start(37, 26);
-        Apply(51, {{3, angle}, {4, percent}}, false);
-        const double a = -angle * 0.017453292519943295;
-        const double k = 100.0 / percent;
+    struct Case {
+        int32_t angle, percent;
+        int width, height;
+    };
+    const Case cases[] = {
+        {30, 100, 37, 26}, {-17, 37, 37, 26}, {123, 250, 37, 26}, {45, -80, 37, 26}, {1000, 1, 37, 26},
+        {7, 333, 37, 26},
+        // Factors 0.0001 and 0.0099 across 33000 columns: more bits than
+        // double sums are known to hold, so positions are formed in extended
+        // precision.
+        {1, 10000, 33000, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.angle << " degrees at " << c.percent << " %");
+        Start(c.width, c.height);
+        Apply(51, {{3, c.angle}, {4, c.percent}}, false);
+        const double a = -c.angle * 0.017453292519943295;
+        const double k = 100.0 / c.percent;
         const float sinK = static_cast<float>(std::trunc(std::sin(a) * k * 10000) * static_cast<double>(0.0001f));
         const float cosK = static_cast<float>(std::trunc(std::cos(a) * k * 10000) * static_cast<double>(0.0001f));
-        const float cx = 18.0f, cy = 12.5f;
+        const float cx = (c.width - 1) * 0.5f, cy = (c.height - 1) * 0.5f;
         for (int y = 0; y < e->height; ++y) {
             for (int x = 0; x < e->width; ++x) {
                 const long double dx = x - static_cast<long double>(cx);
