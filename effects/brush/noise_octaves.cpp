@@ -125,8 +125,10 @@ double Ease(int32_t i, int32_t n, int32_t mode) {
 // Weights along a cell edge of n pixels, kept while the length repeats.
 struct EaseWeights {
     int32_t length = -1;
-    std::vector<float> h, rest;  // h(i) and 1 - h(i)
-    std::vector<double> v;       // the vertical weight in double
+    // h(i) and 1 - h(i), rounded to single precision and held as doubles
+    // for the arithmetic.
+    std::vector<double> h, rest;
+    std::vector<double> v;  // the vertical weight in double
 
     void For(int32_t n, int32_t mode) {
         if (n == length) return;
@@ -161,13 +163,13 @@ void AddEasedCell(Engine& e, const Lattice& n, const Cell& c, const EaseWeights&
             left[ch] = static_cast<float>(bl[ch] * q + tl[ch] * (1 - q));
             right[ch] = static_cast<float>(br[ch] * q + tr[ch] * (1 - q));
         }
-        uint8_t* p = e.scratchA + e.rowOffset[c.y0 + r] + 4 * c.x0;
-        for (int32_t i = 0; i < c.width; ++i, p += 4) {
-            const double h = across.h[i];
-            const double rest = across.rest[i];
-            for (int ch = 0; ch < 3; ++ch) {
-                p[ch] = Accumulate(p[ch], right[ch] * h + left[ch] * rest, scale);
-            }
+        uint8_t* row = e.scratchA + e.rowOffset[c.y0 + r] + 4 * c.x0;
+        for (int ch = 0; ch < 3; ++ch) {
+            const double l = left[ch], rt = right[ch];
+            const double* h = across.h.data();
+            const double* rest = across.rest.data();
+            uint8_t* p = row + ch;
+            for (int32_t i = 0; i < c.width; ++i) p[4 * i] = Accumulate(p[4 * i], rt * h[i] + l * rest[i], scale);
         }
     }
 }
