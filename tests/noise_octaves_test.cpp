@@ -113,8 +113,8 @@ TEST_F(NoiseOctaves, NodeColoursFollowTheLevels) {
 
 // Row 0 of a W x 2 image in linear mode: node (a, 0) is draw a, cells are
 // cw wide but the last absorbs the remainder, and weights are single
-// precision. Lattices wider than 130 nodes take their extra columns from the
-// draws after the 130 x 130.
+// precision. A lattice that needs gw + 2 > 130 columns takes its extra ones
+// from the draws after the 130 x 130, row by row over 130 rows.
 TEST_F(NoiseOctaves, LinearRowsWeighNeighbourNodesAcrossCellsAndRemainders) {
     // 100: cells of 50, 25, 12, 6, 3, 2, 2 (the last cells 16 and 4 wide);
     // 300: cells of 150, 75, 37, 18, 9, 4, 2 (at 37 the 8th cell is 41 wide).
@@ -127,8 +127,8 @@ TEST_F(NoiseOctaves, LinearRowsWeighNeighbourNodesAcrossCellsAndRemainders) {
         for (int octave = 0; octave < 7; ++octave) {
             cw = std::max(cw / 2, 2);
             const int gw = width / cw;
-            const int extraColumns = std::max(0, gw + 1 - 130);
-            const std::vector<int> n = OctaveNodes(2 * extraColumns);
+            const int extraColumns = std::max(0, gw + 2 - 130);
+            const std::vector<int> n = OctaveNodes(130 * extraColumns);
             const auto node = [&](int a) { return a < 130 ? n[a] : n[kNodesPerOctave + a - 130]; };
             for (int a = 0; a < gw; ++a) {
                 const int cellw = (a == gw - 1) ? width - a * cw : cw;

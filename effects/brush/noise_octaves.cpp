@@ -54,21 +54,20 @@ Colour DrawNodeColour(Engine& e, const int32_t* words) {
     return {NodeByte(Minus(blue, t)), NodeByte(Minus(green, t)), NodeByte(Minus(red, t))};
 }
 
-// The nodes an octave reads. The 130 x 130 drawn nodes come first in the
-// draw sequence; on images whose lattice needs more nodes, the extra ones are
-// drawn after them, so every image whose lattices fit is unchanged.
+// The nodes an octave may read: bicubic reads reach one node past the far
+// column and row, which the tileable copies fill.
 class Lattice {
 public:
-    Lattice(int32_t columns, int32_t rows)
-        : columns_(columns), nodes_(static_cast<size_t>(columns) * static_cast<size_t>(rows)) {}
+    Lattice(int32_t gw, int32_t gh)
+        : columns_(gw + 2), rows_(gh + 2), nodes_(static_cast<size_t>(columns_) * static_cast<size_t>(rows_)) {}
 
     int32_t columns() const { return columns_; }
-    int32_t rows() const { return static_cast<int32_t>(nodes_.size() / static_cast<size_t>(columns_)); }
+    int32_t rows() const { return rows_; }
     Colour& operator()(int32_t a, int32_t b) { return nodes_[static_cast<size_t>(b) * columns_ + a]; }
     const Colour& operator()(int32_t a, int32_t b) const { return nodes_[static_cast<size_t>(b) * columns_ + a]; }
 
 private:
-    int32_t columns_;
+    int32_t columns_, rows_;
     std::vector<Colour> nodes_;
 };
 
@@ -79,29 +78,27 @@ struct Octave {
     int32_t weight;
 };
 
+// Every octave draws its 130 x 130 nodes row by row, kept or not. Where the
+// cells need more, the lattice grows to max(130, gw + 2) x max(130, gh + 2)
+// and its further nodes are drawn after those, row by row, so every image
+// whose lattices fit is unchanged.
 void FillLattice(Engine& e, const int32_t* words, const Octave& o, Lattice& n) {
-    const int32_t columns = n.columns();
-    const int32_t rows = n.rows();
+    const auto draw = [&](int32_t a, int32_t b) {
+        const Colour c = DrawNodeColour(e, words);
+        if (a < n.columns() && b < n.rows()) n(a, b) = c;
+    };
     for (int32_t b = 0; b < kDrawnNodes; ++b) {
-        for (int32_t a = 0; a < kDrawnNodes; ++a) {
-            const Colour c = DrawNodeColour(e, words);
-            if (a < columns && b < rows) n(a, b) = c;
-        }
+        for (int32_t a = 0; a < kDrawnNodes; ++a) draw(a, b);
     }
-    for (int32_t b = 0; b < rows; ++b) {
-        for (int32_t a = b < kDrawnNodes ? kDrawnNodes : 0; a < columns; ++a) n(a, b) = DrawNodeColour(e, words);
+    const int32_t across = std::max(kDrawnNodes, n.columns());
+    const int32_t down = std::max(kDrawnNodes, n.rows());
+    for (int32_t b = 0; b < down; ++b) {
+        for (int32_t a = b < kDrawnNodes ? kDrawnNodes : 0; a < across; ++a) draw(a, b);
     }
     if (!e.tileable) return;
     // The far column and row repeat the first ones, so the noise tiles.
-    for (int32_t b = 0; b < rows; ++b) n(o.gw, b) = n(0, b);
+    for (int32_t b = 0; b < n.rows(); ++b) n(o.gw, b) = n(0, b);
     for (int32_t a = 0; a <= o.gw; ++a) n(a, o.gh) = n(a, 0);
-}
-
-// Linear and cosine modes read one node past the last cell; bicubic reads two
-// unless its reads wrap.
-Lattice LatticeFor(const Engine& e, const Octave& o, int32_t mode) {
-    const int32_t reach = mode == kBicubic && !e.tileable ? 2 : 1;
-    return Lattice(o.gw + reach, o.gh + reach);
 }
 
 // The last cell of a row (or column) absorbs what is left when the cell
@@ -249,7 +246,7 @@ struct Workspace {
 
 void AddNoiseOctave(Engine& e, const int32_t* words, const Octave& o, Workspace& ws) {
     const int32_t mode = words[kInterpolation];
-    Lattice n = LatticeFor(e, o, mode);
+    Lattice n(o.gw, o.gh);
     FillLattice(e, words, o, n);
     const double scale = o.weight * 0.00390625;
     for (int32_t b = 0; b < o.gh; ++b) {
