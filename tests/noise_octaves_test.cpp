@@ -144,24 +144,41 @@ TEST_F(NoiseOctaves, LinearRowsWeighNeighbourNodesAcrossCellsAndRemainders) {
     }
 }
 
-// Bicubic reads clamp negative lattice indices to 0 and read past the last
-// cell; at s = 0.5 the cubic through v0 .. v3 is v1 + (v2 - v0) / 2 +
-// ((v0 - v1) - Q) / 4 + Q / 8 with Q = (v3 - v2) - (v0 - v1).
+// The cubic through p0 .. p3 at t (p1 at 0, p2 at 1): p1 + (p2 - p0) t +
+// ((p0 - p1) - Q) t^2 + Q t^3 with Q = (p3 - p2) - (p0 - p1).
+double Cubic(double p0, double p1, double p2, double p3, double t) {
+    const double q = (p3 - p2) - (p0 - p1);
+    return p1 + (p2 - p0) * t + ((p0 - p1) - q) * (t * t) + q * (t * t * t);
+}
+
+// On a 2 x 2 image the one cell reads lattice columns and rows -1 .. 2, the
+// negative ones raised to 0. Each row first runs the cubic down the four
+// columns at t (0, then 0.5), rounding each to single precision, then across
+// them at s (0, then 0.5), with the cross term Q rounded too.
 TEST_F(NoiseOctaves, BicubicCellsFollowTheCubicThroughFourNodes) {
     Render(2, 2, {{3, 41}, {11, 1}, {12, 2}}, false);
     vyx::SeedRandom(*e, 41);
-    std::array<double, 2> expected{};
+    std::array<double, 4> expected{};
     for (int octave = 0; octave < 7; ++octave) {
         const std::vector<int> n = OctaveNodes();
-        // Row 0 of the one 2 x 2 cell: t = 0, so v(k) = node (k, 0).
-        const double v0 = n[0], v1 = n[0], v2 = n[1], v3 = n[2];
-        const double q = (v3 - v2) - (v0 - v1);
-        const double mid = v1 + (v2 - v0) * 0.5 + ((v0 - v1) - q) * 0.25 + q * 0.125;
-        expected[0] = Add(expected[0], v1, Weight(octave));
-        expected[1] = Add(expected[1], std::clamp(static_cast<int>(mid), 0, 255), Weight(octave));
+        const auto node = [&](int a, int b) { return n[std::max(b, 0) * 130 + std::max(a, 0)]; };
+        for (int y = 0; y < 2; ++y) {
+            const double t = 0.5 * y;
+            std::array<float, 4> v;
+            for (int k = -1; k <= 2; ++k) {
+                v[k + 1] = static_cast<float>(Cubic(node(k, -1), node(k, 0), node(k, 1), node(k, 2), t));
+            }
+            const float q = static_cast<float>((double{v[3]} - v[2]) - (double{v[0]} - v[1]));
+            for (int x = 0; x < 2; ++x) {
+                const double s = 0.5 * x;
+                const double value =
+                    v[1] + (double{v[2]} - v[0]) * s + ((double{v[0]} - v[1]) - q) * (s * s) + q * (s * s * s);
+                expected[2 * y + x] = Add(expected[2 * y + x], std::clamp(static_cast<int>(value), 0, 255),
+                                          Weight(octave));
+            }
+        }
     }
-    EXPECT_EQ(Byte(0, 0), expected[0]);
-    EXPECT_EQ(Byte(1, 0), expected[1]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Byte(i % 2, i / 2), expected[i]) << "pixel " << i;
 }
 
 TEST_F(NoiseOctaves, LevelsOf255KeepEveryChannelAtMost247) {
