@@ -329,7 +329,8 @@ std::vector<Tap> GaussianTaps(int32_t radius, int32_t strength, uint32_t& total)
 }
 
 // Weights are at most 256, so each product fits 16 bits and multiplies eight
-// to a vector register.
+// to a vector register; kept out of line, like StoreAverages, so that the
+// compiler keeps the products 16 bits wide.
 [[gnu::noinline]] void AddWeighted(uint32_t* __restrict sums, const uint8_t* __restrict src, uint16_t weight,
                                    int32_t count) {
     for (int32_t j = 0; j < count; ++j) sums[j] += static_cast<uint16_t>(weight * src[j]);
