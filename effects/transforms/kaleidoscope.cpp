@@ -185,10 +185,11 @@ void Kaleidoscope(Engine& e, int32_t* words) {
                       static_cast<int32_t>(std::ceil(static_cast<double>(e.height) / n)),
                       words[3],
                       words[4]};
-    // Cells starting more than two canvas sizes out have no pixel that one
-    // wrap brings back (three leaves room for rounding along the edges), so
-    // they are passed over: on long thin canvases most cells are.
-    for (int32_t ty = 0; ty < n && int64_t{ty} * cells.stepH < 3 * int64_t{e.height}; ++ty) {
+    // Cells starting two canvas sizes out have no pixel that one wrap brings
+    // back, so they are passed over: on long thin canvases most cells are.
+    // Pixel rows are whole numbers from the cell's top on; columns follow
+    // edges summed in single precision, so they get a canvas width to spare.
+    for (int32_t ty = 0; ty < n && int64_t{ty} * cells.stepH < 2 * int64_t{e.height}; ++ty) {
         for (int32_t tx = 0; tx < n && int64_t{tx} * cells.stepW < 3 * int64_t{e.width}; ++tx) {
             DrawCell(e, cells, set, tx, ty);
         }
