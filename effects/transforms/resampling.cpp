@@ -70,21 +70,41 @@ void ZoomBilinear(Engine& e, int32_t percent, int32_t shiftX, int32_t shiftY, in
         across[x] = u;
         columns[x] = IsNear(u) ? SplitNear(u) : Split{-1, 0};
     }
+    const auto inside = [width](Split column) {
+        return static_cast<uint32_t>(column.whole) < static_cast<uint32_t>(width - 1);
+    };
     float v = start(shiftY, source.height, zoomedH);
     for (int32_t y = 0; y < source.height; ++y, v += ds) {
         uint32_t* out = e.pixelRow(e.canvas, y);
         const SourceRows rows = RowsOrBlack(source, v);
-        const bool rowsInside = rows.top && rows.bottom;
-        for (int32_t x = 0; x < width; ++x) {
-            const Split column = columns[x];
-            if (rowsInside && static_cast<uint32_t>(column.whole) < static_cast<uint32_t>(width - 1)) {
-                const uint32_t* top = rows.top + column.whole;
-                const uint32_t* bottom = rows.bottom + column.whole;
-                StoreColour(out + x, BlendNeighbours(top[0], top[1], bottom[0], bottom[1], column.fraction, rows.fy));
+        const auto neighbours = [&rows](Split column) {
+            const uint32_t* top = rows.top + column.whole;
+            const uint32_t* bottom = rows.bottom + column.whole;
+            return Neighbours{top[0], top[1], bottom[0], bottom[1], column.fraction, rows.fy};
+        };
+        const auto one = [&](int32_t x) {
+            if (rows.top && rows.bottom && inside(columns[x])) {
+                const Neighbours n = neighbours(columns[x]);
+                StoreColour(out + x, BlendNeighbours(n.p00, n.p10, n.p01, n.p11, n.fx, n.fy));
             } else {
                 StoreColour(out + x, SampleRowOrBlackAnywhere(source, rows, across[x]));
             }
+        };
+        int32_t x = 0;
+        if (rows.top && rows.bottom) {
+            // Two pixels per blend where both sample inside.
+            for (; x + 1 < width; x += 2) {
+                if (inside(columns[x]) && inside(columns[x + 1])) {
+                    const uint64_t pair = BlendPair(neighbours(columns[x]), neighbours(columns[x + 1]));
+                    StoreColour(out + x, static_cast<uint32_t>(pair));
+                    StoreColour(out + x + 1, static_cast<uint32_t>(pair >> 32));
+                } else {
+                    one(x);
+                    one(x + 1);
+                }
+            }
         }
+        for (; x < width; ++x) one(x);
     }
 }
 
