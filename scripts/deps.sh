@@ -3,6 +3,8 @@
 set -euo pipefail
 packages=(cmake g++ pkg-config libucl-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev
   qt6-base-dev fonts-dejavu-core
+  # The vyx tool: command line, PNG and animated WebP.
+  libcli11-dev libspng-dev libwebp-dev
   # Screenshots of the windowed demos: a virtual X server and a grabber.
   xvfb xauth imagemagick)
 missing=()

@@ -351,7 +351,7 @@ TEST_F(ScriptText, ErrorsNameTheLineAndLeaveNoFile) {
          "script.txt:3: image 'small.bmp' is 3 x 2 but the script is 4 x 2"},
         {head + "effect image-layer image \"none.bmp\"\n", "script.txt:3: cannot read image '" + Path("none.bmp") + "'"},
         {head + "effect image-layer image \"script.txt\"\n",
-         "script.txt:3: image '" + Path("script.txt") + "': not a BMP or JPEG file"},
+         "script.txt:3: image '" + Path("script.txt") + "': not a PNG, JPEG or BMP file"},
         {head + "effect image-layer w13 = 5\n",
          "script.txt:3: w13 of image-layer is the compressed length; it comes from the image"},
         {head + "effect image-layer w3 = 5\n", "script.txt:3: w3 of image-layer is its stored length; set size= instead"},
@@ -422,8 +422,8 @@ TEST_F(ScriptText, ToolCompilesDumpsAndReportsUsage) {
     EXPECT_NE(out.find(" 47  image-layer-2                40 255 0 0 0 16777215 0 1 50 1 0\n"), std::string::npos);
     EXPECT_EQ(RunTool("effects extra", out, err, dir_), 2);
     EXPECT_EQ(RunTool("", out, err, dir_), 2);
-    EXPECT_EQ(RunTool("render", out, err, dir_), 2);
-    EXPECT_NE(err.find("unknown command 'render'"), std::string::npos);
+    EXPECT_EQ(RunTool("frobnicate", out, err, dir_), 2);
+    EXPECT_NE(err.find("unknown command 'frobnicate'"), std::string::npos);
     EXPECT_EQ(RunTool("compile only-one.txt", out, err, dir_), 2);
     EXPECT_NE(err.find("usage: vyx compile SCRIPT.txt OUT.vys"), std::string::npos);
     EXPECT_EQ(RunTool("dump", out, err, dir_), 2);

@@ -1,6 +1,9 @@
 #include "image_input.h"
 
+#include <spng.h>
+
 #include <cstring>
+#include <memory>
 
 #include "engine/engine.h"
 #include "engine/loader.h"
@@ -10,6 +13,8 @@ namespace vyx::tool {
 namespace {
 
 constexpr uint32_t kBitfields = 3;
+// Ancillary chunks (text, profiles) beyond this size are refused, not held.
+constexpr size_t kPngChunkLimit = size_t{64} << 20;
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
     uint32_t v;
@@ -76,17 +81,64 @@ bool DecodeJpeg(const std::string& path, Image& image, std::string& error) {
     return true;
 }
 
+struct SpngFree {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+bool DecodePng(const std::vector<uint8_t>& file, Image& image, std::string& error) {
+    const std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(0));
+    if (!ctx) return error = "out of memory", false;
+    spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+    spng_set_chunk_limits(ctx.get(), kPngChunkLimit, kPngChunkLimit);
+    spng_set_png_buffer(ctx.get(), file.data(), file.size());
+    spng_ihdr ihdr{};
+    int err = spng_get_ihdr(ctx.get(), &ihdr);
+    if (err) return error = std::string("bad PNG header (") + spng_strerror(err) + ")", false;
+    if (!IsUsableImageSize(ihdr.width, ihdr.height)) {
+        return error =
+                   "PNG size " + std::to_string(ihdr.width) + " x " + std::to_string(ihdr.height) + " is not usable",
+               false;
+    }
+    size_t bytes = 0;
+    err = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &bytes);
+    std::vector<uint8_t> rgba(err ? 0 : bytes);
+    if (!err) err = spng_decode_image(ctx.get(), rgba.data(), rgba.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    if (err) return error = std::string("cannot decode the PNG file (") + spng_strerror(err) + ")", false;
+    image.width = static_cast<int32_t>(ihdr.width);
+    image.height = static_cast<int32_t>(ihdr.height);
+    image.pixels.assign(rgba.size(), 0);
+    // Alpha is dropped: the engine's fourth byte is not transparency.
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        image.pixels[i] = rgba[i + 2];
+        image.pixels[i + 1] = rgba[i + 1];
+        image.pixels[i + 2] = rgba[i];
+    }
+    return true;
+}
+
+bool IsPng(const std::vector<uint8_t>& file) {
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return file.size() >= 8 && std::memcmp(file.data(), kSignature, 8) == 0;
+}
+
 }  // namespace
 
-bool ReadImageFile(const std::string& path, Image& image, std::string& error) {
+bool DecodeImageFile(const std::string& path, Image& image, std::string& error) {
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(path.c_str(), file)) return error = "cannot read image '" + path + "'", false;
+    if (!ReadWholeFile(path.c_str(), file)) return error = "cannot read the file", false;
     const bool bmp = file.size() >= 2 && file[0] == 'B' && file[1] == 'M';
     const bool jpeg = file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8;
-    std::string why = "not a BMP or JPEG file";
-    const bool ok = bmp ? DecodeBmp(file, image, why) : jpeg && DecodeJpeg(path, image, why);
-    if (!ok) error = "image '" + path + "': " + why;
-    return ok;
+    if (IsPng(file)) return DecodePng(file, image, error);
+    if (bmp) return DecodeBmp(file, image, error);
+    if (jpeg) return DecodeJpeg(path, image, error);
+    return error = "not a PNG, JPEG or BMP file", false;
+}
+
+bool ReadImageFile(const std::string& path, Image& image, std::string& error) {
+    std::string why;
+    if (DecodeImageFile(path, image, why)) return true;
+    error = why == "cannot read the file" ? "cannot read image '" + path + "'" : "image '" + path + "': " + why;
+    return false;
 }
 
 }  // namespace vyx::tool

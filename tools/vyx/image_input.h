@@ -1,5 +1,5 @@
-// Image files that scripts embed: 24- or 32-bit BMP, and JPEG through the
-// library's own reader.
+// Image files the tool reads (photos, and images that scripts embed): PNG,
+// 24- or 32-bit BMP, and JPEG through the library's own reader.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,7 +14,11 @@ struct Image {
     std::vector<uint8_t> pixels;
 };
 
-// Reads a BMP or JPEG file; false with a reason in `error`.
+// Reads a PNG, BMP or JPEG file, recognised by its first bytes; the fourth
+// byte of each pixel is 0 unless a 32-bit BMP stores one. False with a
+// reason in `error`.
 bool ReadImageFile(const std::string& path, Image& image, std::string& error);
+// The same with only the reason in `error`, for callers that name the file.
+bool DecodeImageFile(const std::string& path, Image& image, std::string& error);
 
 }  // namespace vyx::tool

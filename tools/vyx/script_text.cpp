@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "engine/loader.h"
 #include "engine/registry.h"
+#include "files.h"
 #include "image_input.h"
 
 namespace vyx::tool {
@@ -879,25 +880,6 @@ bool DumpScriptFile(const std::string& vysPath, std::string& text, std::string& 
     if (!ReadWholeFile(vysPath.c_str(), vys)) return error = vysPath + ": cannot read the file", false;
     if (DumpScriptText(vys, text, error)) return true;
     error = vysPath + ": " + error;
-    return false;
-}
-
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return error = path + ": cannot create the file (" + std::strerror(errno) + ")", false;
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        ok = n > 0;
-        done += ok ? static_cast<size_t>(n) : 0;
-    }
-    ok = close(fd) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    error = path + ": cannot write the file (" + std::strerror(errno) + ")";
-    std::remove(temp.c_str());
     return false;
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files.h"
+
 namespace vyx::tool {
 
 // Compiles script text to ".vys" bytes. Errors read "NAME:LINE: what";
@@ -21,9 +23,5 @@ bool DumpScriptText(std::span<const uint8_t> vys, std::string& text, std::string
 // File forms of the two. Output files are written whole or not at all.
 bool CompileScriptFile(const std::string& textPath, const std::string& outPath, std::string& error);
 bool DumpScriptFile(const std::string& vysPath, std::string& text, std::string& error);
-
-// Writes through a temporary file in the same directory, renamed into place
-// only once everything is written.
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
 
 }  // namespace vyx::tool

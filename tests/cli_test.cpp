@@ -1,0 +1,517 @@
+// The vyx tool's commands (render, apply, animate, info): their results
+// against the library run in this process, their errors, parallel and
+// sharded runs, image files and whole-or-nothing writes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <webp/demux.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "commands.h"
+#include "engine/loader.h"
+#include "engine/vyx.h"
+#include "files.h"
+#include "image_input.h"
+#include "image_output.h"
+#include "progress.h"
+#include "script_text.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using vyx::tool::Image;
+
+namespace {
+
+const std::string kDemoData = std::string(VYX_SOURCE_DIR) + "/demos/data/";
+const std::string kCords = kDemoData + "cords.vys";      // 400 x 300, drawn from nothing
+const std::string kBricks = kDemoData + "bricks2.vys";   // drawn over a photo
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Bytes ReadBytes(const std::string& path) {
+    Bytes bytes;
+    EXPECT_TRUE(vyx::ReadWholeFile(path.c_str(), bytes)) << path;
+    return bytes;
+}
+
+// The first three bytes of each pixel: what every output format keeps.
+Bytes Colours(const Bytes& pixels) {
+    Bytes rgb;
+    for (size_t i = 0; i < pixels.size(); i += 4) rgb.insert(rgb.end(), pixels.begin() + i, pixels.begin() + i + 3);
+    return rgb;
+}
+
+Image Decode(const std::string& path) {
+    Image image;
+    std::string error;
+    EXPECT_TRUE(vyx::tool::DecodeImageFile(path, image, error)) << path << ": " << error;
+    return image;
+}
+
+// The script rendered at its own size by the library in this process, with
+// one word changed first when `record` is not negative.
+Image RenderHere(const std::string& script, int32_t record = -1, int32_t word = 0, int32_t value = 0) {
+    VYX_Initialize();
+    int32_t header[25] = {};
+    EXPECT_TRUE(VYX_ReadScriptHeaderFromFile(script.c_str(), header));
+    EXPECT_TRUE(VYX_LoadScriptFromFile(script.c_str()));
+    if (record >= 0) VYX_SetEffectValue(record, word, value);
+    Image image{header[4], header[5], Bytes(static_cast<size_t>(header[4]) * header[5] * 4)};
+    EXPECT_TRUE(VYX_InitBuffers());
+    VYX_ExecuteScript(image.pixels.data());
+    VYX_Finish();
+    return image;
+}
+
+Image ApplyHere(const std::string& script, const std::string& photo) {
+    Image image = Decode(photo);
+    VYX_Initialize();
+    EXPECT_TRUE(VYX_LoadScriptFromFile(script.c_str()));
+    EXPECT_TRUE(VYX_ExecuteScriptOnImage(image.pixels.data(), image.width, image.height));
+    VYX_Finish();
+    return image;
+}
+
+// A fresh folder per test, removed afterwards.
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::path(::testing::TempDir()) / ("vyx_cli_" + std::to_string(getpid()) + "_" + info->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    ToolRun Run(const std::string& args) const {
+        const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
+        const std::string command = std::string(VYX_TOOL_PATH) + " " + args + " >" + out + " 2>" + err + " </dev/null";
+        ToolRun run;
+        const int status = std::system(command.c_str());
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = Slurp(out);
+        run.err = Slurp(err);
+        fs::remove(out);
+        fs::remove(err);
+        return run;
+    }
+
+    static std::string Slurp(const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+    void WriteText(const std::string& name, const std::string& text) const {
+        std::ofstream(Path(name), std::ios::binary) << text;
+    }
+
+    // File names in a folder of the test's, sorted.
+    std::vector<std::string> Entries(const std::string& sub = "") const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_ / sub)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Photos of three formats and sizes: two JPEGs, a PNG and a BMP.
+    std::vector<std::string> MakePhotos() const {
+        fs::copy_file(kDemoData + "flower.jpg", Path("flower.jpg"));
+        fs::copy_file(std::string(VYX_SOURCE_DIR) + "/tests/data/chelsea.jpg", Path("chelsea.jpg"));
+        const Image cords = RenderHere(kCords);
+        std::string error;
+        EXPECT_TRUE(vyx::tool::WriteImageFile(Path("cords.png"), vyx::tool::ImageFormat::kPng, cords, error));
+        EXPECT_TRUE(VYX_SaveBMPImage(Path("cords-bmp.bmp").c_str(), cords.pixels.data(), cords.width, cords.height));
+        return {Path("flower.jpg"), Path("chelsea.jpg"), Path("cords.png"), Path("cords-bmp.bmp")};
+    }
+
+    fs::path dir_;
+};
+
+std::string Joined(const std::vector<std::string>& words) {
+    std::string s;
+    for (const std::string& w : words) s += " " + w;
+    return s;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(Cli, RenderWritesEachFormatWithTheLibrarysPixels) {
+    const Image expected = RenderHere(kCords);
+    ASSERT_EQ(Run("render " + kCords + " -o " + Path("c.png") + " -q").status, 0);
+    ASSERT_EQ(Run("render " + kCords + " -o " + Path("noext") + " -q").status, 0);
+    ASSERT_EQ(Run("render " + kCords + " -o " + Path("c.bmp") + " -q").status, 0);
+    ASSERT_EQ(Run("render " + kCords + " -o " + Path("c.JPEG") + " -q").status, 0);
+    for (const std::string name : {"c.png", "noext"}) {
+        const Image png = Decode(Path(name));
+        EXPECT_EQ(png.width, 400);
+        EXPECT_EQ(png.height, 300);
+        EXPECT_EQ(Colours(png.pixels), Colours(expected.pixels)) << name;
+    }
+    EXPECT_TRUE(VYX_SaveBMPImage(Path("here.bmp").c_str(), expected.pixels.data(), 400, 300));
+    EXPECT_EQ(ReadBytes(Path("c.bmp")), ReadBytes(Path("here.bmp")));
+    EXPECT_TRUE(VYX_SaveJPGImage(Path("here.jpg").c_str(), expected.pixels.data(), 400, 300));
+    EXPECT_EQ(ReadBytes(Path("c.JPEG")), ReadBytes(Path("here.jpg")));
+}
+
+TEST_F(Cli, RenderAtAnotherSize) {
+    const ToolRun run = Run("render " + kCords + " -o " + Path("big.png") + " --size 640x200 -q");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.empty());
+    const Image image = Decode(Path("big.png"));
+    EXPECT_EQ(image.width, 640);
+    EXPECT_EQ(image.height, 200);
+}
+
+TEST_F(Cli, ErrorsNameTheProblemAndWriteNothing) {
+    WriteText("text.vys", "not a script at all");
+    const Bytes cords = ReadBytes(kCords);
+    std::ofstream(Path("cut.vys"), std::ios::binary).write(reinterpret_cast<const char*>(cords.data()), 200);
+    WriteText("afile", "x");
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    };
+    const std::string out = " -o " + Path("out.png");
+    const Case cases[] = {
+        {"render " + kCords + " -o " + Path("out.gif"), 2, "out.gif: unknown image file type '.gif'"},
+        {"render " + Path("missing.vys") + out, 1, "missing.vys: cannot read the script (No such file"},
+        {"render " + Path("text.vys") + out, 1, "text.vys: not a VYX script"},
+        {"render " + Path("cut.vys") + out, 1, "cut.vys: corrupt script"},
+        {"render " + kCords + out + " --size 640", 2, "bad --size '640'"},
+        {"render " + kCords + out + " --size 0x10", 2, "bad --size '0x10'"},
+        {"render " + kCords + out + " --size 10x-3", 2, "bad --size '10x-3'"},
+        {"render " + kCords + out + " --size 10x40000", 2, "cannot hold an image of 10 x 40000"},
+        {"render " + kCords + " -o " + Path("afile/out.png"), 1, "cannot write in the folder"},
+        {"render " + kCords + " -o " + Path("no/such/out.png"), 1, "cannot write in the folder"},
+        {"render " + kCords, 2, "usage: vyx render SCRIPT.vys -o OUT"},
+        {"render " + kCords + out + " --bogus", 2, "--bogus"},
+        {"info " + Path("cut.vys"), 1, "cut.vys: corrupt script"},
+        {"info " + Path("missing.vys"), 1, "missing.vys: cannot read the script"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = Run(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
+        EXPECT_TRUE(Contains(run.err, c.message)) << c.args << "\n" << run.err;
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"afile", "cut.vys", "text.vys"}));
+}
+
+TEST_F(Cli, FailedRunsLeaveExistingFilesAlone) {
+    const std::vector<std::string> photos = MakePhotos();
+    WriteText("cut.vys", "VYS2");
+    fs::create_directories(Path("out"));
+    WriteText("out/flower.png", "old result");
+    WriteText("old.png", "old render");
+    EXPECT_EQ(Run("render " + Path("cut.vys") + " -o " + Path("old.png")).status, 1);
+    EXPECT_EQ(Slurp(Path("old.png")), "old render");
+    WriteText("flower.jpg", "no longer a photo");
+    EXPECT_EQ(Run("apply " + kBricks + " " + Path("flower.jpg") + " -o " + Path("out") + " -q").status, 1);
+    EXPECT_EQ(Slurp(Path("out/flower.png")), "old result");
+    EXPECT_EQ(Entries("out"), std::vector<std::string>{"flower.png"});
+}
+
+TEST(CliFiles, WritesAreWholeOrNothing) {
+    const fs::path dir = fs::path(::testing::TempDir()) / ("vyx_cli_files_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string target = (dir / "image.png").string();
+    std::ofstream(target) << "complete old file";
+    std::string error;
+    // A writer that fails half-way: the old file stays, no temporary remains.
+    EXPECT_FALSE(vyx::tool::WriteThroughTemporary(
+        target,
+        [](const std::string& temporary, std::string& why) {
+            std::ofstream(temporary) << "half of a new";
+            return why = "disk full", false;
+        },
+        error));
+    EXPECT_EQ(error, "disk full");
+    const Bytes fresh = {1, 2, 3};
+    EXPECT_TRUE(vyx::tool::WriteFileAtomically(target, fresh, error)) << error;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"image.png"});
+    EXPECT_EQ(ReadBytes(target), fresh);
+    EXPECT_FALSE(vyx::tool::WriteFileAtomically((dir / "none" / "x.png").string(), fresh, error));
+    fs::remove_all(dir);
+}
+
+TEST(CliFiles, PngRoundTripKeepsEveryPixel) {
+    // Every value in every channel, at a size whose rows are not aligned.
+    Image image{257, 3, Bytes(257 * 3 * 4)};
+    for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = (i % 4 == 3) ? 0 : static_cast<uint8_t>(i * 7 / 3);
+    const std::string path = ::testing::TempDir() + "vyx_cli_roundtrip_" + std::to_string(getpid()) + ".png";
+    std::string error;
+    ASSERT_TRUE(vyx::tool::WriteImageFile(path, vyx::tool::ImageFormat::kPng, image, error)) << error;
+    const Image back = Decode(path);
+    EXPECT_EQ(back.width, 257);
+    EXPECT_EQ(back.height, 3);
+    EXPECT_EQ(back.pixels, image.pixels);
+    Bytes again;
+    ASSERT_TRUE(vyx::tool::EncodePng(back, again, error));
+    EXPECT_EQ(again, ReadBytes(path));
+    fs::remove(path);
+}
+
+TEST(CliFiles, OutputFormatsByExtension) {
+    using vyx::tool::ImageFormat;
+    const std::pair<std::string, ImageFormat> known[] = {
+        {"a.png", ImageFormat::kPng}, {"dir.d/a", ImageFormat::kPng},  {"a.JPG", ImageFormat::kJpeg},
+        {"a.jpeg", ImageFormat::kJpeg}, {"a.bmp", ImageFormat::kBmp}};
+    for (const auto& [name, format] : known) {
+        ImageFormat found{};
+        std::string error;
+        EXPECT_TRUE(vyx::tool::FormatOfOutput(name, found, error)) << name;
+        EXPECT_EQ(found, format) << name;
+    }
+    for (const std::string name : {"a.gif", "a.webp", "a.png.txt"}) {
+        ImageFormat found{};
+        std::string error;
+        EXPECT_FALSE(vyx::tool::FormatOfOutput(name, found, error)) << name;
+        EXPECT_TRUE(Contains(error, "unknown image file type")) << error;
+    }
+}
+
+TEST_F(Cli, ApplyInParallelWritesTheSameBytes) {
+    const std::vector<std::string> photos = MakePhotos();
+    for (const std::string format : {"png", "jpg", "bmp"}) {
+        const std::string one = Path("one-" + format), three = Path("three-" + format);
+        const std::string common = "apply " + kBricks + Joined(photos) + " --format " + format + " -q -o ";
+        ASSERT_EQ(Run(common + one + " -j 1").status, 0);
+        ASSERT_EQ(Run(common + three + " -j 3").status, 0);
+        const auto names = Entries("one-" + format);
+        ASSERT_EQ(names.size(), 4u);
+        EXPECT_EQ(names, Entries("three-" + format));
+        for (const std::string& name : names) {
+            EXPECT_EQ(ReadBytes(one + "/" + name), ReadBytes(three + "/" + name)) << name;
+        }
+    }
+    // Each result is the script run over that photo, at the photo's size.
+    const Image expected = ApplyHere(kBricks, Path("chelsea.jpg"));
+    const Image written = Decode(Path("three-png/chelsea.png"));
+    EXPECT_EQ(written.width, 451);
+    EXPECT_EQ(Colours(written.pixels), Colours(expected.pixels));
+}
+
+TEST_F(Cli, ApplyReportsFailedPhotosByNameAndWritesTheRest) {
+    std::vector<std::string> photos = MakePhotos();
+    WriteText("notes.jpg", "not a photo");
+    photos.push_back(Path("notes.jpg"));
+    photos.push_back(Path("gone.png"));
+    const ToolRun run = Run("apply " + kBricks + Joined(photos) + " -o " + Path("out") + " -j 2");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "2 of 6 photos failed:\n  " + Path("gone.png") + ": cannot read the file\n  " +
+                                      Path("notes.jpg") + ": not a PNG, JPEG or BMP file\n"))
+        << run.err;
+    EXPECT_EQ(Entries("out"), (std::vector<std::string>{"chelsea.png", "cords-bmp.png", "cords.png", "flower.png"}));
+    // Without -q and without a terminal: one plain line per photo.
+    EXPECT_TRUE(Contains(run.err, "vyx apply: 1/6 photos")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "vyx apply: 6/6 photos")) << run.err;
+}
+
+TEST_F(Cli, ApplyToOneFile) {
+    MakePhotos();
+    ToolRun run = Run("apply " + kBricks + " " + Path("chelsea.jpg") + " -o " + Path("result.jpg") + " -q");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.empty());
+    const Image expected = ApplyHere(kBricks, Path("chelsea.jpg"));
+    EXPECT_TRUE(VYX_SaveJPGImage(Path("here.jpg").c_str(), expected.pixels.data(), expected.width, expected.height));
+    EXPECT_EQ(ReadBytes(Path("result.jpg")), ReadBytes(Path("here.jpg")));
+    run = Run("apply " + kBricks + " " + Path("chelsea.jpg") + " -o " + Path("result.jpg") + " --format png");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Contains(run.err, "--format png does not match")) << run.err;
+}
+
+TEST_F(Cli, ApplyCommandLineErrors) {
+    const std::vector<std::string> photos = MakePhotos();
+    fs::copy_file(Path("flower.jpg"), Path("flower.bmp"));
+    WriteText("afile", "x");
+    const std::string some = " " + photos[0] + " " + photos[1];
+    const std::pair<std::string, std::string> cases[] = {
+        {"--shard 0/3", "bad --shard '0/3'"},   {"--shard 4/3", "bad --shard '4/3'"},
+        {"--shard 3", "bad --shard '3'"},       {"--shard 1/0", "bad --shard '1/0'"},
+        {"--shard -1/3", "bad --shard '-1/3'"}, {"--shard a/b", "bad --shard 'a/b'"},
+        {"--format gif", "unknown --format 'gif'"}, {"-j 0", "--jobs"},
+    };
+    for (const auto& [option, message] : cases) {
+        const ToolRun run = Run("apply " + kBricks + some + " -o " + Path("out") + " " + option);
+        EXPECT_EQ(run.status, 2) << option;
+        EXPECT_TRUE(Contains(run.err, message)) << option << "\n" << run.err;
+    }
+    ToolRun run = Run("apply " + kBricks + " " + Path("flower.jpg") + " " + Path("flower.bmp") + " -o " + Path("out"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Contains(run.err, "would both be written as flower.png")) << run.err;
+    run = Run("apply " + kBricks + some + " -o " + Path("afile/out"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "cannot create the folder")) << run.err;
+    run = Run("apply " + Path("afile") + some + " -o " + Path("out"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "not a VYX script")) << run.err;
+    EXPECT_FALSE(fs::exists(Path("out/flower.png")));
+}
+
+TEST(CliShards, EveryInputInExactlyOneShard) {
+    // Unsorted, with a repeat: each task of a job array may list its inputs
+    // in another order.
+    const std::vector<std::string> inputs = {"d.jpg", "a.jpg", "c/b.png", "e.bmp", "a.jpg", "b.jpg", "f.jpg"};
+    std::vector<std::string> reversed(inputs.rbegin(), inputs.rend());
+    for (uint32_t n = 1; n <= 8; ++n) {
+        std::multiset<std::string> seen;
+        for (uint32_t k = 1; k <= n; ++k) {
+            const auto shard = vyx::tool::SelectShard(inputs, {k, n});
+            EXPECT_EQ(shard, vyx::tool::SelectShard(reversed, {k, n}));
+            EXPECT_LE(shard.size(), (6 + n - 1) / n);
+            seen.insert(shard.begin(), shard.end());
+        }
+        EXPECT_EQ(seen, (std::multiset<std::string>{"a.jpg", "b.jpg", "c/b.png", "d.jpg", "e.bmp", "f.jpg"}));
+    }
+}
+
+TEST_F(Cli, ShardedRunsTogetherCoverEveryPhotoOnce) {
+    const std::vector<std::string> photos = MakePhotos();
+    std::multiset<std::string> written;
+    for (int k = 1; k <= 3; ++k) {
+        const std::string out = "shard" + std::to_string(k);
+        ASSERT_EQ(Run("apply " + kBricks + Joined(photos) + " -o " + Path(out) + " -q --shard " + std::to_string(k) +
+                      "/3")
+                      .status,
+                  0);
+        for (const std::string& name : Entries(out)) written.insert(name);
+    }
+    EXPECT_EQ(written, (std::multiset<std::string>{"chelsea.png", "cords-bmp.png", "cords.png", "flower.png"}));
+}
+
+TEST(CliParse, SizesAndShards) {
+    int32_t w = 0, h = 0;
+    std::string error;
+    EXPECT_TRUE(vyx::tool::ParseSize("1920x1080", w, h, error));
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+    EXPECT_TRUE(vyx::tool::ParseSize("1X32768", w, h, error));
+    for (const std::string bad : {"", "x", "10", "10x", "x10", "10x10x", "+10x10", "10 x10", "0x1", "4294967297x1",
+                                  "1x32769"}) {
+        EXPECT_FALSE(vyx::tool::ParseSize(bad, w, h, error)) << bad;
+    }
+    vyx::tool::Shard shard;
+    EXPECT_TRUE(vyx::tool::ParseShard("3/8", shard, error));
+    EXPECT_EQ(shard.index, 3u);
+    EXPECT_EQ(shard.count, 8u);
+    EXPECT_TRUE(vyx::tool::ParseShard("1/1", shard, error));
+    for (const std::string bad : {"", "/", "1/", "/1", "0/1", "2/1", "1/2/3", " 1/2", "1/2 ", "-1/2", "1/-2"}) {
+        EXPECT_FALSE(vyx::tool::ParseShard(bad, shard, error)) << bad;
+    }
+}
+
+TEST(CliProgress, BarAndTimes) {
+    EXPECT_EQ(vyx::tool::FormatDuration(0), "0:00");
+    EXPECT_EQ(vyx::tool::FormatDuration(65.4), "1:05");
+    EXPECT_EQ(vyx::tool::FormatDuration(7384), "2:03:04");
+    EXPECT_EQ(vyx::tool::FormatBar("vyx apply", 0, 4, "photos", 0, 8), "vyx apply [--------] 0/4 photos");
+    EXPECT_EQ(vyx::tool::FormatBar("vyx apply", 1, 4, "photos", 10, 8), "vyx apply [##------] 1/4 photos, 0:30 left");
+    EXPECT_EQ(vyx::tool::FormatBar("vyx apply", 4, 4, "photos", 40, 8), "vyx apply [########] 4/4 photos");
+}
+
+TEST_F(Cli, AnimateFramesMoveOneWord) {
+    // Record 2 of cords draws the coloured curves; word 3 is their seed.
+    const int32_t base = 4711, step = -1000;
+    ToolRun run = Run("animate " + kCords + " --record 2 --word 3 --step -1000 --frames 3 -o " + Path("frames"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.err, "vyx animate: 3/3 frames")) << run.err;
+    EXPECT_EQ(Entries("frames"), (std::vector<std::string>{"frame-0001.png", "frame-0002.png", "frame-0003.png"}));
+    std::vector<Bytes> frames;
+    for (int n = 1; n <= 3; ++n) {
+        const Image frame = Decode(Path("frames/frame-000" + std::to_string(n) + ".png"));
+        EXPECT_EQ(Colours(frame.pixels), Colours(RenderHere(kCords, 2, 3, base + (n - 1) * step).pixels)) << n;
+        frames.push_back(Colours(frame.pixels));
+    }
+    EXPECT_NE(frames[0], frames[1]);
+
+    run = Run("animate " + kCords + " --record 2 --word 3 --step -1000 --frames 3 --fps 10 -q -o " + Path("a.webp"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.empty());
+    const Bytes webp = ReadBytes(Path("a.webp"));
+    WebPData data{webp.data(), webp.size()};
+    WebPAnimDecoderOptions options;
+    ASSERT_TRUE(WebPAnimDecoderOptionsInit(&options));
+    options.color_mode = MODE_BGRA;
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    ASSERT_NE(decoder, nullptr);
+    WebPAnimInfo info;
+    ASSERT_TRUE(WebPAnimDecoderGetInfo(decoder, &info));
+    EXPECT_EQ(info.canvas_width, 400u);
+    EXPECT_EQ(info.frame_count, 3u);
+    for (int n = 0; n < 3 && WebPAnimDecoderHasMoreFrames(decoder); ++n) {
+        uint8_t* pixels = nullptr;
+        int timestamp = 0;
+        ASSERT_TRUE(WebPAnimDecoderGetNext(decoder, &pixels, &timestamp));
+        EXPECT_EQ(timestamp, (n + 1) * 100);
+        EXPECT_EQ(Colours(Bytes(pixels, pixels + 400 * 300 * 4)), frames[n]) << n;
+    }
+    WebPAnimDecoderDelete(decoder);
+}
+
+TEST_F(Cli, AnimateErrors) {
+    const std::string common = "animate " + kCords + " --step 1 --frames 2 ";
+    const std::pair<std::string, std::string> cases[] = {
+        {"--record 4 --word 3 -o " + Path("f"), "--record 4 is not a record"},
+        {"--record -1 --word 3 -o " + Path("f"), "--record -1 is not a record"},
+        {"--record 1 --word 2 -o " + Path("f"), "--word 2 is not a parameter word of record 1 (brush-curves"},
+        {"--record 1 --word 19 -o " + Path("f"), "--word 19 is not a parameter word"},
+        {"--record 1 --word 3 -o " + Path("a.gif"), "a.gif: animate writes numbered PNG files into a folder"},
+        {"--record 1 -o " + Path("f"), "--word is required"},
+    };
+    for (const auto& [args, message] : cases) {
+        const ToolRun run = Run(common + args);
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_TRUE(Contains(run.err, message)) << args << "\n" << run.err;
+    }
+    EXPECT_FALSE(fs::exists(Path("a.gif")));
+}
+
+TEST_F(Cli, InfoDescribesHeaderRecordsAndImages) {
+    // A 4 x 2 script with an embedded image, a disabled record and changed words.
+    Bytes pixels(4 * 2 * 4, 0x40);
+    ASSERT_TRUE(VYX_SaveBMPImage(Path("pic.bmp").c_str(), pixels.data(), 4, 2));
+    WriteText("s.txt",
+              "width 4\nheight 2\ncomment \"hello\"\nbuffers 2\nrandom-mode 1\n"
+              "effect image-layer tileable image \"pic.bmp\" compressed w4 = 200\n"
+              "effect sharpen disabled\n");
+    ASSERT_EQ(Run("compile " + Path("s.txt") + " " + Path("s.vys")).status, 0);
+    const ToolRun run = Run("info " + Path("s.vys"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string line :
+         {"size          4 x 2\n", "records       2\n", "comment       \"hello\"\n", "buffers       2\n",
+          "random mode   1 (generator A)\n", "\nrecord 0: id 40 image-layer tileable\n  w4 = 200 (default 255)\n",
+          "  embedded image 4 x 2, compressed to ", "\nrecord 1: id 35 sharpen disabled\n"}) {
+        EXPECT_TRUE(Contains(run.out, line)) << line << "\n" << run.out;
+    }
+}
+
+TEST_F(Cli, HelpIsAManual) {
+    const ToolRun run = Run("--help");
+    EXPECT_EQ(run.status, 0);
+    for (const std::string part :
+         {"vyx render SCRIPT.vys -o OUT [--size WxH]", "vyx apply SCRIPT.vys PHOTO...", "--shard K/N",
+          "vyx animate SCRIPT.vys --record R", "vyx info SCRIPT.vys", "EXIT STATUS", "IMAGE FILES", "PROGRESS"}) {
+        EXPECT_TRUE(Contains(run.out, part)) << part;
+    }
+    const ToolRun one = Run("apply --help");
+    EXPECT_EQ(one.status, 0);
+    EXPECT_TRUE(Contains(one.out, "usage: vyx apply SCRIPT.vys PHOTO..."));
+    EXPECT_TRUE(Contains(one.out, "-j,--jobs"));
+}
+
+}  // namespace

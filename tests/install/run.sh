@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the build tree under a fresh prefix and builds and runs a small C
+# program against it twice: through pkg-config and through find_package.
+# Usage: run.sh BUILD_DIR WORK_DIR
+set -euo pipefail
+build=$1
+work=$2
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+
+pc=$(find "$prefix" -name vyx.pc)
+libdir=$(dirname "$(dirname "$pc")")
+echo "installed: $(cd "$prefix" && find . -type f -o -type l | sort | tr '\n' ' ')"
+readelf -d "$libdir/libvyx.so" | grep -q 'SONAME.*\[libvyx\.so\.2\]' || { echo "libvyx.so has no soname libvyx.so.2"; exit 1; }
+test -f "$prefix/include/vyx.h"
+
+# pkg-config
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+test "$(pkg-config --modversion vyx)" = 2.5.0
+cc -std=c99 -Wall -Werror "$here/consumer.c" $(pkg-config --cflags --libs vyx) -Wl,-rpath,"$libdir" \
+  -o "$work/by-pkg-config"
+"$work/by-pkg-config" "$work/a.bmp"
+test "$(stat -c %s "$work/a.bmp")" = $((8 * 4 * 4 + 54))
+
+# find_package
+cmake -S "$here" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_RPATH="$libdir" >"$work/configure.log"
+cmake --build "$work/consumer" >"$work/build.log"
+"$work/consumer/consumer" "$work/b.bmp"
+cmp "$work/a.bmp" "$work/b.bmp"
+
+# The installed tool finds the installed library.
+"$prefix/bin/vyx" --version
+rm -rf "$work"
+echo "install tree works through pkg-config and find_package"

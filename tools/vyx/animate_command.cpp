@@ -1,0 +1,112 @@
+// vyx animate: one script rendered frame after frame while one parameter
+// word moves by a fixed step.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "animated_webp.h"
+#include "commands.h"
+#include "engine/engine.h"
+#include "engine/registry.h"
+#include "engine/vyx.h"
+#include "files.h"
+#include "image_output.h"
+#include "progress.h"
+#include "script_session.h"
+
+namespace vyx::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSelf = "animate";
+
+bool IsWebpName(const std::string& path) {
+    std::string extension = fs::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return extension == ".webp";
+}
+
+// The parameter words that may move: words 3 and up, and for records that
+// carry an image only those between its length word and its stored length.
+bool CheckWord(const AnimateOptions& o, const LoadedScript& script, std::string& error) {
+    if (o.record < 0 || o.record >= script.records) {
+        return error = "--record " + std::to_string(o.record) + " is not a record of " + o.script + " (it has " +
+                       std::to_string(script.records) + ", numbered from 0)",
+               false;
+    }
+    const EffectKind* kind = FindEffectKind(VYX_GetEffectValue(o.record, 1));
+    const bool carriesImage = kind->id == 40 || kind->id == 47;
+    const int32_t first = carriesImage ? 4 : 3, last = carriesImage ? 12 : kind->size / 4 - 1;
+    if (o.word < first || o.word > last) {
+        return error = "--word " + std::to_string(o.word) + " is not a parameter word of record " +
+                       std::to_string(o.record) + " (" + std::string(kind->name) + ": words " + std::to_string(first) +
+                       " to " + std::to_string(last) + ")",
+               false;
+    }
+    return true;
+}
+
+// Frame n (from 1) has the word raised by (n - 1) x step, wrapping as 32-bit.
+int32_t WordOfFrame(int32_t base, int32_t step, int32_t frame) {
+    return static_cast<int32_t>(static_cast<uint32_t>(base) +
+                                static_cast<uint32_t>(frame - 1) * static_cast<uint32_t>(step));
+}
+
+std::string FrameName(const std::string& folder, int32_t frame, int32_t frames) {
+    const size_t digits = std::max<size_t>(4, std::to_string(frames).size());
+    std::string number = std::to_string(frame);
+    number.insert(0, digits - number.size(), '0');
+    return (fs::path(folder) / ("frame-" + number + ".png")).string();
+}
+
+bool RenderFrames(const AnimateOptions& o, const LoadedScript& script, std::string& error) {
+    if (!VYX_InitBuffers())
+        return error = "not enough memory to render " + SizeText(script.width, script.height), false;
+    const bool webp = IsWebpName(o.output);
+    AnimatedWebp animation(script.width, script.height, o.fps);
+    Image frame{script.width, script.height,
+                std::vector<uint8_t>(static_cast<size_t>(script.width) * script.height * 4)};
+    const int32_t base = VYX_GetEffectValue(o.record, o.word);
+    Progress progress(ProgressStyleFor(o.quiet), "vyx animate", static_cast<size_t>(o.frames), "frames");
+    for (int32_t n = 1; n <= o.frames; ++n) {
+        VYX_SetEffectValue(o.record, o.word, WordOfFrame(base, o.step, n));
+        VYX_ExecuteScript(frame.pixels.data());
+        const std::string name = webp ? o.output : FrameName(o.output, n, o.frames);
+        const bool stored = webp ? animation.Add(frame, error) : WriteImageFile(name, ImageFormat::kPng, frame, error);
+        if (!stored) return false;
+        progress.Step(webp ? "frame " + std::to_string(n) : name);
+    }
+    std::vector<uint8_t> file;
+    return !webp || (animation.Finish(file, error) && WriteFileAtomically(o.output, file, error));
+}
+
+}  // namespace
+
+int RunAnimate(const AnimateOptions& o) {
+    std::string error;
+    const bool webp = IsWebpName(o.output);
+    if (!webp && !fs::path(o.output).extension().empty() && !fs::is_directory(o.output)) {
+        return Fail(kSelf, o.output + ": animate writes numbered PNG files into a folder, or one .webp file",
+                    kExitUsage);
+    }
+    if (webp ? !CanCreateFilesIn(fs::path(o.output).parent_path().string(), error) : !PrepareFolder(o.output, error)) {
+        return Fail(kSelf, error, kExitFailed);
+    }
+    LoadedScript script;
+    if (!StartLibrary(error) || !LoadScriptIntoLibrary(o.script, script, error)) {
+        return Fail(kSelf, error, kExitFailed);
+    }
+    if (!IsUsableImageSize(script.width, script.height)) {
+        return Fail(kSelf,
+                    o.script + ": the script's size " + SizeText(script.width, script.height) + " cannot be rendered",
+                    kExitFailed);
+    }
+    if (!CheckWord(o, script, error)) return Fail(kSelf, error, kExitUsage);
+    const bool rendered = RenderFrames(o, script, error);
+    VYX_Finish();
+    return rendered ? kExitOk : Fail(kSelf, error, kExitFailed);
+}
+
+}  // namespace vyx::tool

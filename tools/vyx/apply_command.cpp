@@ -1,0 +1,155 @@
+// vyx apply: one script over many photos, in several worker processes.
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <map>
+
+#include "commands.h"
+#include "engine/vyx.h"
+#include "files.h"
+#include "image_output.h"
+#include "progress.h"
+#include "script_session.h"
+#include "worker_processes.h"
+
+namespace vyx::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSelf = "apply";
+
+// Where each photo's result goes.
+struct Plan {
+    std::vector<std::string> photos;
+    std::vector<std::string> outputs;
+    ImageFormat format = ImageFormat::kPng;
+};
+
+bool ParseCount(std::string_view text, uint32_t& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+int DefaultJobs() {
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+// -o names one file: a single photo, and -o is neither a folder nor ends
+// like one.
+bool OutputIsFile(const ApplyOptions& o) {
+    return o.photos.size() == 1 && !fs::is_directory(o.output) && !o.output.ends_with('/');
+}
+
+bool PlanSingleFile(const ApplyOptions& o, const std::vector<std::string>& selected, Plan& plan, std::string& error) {
+    const bool hasExtension = !fs::path(o.output).extension().empty();
+    if (!o.format.empty() && !hasExtension) {
+        plan.format = *FormatNamed(o.format);
+    } else if (!FormatOfOutput(o.output, plan.format, error)) {
+        return false;
+    } else if (!o.format.empty() && *FormatNamed(o.format) != plan.format) {
+        return error = "--format " + o.format + " does not match the output file " + o.output, false;
+    }
+    plan.photos = selected;
+    plan.outputs.assign(selected.size(), o.output);
+    return true;
+}
+
+// Every photo's result is DIR/STEM.EXT; two photos with one stem would
+// overwrite each other, whichever shard they fall in.
+bool PlanFolder(const ApplyOptions& o, const std::vector<std::string>& selected, Plan& plan, std::string& error) {
+    plan.format = o.format.empty() ? ImageFormat::kPng : *FormatNamed(o.format);
+    const std::string extension(ExtensionOf(plan.format));
+    std::map<std::string, std::string> photoOfName;
+    for (const std::string& photo : o.photos) {
+        const std::string name = fs::path(photo).stem().string() + extension;
+        const auto [it, fresh] = photoOfName.emplace(name, photo);
+        if (!fresh && it->second != photo) {
+            return error = "photos " + it->second + " and " + photo + " would both be written as " + name, false;
+        }
+    }
+    plan.photos = selected;
+    for (const std::string& photo : selected) {
+        plan.outputs.push_back((fs::path(o.output) / (fs::path(photo).stem().string() + extension)).string());
+    }
+    return true;
+}
+
+ItemResult ApplyToPhoto(const std::string& photo, const std::string& output, ImageFormat format) {
+    Image image;
+    std::string error;
+    if (!DecodeImageFile(photo, image, error)) return {false, error};
+    if (!VYX_ExecuteScriptOnImage(image.pixels.data(), image.width, image.height)) {
+        return {false, "not enough memory to run the script at " + SizeText(image.width, image.height)};
+    }
+    if (!WriteImageFile(output, format, image, error)) return {false, error};
+    return {};
+}
+
+// Runs the plan; returns the failures by photo, in input order.
+std::map<size_t, std::string> Run(const Plan& plan, int jobs, bool quiet) {
+    std::map<size_t, std::string> failures;
+    Progress progress(ProgressStyleFor(quiet), "vyx apply", plan.photos.size(), "photos");
+    RunInWorkerProcesses(
+        plan.photos.size(), jobs, [&](size_t i) { return ApplyToPhoto(plan.photos[i], plan.outputs[i], plan.format); },
+        [&](size_t i, const ItemResult& result) {
+            if (!result.ok) failures[i] = result.error;
+            progress.Step(plan.photos[i] + (result.ok ? "" : " failed"));
+        });
+    return failures;
+}
+
+}  // namespace
+
+bool ParseShard(const std::string& text, Shard& shard, std::string& error) {
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos || !ParseCount(std::string_view(text).substr(0, slash), shard.index) ||
+        !ParseCount(std::string_view(text).substr(slash + 1), shard.count) || shard.index < 1 ||
+        shard.index > shard.count) {
+        return error = "bad --shard '" + text + "': expected K/N with 1 <= K <= N (e.g. 3/8)", false;
+    }
+    return true;
+}
+
+std::vector<std::string> SelectShard(std::vector<std::string> inputs, const Shard& shard) {
+    std::sort(inputs.begin(), inputs.end());
+    inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
+    std::vector<std::string> selected;
+    for (size_t i = shard.index - 1; i < inputs.size(); i += shard.count) selected.push_back(inputs[i]);
+    return selected;
+}
+
+int RunApply(const ApplyOptions& o) {
+    std::string error;
+    Shard shard;
+    if (!o.shard.empty() && !ParseShard(o.shard, shard, error)) return Fail(kSelf, error, kExitUsage);
+    if (!o.format.empty() && !FormatNamed(o.format)) {
+        return Fail(kSelf, "unknown --format '" + o.format + "' (use png, jpg or bmp)", kExitUsage);
+    }
+    Plan plan;
+    const bool toFile = OutputIsFile(o);
+    const std::vector<std::string> selected = SelectShard(o.photos, shard);
+    if (toFile ? !PlanSingleFile(o, selected, plan, error) : !PlanFolder(o, selected, plan, error)) {
+        return Fail(kSelf, error, kExitUsage);
+    }
+    const std::string folder = toFile ? fs::path(o.output).parent_path().string() : o.output;
+    if (!(toFile ? CanCreateFilesIn(folder, error) : PrepareFolder(folder, error))) {
+        return Fail(kSelf, error, kExitFailed);
+    }
+    LoadedScript script;
+    if (!StartLibrary(error) || !LoadScriptIntoLibrary(o.script, script, error)) {
+        return Fail(kSelf, error, kExitFailed);
+    }
+    const auto failures = Run(plan, o.jobs > 0 ? o.jobs : DefaultJobs(), o.quiet);
+    VYX_Finish();
+    if (failures.empty()) return kExitOk;
+    std::string report =
+        std::to_string(failures.size()) + " of " + std::to_string(plan.photos.size()) + " photos failed:";
+    for (const auto& [i, why] : failures) report += "\n  " + plan.photos[i] + ": " + why;
+    return Fail(kSelf, report, kExitFailed);
+}
+
+}  // namespace vyx::tool

@@ -1,0 +1,64 @@
+// The commands that run scripts, with their options as parsed from the
+// command line. Each returns the tool's exit status.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vyx::tool {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;  // the work failed, in whole or in part
+constexpr int kExitUsage = 2;   // the command line is wrong
+
+// Prints "vyx COMMAND: message" on standard error and returns `status`.
+int Fail(const std::string& command, const std::string& message, int status);
+
+struct RenderOptions {
+    std::string script;
+    std::string output;
+    std::string size;  // "WxH", or empty for the script's own size
+    bool quiet = false;
+};
+int RunRender(const RenderOptions& options);
+
+struct ApplyOptions {
+    std::string script;
+    std::vector<std::string> photos;
+    std::string output;
+    int jobs = 0;        // 0: one per core
+    std::string format;  // empty: from -o FILE's extension, else png
+    std::string shard;   // "K/N", or empty for all photos
+    bool quiet = false;
+};
+int RunApply(const ApplyOptions& options);
+
+struct AnimateOptions {
+    std::string script;
+    int32_t record = 0;
+    int32_t word = 0;
+    int32_t step = 0;
+    int32_t frames = 0;
+    int32_t fps = 25;
+    std::string output;
+    bool quiet = false;
+};
+int RunAnimate(const AnimateOptions& options);
+
+int RunInfo(const std::string& script);
+
+// "WxH" with both in 1 .. the engine's limits.
+bool ParseSize(const std::string& text, int32_t& width, int32_t& height, std::string& error);
+
+// "K/N" with 1 <= K <= N.
+struct Shard {
+    uint32_t index = 1;  // K
+    uint32_t count = 1;  // N
+};
+bool ParseShard(const std::string& text, Shard& shard, std::string& error);
+// The inputs of one shard: the inputs sorted by name without repeats, every
+// N-th from the K-th on. The N shards together hold every input exactly once.
+std::vector<std::string> SelectShard(std::vector<std::string> inputs, const Shard& shard);
+
+}  // namespace vyx::tool

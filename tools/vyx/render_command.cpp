@@ -1,0 +1,84 @@
+// vyx render: one script to one image file.
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+
+#include "commands.h"
+#include "engine/engine.h"
+#include "engine/vyx.h"
+#include "files.h"
+#include "image_output.h"
+#include "progress.h"
+#include "script_session.h"
+
+namespace vyx::tool {
+namespace {
+
+bool ParseDimension(std::string_view text, int32_t& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && value > 0;
+}
+
+// The bar, if any, is finished before the caller reports an error.
+bool RenderAndWrite(const RenderOptions& o, ImageFormat format, int32_t width, int32_t height, std::string& error) {
+    Progress progress(ProgressStyleFor(o.quiet), "vyx render", 2, "steps");
+    if (!VYX_InitBuffers_WH(width, height)) {
+        VYX_Finish();
+        return error = "not enough memory to render " + SizeText(width, height), false;
+    }
+    Image image{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
+    VYX_ExecuteScript(image.pixels.data());
+    VYX_Finish();
+    progress.Step("rendered " + SizeText(width, height));
+    if (!WriteImageFile(o.output, format, image, error)) return false;
+    progress.Step("wrote " + o.output);
+    return true;
+}
+
+}  // namespace
+
+int Fail(const std::string& command, const std::string& message, int status) {
+    std::fprintf(stderr, "vyx %s: %s\n", command.c_str(), message.c_str());
+    return status;
+}
+
+bool ParseSize(const std::string& text, int32_t& width, int32_t& height, std::string& error) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos || !ParseDimension(std::string_view(text).substr(0, x), width) ||
+        !ParseDimension(std::string_view(text).substr(x + 1), height)) {
+        return error = "bad --size '" + text + "': expected WIDTHxHEIGHT, both positive (e.g. 640x480)", false;
+    }
+    if (!IsUsableImageSize(width, height)) {
+        return error = "bad --size '" + text + "': the engine cannot hold an image of " + SizeText(width, height),
+               false;
+    }
+    return true;
+}
+
+int RunRender(const RenderOptions& o) {
+    const std::string self = "render";
+    std::string error;
+    ImageFormat format{};
+    int32_t width = 0, height = 0;
+    if (!FormatOfOutput(o.output, format, error)) return Fail(self, error, kExitUsage);
+    if (!o.size.empty() && !ParseSize(o.size, width, height, error)) return Fail(self, error, kExitUsage);
+    if (!CanCreateFilesIn(std::filesystem::path(o.output).parent_path().string(), error)) {
+        return Fail(self, error, kExitFailed);
+    }
+    LoadedScript script;
+    if (!StartLibrary(error) || !LoadScriptIntoLibrary(o.script, script, error)) {
+        return Fail(self, error, kExitFailed);
+    }
+    if (o.size.empty()) {
+        width = script.width;
+        height = script.height;
+        if (!IsUsableImageSize(width, height)) {
+            return Fail(self, o.script + ": the script's size " + SizeText(width, height) + " cannot be rendered",
+                        kExitFailed);
+        }
+    }
+    if (!RenderAndWrite(o, format, width, height, error)) return Fail(self, error, kExitFailed);
+    return kExitOk;
+}
+
+}  // namespace vyx::tool
