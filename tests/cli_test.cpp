@@ -27,8 +27,8 @@ using vyx::tool::Image;
 namespace {
 
 const std::string kDemoData = std::string(VYX_SOURCE_DIR) + "/demos/data/";
-const std::string kCords = kDemoData + "cords.vys";      // 400 x 300, drawn from nothing
-const std::string kBricks = kDemoData + "bricks2.vys";   // drawn over a photo
+const std::string kCords = kDemoData + "cords.vys";     // 400 x 300, drawn from nothing
+const std::string kBricks = kDemoData + "bricks2.vys";  // drawn over a photo
 
 struct ToolRun {
     int status = -1;
@@ -56,20 +56,27 @@ Image Decode(const std::string& path) {
     return image;
 }
 
-// The script rendered at its own size by the library in this process, with
-// one word changed first when `record` is not negative.
-Image RenderHere(const std::string& script, int32_t record = -1, int32_t word = 0, int32_t value = 0) {
+// Frames of the script at its own size rendered by the library in this
+// process, as an animation client does: one load, and word `word` of record
+// `record` set to each value in turn before each run.
+std::vector<Image> AnimateHere(const std::string& script, int32_t record, int32_t word,
+                               const std::vector<int32_t>& values) {
     VYX_Initialize();
     int32_t header[25] = {};
     EXPECT_TRUE(VYX_ReadScriptHeaderFromFile(script.c_str(), header));
     EXPECT_TRUE(VYX_LoadScriptFromFile(script.c_str()));
-    if (record >= 0) VYX_SetEffectValue(record, word, value);
-    Image image{header[4], header[5], Bytes(static_cast<size_t>(header[4]) * header[5] * 4)};
     EXPECT_TRUE(VYX_InitBuffers());
-    VYX_ExecuteScript(image.pixels.data());
+    std::vector<Image> frames;
+    for (const int32_t value : values) {
+        if (record >= 0) VYX_SetEffectValue(record, word, value);
+        frames.push_back(Image{header[4], header[5], Bytes(static_cast<size_t>(header[4]) * header[5] * 4)});
+        VYX_ExecuteScript(frames.back().pixels.data());
+    }
     VYX_Finish();
-    return image;
+    return frames;
 }
+
+Image RenderHere(const std::string& script) { return AnimateHere(script, -1, 0, {0}).front(); }
 
 Image ApplyHere(const std::string& script, const std::string& photo) {
     Image image = Decode(photo);
@@ -252,7 +259,8 @@ TEST(CliFiles, WritesAreWholeOrNothing) {
 TEST(CliFiles, PngRoundTripKeepsEveryPixel) {
     // Every value in every channel, at a size whose rows are not aligned.
     Image image{257, 3, Bytes(257 * 3 * 4)};
-    for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = (i % 4 == 3) ? 0 : static_cast<uint8_t>(i * 7 / 3);
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = (i % 4 == 3) ? 0 : static_cast<uint8_t>(i * 7 / 3);
     const std::string path = ::testing::TempDir() + "vyx_cli_roundtrip_" + std::to_string(getpid()) + ".png";
     std::string error;
     ASSERT_TRUE(vyx::tool::WriteImageFile(path, vyx::tool::ImageFormat::kPng, image, error)) << error;
@@ -268,9 +276,11 @@ TEST(CliFiles, PngRoundTripKeepsEveryPixel) {
 
 TEST(CliFiles, OutputFormatsByExtension) {
     using vyx::tool::ImageFormat;
-    const std::pair<std::string, ImageFormat> known[] = {
-        {"a.png", ImageFormat::kPng}, {"dir.d/a", ImageFormat::kPng},  {"a.JPG", ImageFormat::kJpeg},
-        {"a.jpeg", ImageFormat::kJpeg}, {"a.bmp", ImageFormat::kBmp}};
+    const std::pair<std::string, ImageFormat> known[] = {{"a.png", ImageFormat::kPng},
+                                                         {"dir.d/a", ImageFormat::kPng},
+                                                         {"a.JPG", ImageFormat::kJpeg},
+                                                         {"a.jpeg", ImageFormat::kJpeg},
+                                                         {"a.bmp", ImageFormat::kBmp}};
     for (const auto& [name, format] : known) {
         ImageFormat found{};
         std::string error;
@@ -306,6 +316,20 @@ TEST_F(Cli, ApplyInParallelWritesTheSameBytes) {
     EXPECT_EQ(Colours(written.pixels), Colours(expected.pixels));
 }
 
+TEST_F(Cli, EachPhotoIsRunAsIfAlone) {
+    // Effects clamp words to the image's size and keep the clamped value:
+    // a small photo first must not change what a larger one gets.
+    WriteText("s.txt", "width 64\nheight 48\neffect brush-curves w3 = 4711 w8 = 6 w13 = 200 w14 = 120\n");
+    ASSERT_EQ(Run("compile " + Path("s.txt") + " " + Path("s.vys")).status, 0);
+    fs::copy_file(std::string(VYX_SOURCE_DIR) + "/tests/data/chelsea.jpg", Path("chelsea.jpg"));
+    Image small{40, 30, Bytes(40 * 30 * 4, 0x80)};
+    ASSERT_TRUE(VYX_SaveBMPImage(Path("a-small.bmp").c_str(), small.pixels.data(), 40, 30));
+    const std::string script = "apply " + Path("s.vys") + " -q -j 1 ";
+    ASSERT_EQ(Run(script + Path("a-small.bmp") + " " + Path("chelsea.jpg") + " -o " + Path("both")).status, 0);
+    ASSERT_EQ(Run(script + Path("chelsea.jpg") + " -o " + Path("alone") + "/").status, 0);
+    EXPECT_EQ(ReadBytes(Path("both/chelsea.png")), ReadBytes(Path("alone/chelsea.png")));
+}
+
 TEST_F(Cli, ApplyReportsFailedPhotosByNameAndWritesTheRest) {
     std::vector<std::string> photos = MakePhotos();
     WriteText("notes.jpg", "not a photo");
@@ -324,9 +348,10 @@ TEST_F(Cli, ApplyReportsFailedPhotosByNameAndWritesTheRest) {
 
 TEST_F(Cli, ApplyToOneFile) {
     MakePhotos();
-    ToolRun run = Run("apply " + kBricks + " " + Path("chelsea.jpg") + " -o " + Path("result.jpg") + " -q");
+    ToolRun run = Run("apply " + kBricks + " " + Path("chelsea.jpg") + " -o " + Path("result.jpg") + " -q --timings");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(run.err.empty());
+    EXPECT_TRUE(run.err.starts_with("vyx apply: 1 photos in ")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "decoding")) << run.err;
     const Image expected = ApplyHere(kBricks, Path("chelsea.jpg"));
     EXPECT_TRUE(VYX_SaveJPGImage(Path("here.jpg").c_str(), expected.pixels.data(), expected.width, expected.height));
     EXPECT_EQ(ReadBytes(Path("result.jpg")), ReadBytes(Path("here.jpg")));
@@ -341,9 +366,9 @@ TEST_F(Cli, ApplyCommandLineErrors) {
     WriteText("afile", "x");
     const std::string some = " " + photos[0] + " " + photos[1];
     const std::pair<std::string, std::string> cases[] = {
-        {"--shard 0/3", "bad --shard '0/3'"},   {"--shard 4/3", "bad --shard '4/3'"},
-        {"--shard 3", "bad --shard '3'"},       {"--shard 1/0", "bad --shard '1/0'"},
-        {"--shard -1/3", "bad --shard '-1/3'"}, {"--shard a/b", "bad --shard 'a/b'"},
+        {"--shard 0/3", "bad --shard '0/3'"},       {"--shard 4/3", "bad --shard '4/3'"},
+        {"--shard 3", "bad --shard '3'"},           {"--shard 1/0", "bad --shard '1/0'"},
+        {"--shard -1/3", "bad --shard '-1/3'"},     {"--shard a/b", "bad --shard 'a/b'"},
         {"--format gif", "unknown --format 'gif'"}, {"-j 0", "--jobs"},
     };
     for (const auto& [option, message] : cases) {
@@ -385,10 +410,10 @@ TEST_F(Cli, ShardedRunsTogetherCoverEveryPhotoOnce) {
     std::multiset<std::string> written;
     for (int k = 1; k <= 3; ++k) {
         const std::string out = "shard" + std::to_string(k);
-        ASSERT_EQ(Run("apply " + kBricks + Joined(photos) + " -o " + Path(out) + " -q --shard " + std::to_string(k) +
-                      "/3")
-                      .status,
-                  0);
+        ASSERT_EQ(
+            Run("apply " + kBricks + Joined(photos) + " -o " + Path(out) + " -q --shard " + std::to_string(k) + "/3")
+                .status,
+            0);
         for (const std::string& name : Entries(out)) written.insert(name);
     }
     EXPECT_EQ(written, (std::multiset<std::string>{"chelsea.png", "cords-bmp.png", "cords.png", "flower.png"}));
@@ -401,8 +426,8 @@ TEST(CliParse, SizesAndShards) {
     EXPECT_EQ(w, 1920);
     EXPECT_EQ(h, 1080);
     EXPECT_TRUE(vyx::tool::ParseSize("1X32768", w, h, error));
-    for (const std::string bad : {"", "x", "10", "10x", "x10", "10x10x", "+10x10", "10 x10", "0x1", "4294967297x1",
-                                  "1x32769"}) {
+    for (const std::string bad :
+         {"", "x", "10", "10x", "x10", "10x10x", "+10x10", "10 x10", "0x1", "4294967297x1", "1x32769"}) {
         EXPECT_FALSE(vyx::tool::ParseSize(bad, w, h, error)) << bad;
     }
     vyx::tool::Shard shard;
@@ -431,10 +456,11 @@ TEST_F(Cli, AnimateFramesMoveOneWord) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Contains(run.err, "vyx animate: 3/3 frames")) << run.err;
     EXPECT_EQ(Entries("frames"), (std::vector<std::string>{"frame-0001.png", "frame-0002.png", "frame-0003.png"}));
+    const std::vector<Image> expected = AnimateHere(kCords, 2, 3, {base, base + step, base + 2 * step});
     std::vector<Bytes> frames;
     for (int n = 1; n <= 3; ++n) {
         const Image frame = Decode(Path("frames/frame-000" + std::to_string(n) + ".png"));
-        EXPECT_EQ(Colours(frame.pixels), Colours(RenderHere(kCords, 2, 3, base + (n - 1) * step).pixels)) << n;
+        EXPECT_EQ(Colours(frame.pixels), Colours(expected[n - 1].pixels)) << n;
         frames.push_back(Colours(frame.pixels));
     }
     EXPECT_NE(frames[0], frames[1]);

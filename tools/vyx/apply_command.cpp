@@ -2,7 +2,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -78,28 +81,72 @@ bool PlanFolder(const ApplyOptions& o, const std::vector<std::string>& selected,
     return true;
 }
 
-ItemResult ApplyToPhoto(const std::string& photo, const std::string& output, ImageFormat format) {
-    Image image;
-    std::string error;
-    if (!DecodeImageFile(photo, image, error)) return {false, error};
-    if (!VYX_ExecuteScriptOnImage(image.pixels.data(), image.width, image.height)) {
-        return {false, "not enough memory to run the script at " + SizeText(image.width, image.height)};
+enum Stage { kDecode, kScript, kEncode };
+
+class StageClock {
+public:
+    explicit StageClock(ItemResult& result) : result_(result) {}
+    void Lap(Stage stage) {
+        const auto now = std::chrono::steady_clock::now();
+        result_.seconds[stage] += std::chrono::duration<double>(now - last_).count();
+        last_ = now;
     }
-    if (!WriteImageFile(output, format, image, error)) return {false, error};
-    return {};
+
+private:
+    ItemResult& result_;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+ItemResult ApplyToPhoto(const std::string& photo, const std::string& output, ImageFormat format) {
+    ItemResult result;
+    StageClock clock(result);
+    Image image;
+    const bool decoded = DecodeImageFile(photo, image, result.error);
+    clock.Lap(kDecode);
+    if (!decoded) return result.ok = false, result;
+    if (!VYX_ExecuteScriptOnImage(image.pixels.data(), image.width, image.height)) {
+        result.error = "not enough memory to run the script at " + SizeText(image.width, image.height);
+        return result.ok = false, result;
+    }
+    clock.Lap(kScript);
+    result.ok = WriteImageFile(output, format, image, result.error);
+    clock.Lap(kEncode);
+    return result;
 }
 
-// Runs the plan; returns the failures by photo, in input order.
-std::map<size_t, std::string> Run(const Plan& plan, int jobs, bool quiet) {
-    std::map<size_t, std::string> failures;
-    Progress progress(ProgressStyleFor(quiet), "vyx apply", plan.photos.size(), "photos");
-    RunInWorkerProcesses(
-        plan.photos.size(), jobs, [&](size_t i) { return ApplyToPhoto(plan.photos[i], plan.outputs[i], plan.format); },
-        [&](size_t i, const ItemResult& result) {
-            if (!result.ok) failures[i] = result.error;
-            progress.Step(plan.photos[i] + (result.ok ? "" : " failed"));
-        });
-    return failures;
+struct Outcome {
+    std::map<size_t, std::string> failures;  // by photo, in input order
+    std::array<double, 3> seconds{};         // per stage, over all workers
+    double wallSeconds = 0;
+};
+
+Outcome Run(const Plan& plan, int jobs, bool quiet) {
+    Outcome outcome;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        Progress progress(ProgressStyleFor(quiet), "vyx apply", plan.photos.size(), "photos");
+        RunInWorkerProcesses(
+            plan.photos.size(), jobs,
+            [&](size_t i) { return ApplyToPhoto(plan.photos[i], plan.outputs[i], plan.format); },
+            [&](size_t i, const ItemResult& result) {
+                if (!result.ok) outcome.failures[i] = result.error;
+                for (size_t s = 0; s < outcome.seconds.size(); ++s) outcome.seconds[s] += result.seconds[s];
+                progress.Step(plan.photos[i] + (result.ok ? "" : " failed"));
+            });
+    }
+    outcome.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return outcome;
+}
+
+void PrintTimings(const Outcome& outcome, size_t photos, int jobs) {
+    const auto& s = outcome.seconds;
+    const double busy = s[kDecode] + s[kScript] + s[kEncode];
+    const auto share = [&](double part) { return busy > 0 ? 100 * part / busy : 0.0; };
+    std::fprintf(stderr,
+                 "vyx apply: %zu photos in %.3f s with %d processes; of %.3f s of work: decoding %.3f s (%.1f%%), "
+                 "running the script %.3f s (%.1f%%), encoding and writing %.3f s (%.1f%%)\n",
+                 photos, outcome.wallSeconds, jobs, busy, s[kDecode], share(s[kDecode]), s[kScript], share(s[kScript]),
+                 s[kEncode], share(s[kEncode]));
 }
 
 }  // namespace
@@ -143,8 +190,11 @@ int RunApply(const ApplyOptions& o) {
     if (!StartLibrary(error) || !LoadScriptIntoLibrary(o.script, script, error)) {
         return Fail(kSelf, error, kExitFailed);
     }
-    const auto failures = Run(plan, o.jobs > 0 ? o.jobs : DefaultJobs(), o.quiet);
+    const int jobs = o.jobs > 0 ? o.jobs : DefaultJobs();
+    const Outcome outcome = Run(plan, jobs, o.quiet);
     VYX_Finish();
+    if (o.timings) PrintTimings(outcome, plan.photos.size(), jobs);
+    const auto& failures = outcome.failures;
     if (failures.empty()) return kExitOk;
     std::string report =
         std::to_string(failures.size()) + " of " + std::to_string(plan.photos.size()) + " photos failed:";

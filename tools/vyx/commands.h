@@ -31,6 +31,7 @@ struct ApplyOptions {
     std::string format;  // empty: from -o FILE's extension, else png
     std::string shard;   // "K/N", or empty for all photos
     bool quiet = false;
+    bool timings = false;  // report the time spent per stage
 };
 int RunApply(const ApplyOptions& options);
 

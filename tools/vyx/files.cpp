@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,18 +14,48 @@ namespace {
 
 std::string Reason(int err) { return std::strerror(err); }
 
+// The temporary file this process is writing, removed when a signal (Ctrl-C,
+// a scheduler's SIGTERM) ends the process, so that no stray file is left.
+char gTemporary[4096];
+volatile sig_atomic_t gWritingTemporary = 0;
+
+void RemoveTemporaryAndStop(int signal) {
+    if (gWritingTemporary) unlink(gTemporary);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void Track(const std::string& temporary) {
+    static const bool installed = [] {
+        for (const int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, RemoveTemporaryAndStop);
+        return true;
+    }();
+    (void)installed;
+    gWritingTemporary = 0;
+    if (temporary.size() >= sizeof gTemporary) return;
+    std::memcpy(gTemporary, temporary.c_str(), temporary.size() + 1);
+    gWritingTemporary = 1;
+}
+
+// Removes the temporary file if it is still there.
+void Discard(const std::string& temporary) {
+    gWritingTemporary = 0;
+    std::remove(temporary.c_str());
+}
+
 // A new, empty temporary file beside `path`, readable as a normal new file
 // would be; false when it cannot be created.
 bool CreateTemporary(const std::string& path, std::string& temporary, int& fd, std::string& error) {
     temporary = path + ".XXXXXX";
     fd = mkstemp(temporary.data());
     if (fd < 0) return error = path + ": cannot create the file (" + Reason(errno) + ")", false;
+    Track(temporary);
     const mode_t mask = umask(0);
     umask(mask);
     if (fchmod(fd, 0666 & ~mask) != 0) {
         error = path + ": cannot create the file (" + Reason(errno) + ")";
         close(fd);
-        std::remove(temporary.c_str());
+        Discard(temporary);
         return false;
     }
     return true;
@@ -41,9 +72,12 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes) {
 }
 
 bool Commit(const std::string& temporary, const std::string& path, std::string& error) {
-    if (std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    if (std::rename(temporary.c_str(), path.c_str()) == 0) {
+        gWritingTemporary = 0;
+        return true;
+    }
     error = path + ": cannot write the file (" + Reason(errno) + ")";
-    std::remove(temporary.c_str());
+    Discard(temporary);
     return false;
 }
 
@@ -57,7 +91,7 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     const int writeErrno = errno;
     if (close(fd) != 0 || !written) {
         error = path + ": cannot write the file (" + Reason(written ? errno : writeErrno) + ")";
-        std::remove(temporary.c_str());
+        Discard(temporary);
         return false;
     }
     return Commit(temporary, path, error);
@@ -71,7 +105,7 @@ bool WriteThroughTemporary(const std::string& path,
     if (!CreateTemporary(path, temporary, fd, error)) return false;
     close(fd);
     if (!fill(temporary, error)) {
-        std::remove(temporary.c_str());
+        Discard(temporary);
         return false;
     }
     return Commit(temporary, path, error);

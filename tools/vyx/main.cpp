@@ -52,7 +52,8 @@ constexpr std::string_view kApplyDetails =
     "file name without its extension; EXT from --format, png by default); DIR is created if\n"
     "missing. With one PHOTO and -o FILE (not an existing folder, not ending in /) the result is\n"
     "FILE, its format from its extension. Photos that fail are listed by name at the end, the\n"
-    "others are still written, and the exit status is 1. The output bytes do not depend on -j.";
+    "others are still written, and the exit status is 1. The output bytes do not depend on -j.\n"
+    "Two photos that would give the same result name are refused before anything runs.";
 constexpr std::string_view kAnimateDetails =
     "Renders SCRIPT.vys N times at its own size; frame n (from 1) runs with parameter word K of\n"
     "record R raised by (n - 1) x S (wrapping as a 32-bit integer). Records are numbered from 0\n"
@@ -88,8 +89,11 @@ void DefineApply(CLI::App& app, Options& o) {
         ->check(CLI::Range(1, 1024))
         ->type_name("N");
     app.add_option("--format", o.apply.format, "format of the results in DIR (default png)")->type_name("png|jpg|bmp");
-    app.add_option("--shard", o.apply.shard, "only slice K of N: the photos sorted by name, every N-th from the K-th")->type_name("K/N");
+    app.add_option("--shard", o.apply.shard, "only slice K of N: the photos sorted by name, every N-th from the K-th")
+        ->type_name("K/N");
     app.add_flag("-q,--quiet", o.apply.quiet, "no progress report");
+    app.add_flag("--timings", o.apply.timings,
+                 "at the end, the time spent decoding, running the script and encoding, over all processes");
 }
 
 void DefineAnimate(CLI::App& app, Options& o) {
@@ -167,7 +171,7 @@ int RunHelpCommand(const Options& o);
 constexpr Command kCommands[] = {
     {"render", "SCRIPT.vys -o OUT [--size WxH] [-q]", "render a script to an image file", kRenderDetails, DefineRender,
      RunRenderCommand},
-    {"apply", "SCRIPT.vys PHOTO... -o DIR|FILE [-j N] [--format png|jpg|bmp] [--shard K/N] [-q]",
+    {"apply", "SCRIPT.vys PHOTO... -o DIR|FILE [-j N] [--format png|jpg|bmp] [--shard K/N] [-q] [--timings]",
      "run a script over photos", kApplyDetails, DefineApply, RunApplyCommand},
     {"animate", "SCRIPT.vys --record R --word K --step S --frames N -o DIR|OUT.webp [--fps F] [-q]",
      "render frames while one parameter word moves", kAnimateDetails, DefineAnimate, RunAnimateCommand},

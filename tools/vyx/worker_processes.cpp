@@ -1,29 +1,32 @@
 #include "worker_processes.h"
 
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace vyx::tool {
 namespace {
 
-// One result as it crosses the pipe. A whole message fits in PIPE_BUF bytes,
-// so that messages of different workers never interleave.
+// A result as it crosses its pipe. It fits in PIPE_BUF bytes, less than a
+// pipe holds, so a worker never waits for the caller to read it.
 struct MessageHead {
-    uint32_t index;
     uint32_t ok;
     uint32_t errorLength;
+    std::array<double, 3> seconds;
 };
 constexpr size_t kMaxErrorLength = PIPE_BUF - sizeof(MessageHead);
+
+struct Worker {
+    size_t item;
+    int resultFd;
+};
 
 bool WriteAll(int fd, const void* data, size_t n) {
     const auto* p = static_cast<const uint8_t*>(data);
@@ -37,101 +40,93 @@ bool WriteAll(int fd, const void* data, size_t n) {
     return true;
 }
 
-bool ReadAll(int fd, void* data, size_t n) {
-    auto* p = static_cast<uint8_t*>(data);
-    while (n > 0) {
-        const ssize_t r = read(fd, p, n);
+std::vector<uint8_t> ReadToEnd(int fd) {
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[PIPE_BUF];
+    for (;;) {
+        const ssize_t r = read(fd, chunk, sizeof chunk);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<size_t>(r);
+        if (r <= 0) return bytes;
+        bytes.insert(bytes.end(), chunk, chunk + r);
     }
-    return true;
 }
 
-void SendResult(int fd, size_t index, const ItemResult& result) {
+[[noreturn]] void WorkerMain(size_t item, int resultFd, const std::function<ItemResult(size_t)>& work) {
+    const ItemResult result = work(item);
     const std::string error = result.error.substr(0, kMaxErrorLength);
-    MessageHead head{static_cast<uint32_t>(index), result.ok ? 1u : 0u, static_cast<uint32_t>(error.size())};
+    const MessageHead head{result.ok ? 1u : 0u, static_cast<uint32_t>(error.size()), result.seconds};
     std::vector<uint8_t> message(sizeof head + error.size());
     std::memcpy(message.data(), &head, sizeof head);
     std::memcpy(message.data() + sizeof head, error.data(), error.size());
-    WriteAll(fd, message.data(), message.size());
-}
-
-[[noreturn]] void WorkerMain(std::atomic<size_t>& next, size_t count, int resultFd,
-                             const std::function<ItemResult(size_t)>& work) {
-    for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) SendResult(resultFd, i, work(i));
-    close(resultFd);
-    // Leave without running the parent's exit handlers or flushing its buffers.
+    WriteAll(resultFd, message.data(), message.size());
+    // Leave without running the caller's exit handlers or flushing its buffers.
     _exit(0);
 }
 
 std::string HowItEnded(int status) {
     if (WIFSIGNALED(status)) return "the worker process was killed by signal " + std::to_string(WTERMSIG(status));
-    return "the worker process ended with status " + std::to_string(WEXITSTATUS(status));
+    return "the worker process ended with status " + std::to_string(WEXITSTATUS(status)) + " and no result";
 }
 
-void RunHere(size_t count, const std::function<ItemResult(size_t)>& work,
-             const std::function<void(size_t, const ItemResult&)>& done) {
-    for (size_t i = 0; i < count; ++i) done(i, work(i));
+ItemResult ResultOf(const std::vector<uint8_t>& message, int status) {
+    MessageHead head{};
+    if (message.size() < sizeof head) return {false, HowItEnded(status), {}};
+    std::memcpy(&head, message.data(), sizeof head);
+    if (head.errorLength != message.size() - sizeof head) return {false, "garbled result from its worker process", {}};
+    return {head.ok != 0, std::string(message.begin() + sizeof head, message.end()), head.seconds};
+}
+
+// Starts the worker for `item`; false when no process can be started.
+bool Start(size_t item, const std::function<ItemResult(size_t)>& work, std::map<pid_t, Worker>& running) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        WorkerMain(item, fds[1], work);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return false;
+    }
+    running[pid] = Worker{item, fds[0]};
+    return true;
 }
 
 }  // namespace
 
 void RunInWorkerProcesses(size_t count, int workers, const std::function<ItemResult(size_t)>& work,
                           const std::function<void(size_t, const ItemResult&)>& done) {
-    workers = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(workers, 1)), count));
-    if (workers <= 1) return RunHere(count, work, done);
-
-    void* shared =
-        mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    int fds[2];
-    if (shared == MAP_FAILED || pipe(fds) != 0) {
-        if (shared != MAP_FAILED) munmap(shared, sizeof(std::atomic<size_t>));
-        return RunHere(count, work, done);
-    }
-    auto* next = new (shared) std::atomic<size_t>(0);
+    const size_t limit = workers > 1 ? static_cast<size_t>(workers) : 1;
     std::fflush(nullptr);
-    std::vector<pid_t> children;
-    for (int w = 0; w < workers; ++w) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            WorkerMain(*next, count, fds[1], work);
+    std::map<pid_t, Worker> running;
+    size_t next = 0;
+    while (next < count || !running.empty()) {
+        while (next < count && running.size() < limit) {
+            if (!Start(next, work, running)) done(next, {false, "cannot start a worker process", {}});
+            ++next;
         }
-        if (pid > 0) children.push_back(pid);
-    }
-    close(fds[1]);
-    if (children.empty()) {
-        close(fds[0]);
-        munmap(shared, sizeof(std::atomic<size_t>));
-        return RunHere(count, work, done);
-    }
-
-    std::vector<bool> reported(count, false);
-    MessageHead head{};
-    while (ReadAll(fds[0], &head, sizeof head)) {
-        std::string error(head.errorLength, '\0');
-        if (head.index >= count || head.errorLength > kMaxErrorLength || !ReadAll(fds[0], error.data(), error.size())) {
-            break;
-        }
-        reported[head.index] = true;
-        done(head.index, ItemResult{head.ok != 0, error});
-    }
-    close(fds[0]);
-
-    std::string ending;
-    for (const pid_t pid : children) {
+        if (running.empty()) continue;
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        const pid_t pid = waitpid(-1, &status, 0);
+        if (pid < 0 && errno == EINTR) continue;
+        if (pid < 0) {
+            for (const auto& [lost, worker] : running) {
+                close(worker.resultFd);
+                done(worker.item, {false, "lost track of its worker process", {}});
+            }
+            return;
         }
-        if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) ending = HowItEnded(status);
+        const auto it = running.find(pid);
+        if (it == running.end()) continue;
+        const Worker worker = it->second;
+        running.erase(it);
+        // The worker has ended: its whole message is in the pipe.
+        const std::vector<uint8_t> message = ReadToEnd(worker.resultFd);
+        close(worker.resultFd);
+        done(worker.item, ResultOf(message, status));
     }
-    for (size_t i = 0; i < count; ++i) {
-        if (!reported[i]) done(i, ItemResult{false, ending.empty() ? "no result from its worker process" : ending});
-    }
-    next->~atomic();
-    munmap(shared, sizeof(std::atomic<size_t>));
 }
 
 }  // namespace vyx::tool

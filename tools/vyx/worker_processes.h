@@ -1,9 +1,13 @@
-// Work on many items by several processes: the library's engine is one per
+// Work on many items in worker processes: the library's engine is one per
 // process and single-threaded, so parallel work needs processes, not threads.
-// The workers are forked from the caller and inherit everything it set up
-// (a loaded script included); each takes the next unclaimed item until none
-// is left. Results come back to the caller, which alone reports them.
+//
+// Each item runs in a process of its own, forked from the caller: it starts
+// from exactly the state the caller set up (a loaded script included) and
+// nothing one item does to the engine (words that effects clamp and write
+// back, generator state) reaches another. So every item's result is the same
+// however many processes run at once and in whatever order items finish.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -13,11 +17,13 @@ namespace vyx::tool {
 struct ItemResult {
     bool ok = true;
     std::string error;  // why it failed
+    // Seconds spent in the item's stages, for callers that measure them.
+    std::array<double, 3> seconds{};
 };
 
-// Runs work(i) for every i in 0 .. count - 1 in `workers` processes (in this
-// process itself when workers is 1) and calls done(i, result) here, in the
-// order items finish. An item whose worker dies is reported as failed.
+// Runs work(i) for every i in 0 .. count - 1, at most `workers` processes at
+// once, and calls done(i, result) in this process as items finish. An item
+// whose process dies or cannot start is reported as failed.
 void RunInWorkerProcesses(size_t count, int workers, const std::function<ItemResult(size_t)>& work,
                           const std::function<void(size_t, const ItemResult&)>& done);
 
