@@ -1,0 +1,347 @@
+// Sheafer's dialog driven through its buttons, with its file and folder
+// dialogs and message boxes replaced. Batches run on the dialog's own thread
+// and are awaited through the final message.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <vector>
+
+#include "batch_dialog.h"
+#include "engine/vyx.h"
+
+namespace {
+
+const QString kData = QStringLiteral(VYX_SOURCE_DIR "/demos/data/");
+constexpr int kBatchTimeoutMs = 300000;  // generous for sanitizer builds
+
+struct Message {
+    QMessageBox::Icon icon;
+    QString caption;
+    QString text;
+};
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QSize JpegSize(const QString& path) {
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!VYX_GetJPGImageDimensions(QFile::encodeName(path).constData(), &width, &height)) return {};
+    return {width, height};
+}
+
+// A photo of the given size with a smooth pattern, written through the library.
+void WritePhoto(const QString& path, int width, int height) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+            p[0] = static_cast<uint8_t>(x * 255 / width);
+            p[1] = static_cast<uint8_t>(y * 255 / height);
+            p[2] = static_cast<uint8_t>((x + y) * 2);
+        }
+    }
+    QVERIFY(VYX_SaveJPGImage(QFile::encodeName(path).constData(), pixels.data(), width, height));
+}
+
+// The library calls of one photo of a batch, written to expectedPath.
+void ExpectedResult(const QString& script, const QString& photo, const QString& expectedPath) {
+    VYX_Initialize();
+    QCOMPARE(VYX_LoadScriptFromFile(QFile::encodeName(script).constData()), uint8_t{1});
+    const QByteArray path = QFile::encodeName(photo);
+    int32_t width = 0;
+    int32_t height = 0;
+    QVERIFY(VYX_GetJPGImageDimensions(path.constData(), &width, &height));
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    VYX_LoadJPGImage(path.constData(), pixels.data());
+    VYX_ExecuteScriptOnImage(pixels.data(), width, height);
+    VYX_SaveJPGImage(QFile::encodeName(expectedPath).constData(), pixels.data(), width, height);
+    VYX_Finish();
+}
+
+}  // namespace
+
+class SheaferTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        dir_.reset(new QTemporaryDir);
+        QVERIFY(dir_->isValid());
+        messages_.clear();
+        photosToAdd_.clear();
+        scriptToChoose_.clear();
+        folderToChoose_.clear();
+        sheafer::Prompts prompts;
+        prompts.choosePhotos = [this](QWidget*) { return photosToAdd_; };
+        prompts.chooseScript = [this](QWidget*) { return scriptToChoose_; };
+        prompts.chooseFolder = [this](QWidget*) { return folderToChoose_; };
+        prompts.message = [this](QWidget*, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+            messages_.push_back({icon, caption, text});
+        };
+        dialog_.reset(new sheafer::BatchDialog(prompts));
+        dialog_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
+    }
+
+    void cleanup() {
+        dialog_.reset();
+        dir_.reset();
+    }
+
+    void dialogHasEveryControl() {
+        QCOMPARE(dialog_->windowTitle(), QStringLiteral("Batch Process Example"));
+        const std::pair<const char*, const char*> buttons[] = {
+            {"scriptBrowse", "..."}, {"outputBrowse", "..."}, {"addFiles", "Add Files"}, {"remove", "Remove"},
+            {"removeAll", "Remove All"}, {"exit", "Exit"}, {"start", "Start"}};
+        for (const auto& [name, text] : buttons) {
+            auto* b = dialog_->findChild<QPushButton*>(name);
+            QVERIFY2(b, name);
+            QCOMPARE(b->text(), QString::fromLatin1(text));
+        }
+        QStringList labels;
+        for (auto* label : dialog_->findChildren<QLabel*>()) labels << label->text();
+        for (const char* label : {"Input Files List:", "Script File:", "Output Directory:"}) {
+            QVERIFY2(labels.contains(QString::fromLatin1(label)), label);
+        }
+        QVERIFY(edit("scriptEdit")->text().isEmpty());
+        QVERIFY(edit("outputEdit")->text().isEmpty());
+    }
+
+    void startWarnsOfEachMissingInputInTurn() {
+        click("start");
+        photosToAdd_ = {dir_->filePath("a.jpg")};
+        click("addFiles");
+        click("start");
+        scriptToChoose_ = kData + "molecular2.vys";
+        click("scriptBrowse");
+        click("start");
+        QCOMPARE(messages_.size(), 3u);
+        const char* texts[] = {"At least one file name should be present in the input files list.",
+                               "Please specify a script file.", "Please specify an output directory."};
+        for (size_t i = 0; i < 3; ++i) {
+            QCOMPARE(messages_[i].icon, QMessageBox::Warning);
+            QCOMPARE(messages_[i].caption, QStringLiteral("Warning..."));
+            QCOMPARE(messages_[i].text, QString::fromLatin1(texts[i]));
+        }
+        QVERIFY(!dialog_->runner().busy());
+    }
+
+    void addingAndRemovingLines() {
+        photosToAdd_ = {"/p/one.jpg", "/p/two.jpg"};
+        click("addFiles");
+        photosToAdd_ = {"/q/three.jpg"};
+        click("addFiles");
+        QCOMPARE(dialog_->inputFiles(), QStringList({"/p/one.jpg", "/p/two.jpg", "/q/three.jpg"}));
+
+        auto* list = dialog_->findChild<QListWidget*>("inputList");
+        list->clearSelection();
+        click("remove");  // nothing selected: nothing goes
+        QCOMPARE(dialog_->inputFiles().size(), 3);
+        list->setCurrentRow(1);
+        click("remove");
+        QCOMPARE(dialog_->inputFiles(), QStringList({"/p/one.jpg", "/q/three.jpg"}));
+        photosToAdd_.clear();
+        click("addFiles");  // a cancelled dialog adds nothing
+        QCOMPARE(dialog_->inputFiles().size(), 2);
+        click("removeAll");
+        QVERIFY(dialog_->inputFiles().isEmpty());
+        click("remove");  // an empty list stays empty
+        QVERIFY(dialog_->inputFiles().isEmpty());
+    }
+
+    void chosenFolderGetsOneSeparator() {
+        folderToChoose_ = "/tmp/out";
+        click("outputBrowse");
+        QCOMPARE(edit("outputEdit")->text(), QStringLiteral("/tmp/out/"));
+        folderToChoose_ = "/tmp/other/";
+        click("outputBrowse");
+        QCOMPARE(edit("outputEdit")->text(), QStringLiteral("/tmp/other/"));
+        folderToChoose_.clear();  // cancelled: the folder stays
+        click("outputBrowse");
+        QCOMPARE(edit("outputEdit")->text(), QStringLiteral("/tmp/other/"));
+    }
+
+    void outputNamesKeepThePhotoNamesWhateverTheirFolder() {
+        QCOMPARE(sheafer::OutputPath("/out/", "/a/b/photo.jpg"), QStringLiteral("/out/output-photo.jpg"));
+        QCOMPARE(sheafer::OutputPath("/out", "/c/Other Photo.JPG"), QStringLiteral("/out/output-Other Photo.JPG"));
+
+        QVERIFY(QDir(dir_->path()).mkpath("first"));
+        QVERIFY(QDir(dir_->path()).mkpath("second/deeper"));
+        QVERIFY(QDir(dir_->path()).mkpath("out"));
+        const QString a = dir_->filePath("first/sunrise.jpg");
+        const QString b = dir_->filePath("second/deeper/harbour.jpg");
+        WritePhoto(a, 48, 32);
+        WritePhoto(b, 40, 40);
+        photosToAdd_ = {a, b};
+        click("addFiles");
+        scriptToChoose_ = kData + "molecular2.vys";
+        click("scriptBrowse");
+        folderToChoose_ = dir_->filePath("out");
+        click("outputBrowse");
+        runBatch();
+        expectOnly(QMessageBox::Information, "Info", "Batch process complete successfully!");
+        QCOMPARE(QDir(dir_->filePath("out")).entryList(QDir::Files, QDir::Name),
+                 QStringList({"output-harbour.jpg", "output-sunrise.jpg"}));
+    }
+
+    void photosOfDifferentSizesKeepTheirSizes() {
+        const QString wide = dir_->filePath("wide.jpg");
+        const QString tall = dir_->filePath("tall.jpg");
+        WritePhoto(wide, 96, 40);
+        WritePhoto(tall, 30, 72);
+        const QString script = kData + "inside_the_robot.vys";
+        // Typed paths count like browsed ones, and a typed folder gets its separator.
+        photosToAdd_ = {wide, tall, kData + "flower.jpg"};
+        click("addFiles");
+        QTest::keyClicks(edit("scriptEdit"), script);
+        QTest::keyClicks(edit("outputEdit"), dir_->path());
+        QSignalSpy progress(&dialog_->runner(), &sheafer::BatchRunner::progress);
+        runBatch();
+        expectOnly(QMessageBox::Information, "Info", "Batch process complete successfully!");
+        QCOMPARE(progress.size(), 3);
+        for (int i = 0; i < 3; ++i) QCOMPARE(progress[i], QVariantList({i + 1, 3}));
+
+        QCOMPARE(JpegSize(dir_->filePath("output-wide.jpg")), QSize(96, 40));
+        QCOMPARE(JpegSize(dir_->filePath("output-tall.jpg")), QSize(30, 72));
+        QCOMPARE(JpegSize(dir_->filePath("output-flower.jpg")), JpegSize(kData + "flower.jpg"));
+        for (const QString& photo : {wide, tall}) {
+            const QString expected = dir_->filePath("expected.jpg");
+            ExpectedResult(script, photo, expected);
+            QVERIFY(FileBytes(sheafer::OutputPath(dir_->path(), photo)) == FileBytes(expected));
+        }
+    }
+
+    void progressWindowCountsThePhotos() {
+        const QString photo = dir_->filePath("one.jpg");
+        WritePhoto(photo, 32, 32);
+        photosToAdd_ = {photo, photo};
+        click("addFiles");
+        edit("scriptEdit")->setText(kData + "ground3.vys");
+        edit("outputEdit")->setText(dir_->path());
+        click("start");
+        auto* progress = dialog_->findChild<sheafer::ProgressDialog*>();
+        QVERIFY(progress);
+        QVERIFY(progress->isVisible());
+        QVERIFY(!progress->isModal());
+        QVERIFY(!dialog_->findChild<QPushButton*>("start")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!messages_.empty(), kBatchTimeoutMs);
+        QVERIFY(!dialog_->findChild<sheafer::ProgressDialog*>());
+        QVERIFY(dialog_->findChild<QPushButton*>("start")->isEnabled());
+    }
+
+    void unreadablePhotoIsSkippedAndReported() {
+        const QString good = dir_->filePath("good.jpg");
+        const QString bad = dir_->filePath("bad.jpg");
+        WritePhoto(good, 50, 30);
+        QFile junk(bad);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a photo");
+        junk.close();
+        const QString missing = dir_->filePath("missing.jpg");
+        photosToAdd_ = {bad, good, missing};
+        click("addFiles");
+        edit("scriptEdit")->setText(kData + "ground3.vys");
+        edit("outputEdit")->setText(dir_->path() + "/");
+        runBatch();
+        QCOMPARE(messages_.size(), 1u);
+        QCOMPARE(messages_[0].icon, QMessageBox::Warning);
+        QCOMPARE(messages_[0].caption, QStringLiteral("Warning..."));
+        QVERIFY2(messages_[0].text.startsWith("2 of 3 files could not be processed:"), qPrintable(messages_[0].text));
+        QVERIFY(messages_[0].text.contains(bad + " (could not be read)"));
+        QVERIFY(messages_[0].text.contains(missing + " (could not be read)"));
+        QVERIFY(!messages_[0].text.contains(good));
+        QCOMPARE(JpegSize(dir_->filePath("output-good.jpg")), QSize(50, 30));
+        QVERIFY(!QFile::exists(dir_->filePath("output-bad.jpg")));
+    }
+
+    void unwritableOutputIsReported() {
+        const QString photo = dir_->filePath("p.jpg");
+        WritePhoto(photo, 20, 20);
+        photosToAdd_ = {photo};
+        click("addFiles");
+        edit("scriptEdit")->setText(kData + "ground3.vys");
+        edit("outputEdit")->setText(dir_->filePath("no/such/folder"));
+        runBatch();
+        QCOMPARE(messages_.size(), 1u);
+        QCOMPARE(messages_[0].icon, QMessageBox::Warning);
+        QCOMPARE(messages_[0].text, "1 of 1 files could not be processed:\n" + photo + " (could not be saved)");
+    }
+
+    void scriptThatDoesNotLoadStopsTheBatch() {
+        const QString photo = dir_->filePath("p.jpg");
+        WritePhoto(photo, 20, 20);
+        photosToAdd_ = {photo};
+        click("addFiles");
+        const QString script = dir_->filePath("none.vys");
+        edit("scriptEdit")->setText(script);
+        edit("outputEdit")->setText(dir_->path());
+        runBatch();
+        expectOnly(QMessageBox::Warning, "Warning...",
+                   qPrintable("The script file \"" + script + "\" could not be loaded; no file was processed."));
+        QVERIFY(!QFile::exists(dir_->filePath("output-p.jpg")));
+    }
+
+    void closingDuringABatchStopsIt() {
+        const QString photo = dir_->filePath("p.jpg");
+        WritePhoto(photo, 160, 160);
+        QStringList photos;
+        for (int i = 0; i < 100; ++i) {
+            photos << dir_->filePath(QStringLiteral("p%1.jpg").arg(i));
+            QVERIFY(QFile::copy(photo, photos.last()));
+        }
+        photosToAdd_ = photos;
+        click("addFiles");
+        edit("scriptEdit")->setText(kData + "inside_the_robot.vys");
+        QVERIFY(QDir(dir_->path()).mkdir("out"));
+        edit("outputEdit")->setText(dir_->filePath("out"));
+        click("start");
+        QVERIFY(dialog_->runner().busy());
+        click("exit");
+        dialog_.reset();  // waits for the photo at hand
+        QVERIFY(messages_.empty());
+        QVERIFY(QDir(dir_->filePath("out")).entryList(QDir::Files).size() < 100);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+private:
+    QLineEdit* edit(const char* name) { return dialog_->findChild<QLineEdit*>(name); }
+
+    void click(const char* name) {
+        auto* button = dialog_->findChild<QPushButton*>(name);
+        QVERIFY2(button, name);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    void runBatch() {
+        click("start");
+        QVERIFY(dialog_->runner().busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!messages_.empty(), kBatchTimeoutMs);
+        QVERIFY(!dialog_->runner().busy());
+    }
+
+    void expectOnly(QMessageBox::Icon icon, const char* caption, const char* text) {
+        QCOMPARE(messages_.size(), 1u);
+        QCOMPARE(messages_[0].icon, icon);
+        QCOMPARE(messages_[0].caption, QString::fromUtf8(caption));
+        QCOMPARE(messages_[0].text, QString::fromUtf8(text));
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<sheafer::BatchDialog> dialog_;
+    std::vector<Message> messages_;
+    QStringList photosToAdd_;
+    QString scriptToChoose_;
+    QString folderToChoose_;
+};
+
+QTEST_MAIN(SheaferTest)
+#include "sheafer_test.moc"
