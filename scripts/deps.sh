@@ -5,8 +5,9 @@ packages=(cmake g++ pkg-config libucl-dev libjpeg62-turbo-dev libgtest-dev libbe
   qt6-base-dev fonts-dejavu-core
   # The vyx tool: command line, PNG and animated WebP.
   libcli11-dev libspng-dev libwebp-dev
-  # Screenshots of the windowed demos: a virtual X server and a grabber.
-  xvfb xauth imagemagick)
+  # Screenshots of the windowed demos: a virtual X server, a window manager,
+  # a grabber and a clicker.
+  xvfb xauth imagemagick openbox xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -211,14 +211,16 @@ void BatchDialog::start() {
     if (VYX_GetVersion() != kExpectedVersion) return;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QStringList photos = inputFiles();
     progress_ = new ProgressDialog(this);
+    progress_->showFile(1, static_cast<int>(photos.size()));
     progress_->show();
     QRect frame = progress_->frameGeometry();
     frame.moveCenter(frameGeometry().center());
     progress_->move(frame.topLeft());
     connect(&runner_, &BatchRunner::progress, progress_, &ProgressDialog::showFile);
     setBusy(true);
-    runner_.start({script, inputFiles(), WithSeparator(output)});
+    runner_.start({script, photos, WithSeparator(output)});
 }
 
 void BatchDialog::batchFinished(const BatchOutcome& outcome) {

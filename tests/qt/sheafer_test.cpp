@@ -231,6 +231,7 @@ private slots:
         auto* progress = dialog_->findChild<sheafer::ProgressDialog*>();
         QVERIFY(progress);
         QVERIFY(progress->isVisible());
+        QCOMPARE(progress->text(), QStringLiteral("Processing file 1 of 2"));
         QVERIFY(!progress->isModal());
         QVERIFY(!dialog_->findChild<QPushButton*>("start")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!messages_.empty(), kBatchTimeoutMs);
