@@ -13,6 +13,10 @@
 namespace vyx::tool {
 namespace {
 
+// zlib level 3 encodes a 2048 x 2048 render three times faster than the
+// default 6, for files about a tenth larger.
+constexpr int kPngCompressionLevel = 3;
+
 struct SpngFree {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
@@ -70,6 +74,7 @@ bool EncodePng(const Image& image, std::vector<uint8_t>& png, std::string& error
     const std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) return error = "out of memory", false;
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, kPngCompressionLevel);
     spng_ihdr ihdr{};
     ihdr.width = static_cast<uint32_t>(image.width);
     ihdr.height = static_cast<uint32_t>(image.height);
