@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <new>
 #include <vector>
 
 #include "engine/vyx.h"
@@ -19,7 +20,12 @@ PhotoResult ProcessPhoto(const QString& photo, const QString& output) {
     if (VYX_GetJPGImageDimensions(path.constData(), &width, &height) != 1 || width <= 0 || height <= 0) {
         return PhotoResult::Unread;
     }
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    std::vector<uint8_t> pixels;
+    try {
+        pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    } catch (const std::bad_alloc&) {
+        return PhotoResult::Unread;  // a size no memory holds
+    }
     if (VYX_LoadJPGImage(path.constData(), pixels.data()) != 1) return PhotoResult::Unread;
     if (VYX_ExecuteScriptOnImage(pixels.data(), width, height) != 1) return PhotoResult::Unread;
     const QByteArray out = QFile::encodeName(output);

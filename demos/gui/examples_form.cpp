@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -119,7 +120,12 @@ std::optional<Report> ScriptOnImage() {
         return Failure(Quoted(kPhoto) + " could not be read.");
     }
     if (VYX_LoadScriptFromFile(kPhotoScript) != 1) return NotRendered(Quoted(kPhotoScript));
-    std::vector<uint8_t> pixels = PixelArray(width, height);
+    std::vector<uint8_t> pixels;
+    try {
+        pixels = PixelArray(width, height);
+    } catch (const std::bad_alloc&) {
+        return Failure(Quoted(kPhoto) + " is too large.");
+    }
     if (VYX_LoadJPGImage(kPhoto, pixels.data()) != 1) return Failure(Quoted(kPhoto) + " could not be read.");
     if (VYX_ExecuteScriptOnImage(pixels.data(), width, height) != 1) return NotRendered(Quoted(kPhotoScript));
     constexpr char kOutput[] = "output_image_file.bmp";
