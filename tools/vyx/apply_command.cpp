@@ -1,4 +1,5 @@
 // vyx apply: one script over many photos, in several worker processes.
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,9 +37,13 @@ bool ParseCount(std::string_view text, uint32_t& value) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+// The cores this process may run on: a Slurm task or a container pinned to a
+// few cores of a big machine gets as many workers as it has cores.
 int DefaultJobs() {
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    return cores > 0 ? static_cast<int>(cores) : 1;
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) return CPU_COUNT(&cores);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
 }
 
 // -o names one file: a single photo, and -o is neither a folder nor ends

@@ -85,7 +85,8 @@ void DefineApply(CLI::App& app, Options& o) {
     app.add_option("-o,--output", o.apply.output, "output folder, or output file for a single photo")
         ->required()
         ->type_name("DIR|FILE");
-    app.add_option("-j,--jobs", o.apply.jobs, "work on N photos at once, in N processes (default: one per core)")
+    app.add_option("-j,--jobs", o.apply.jobs,
+                   "work on N photos at once, in N processes (default: one per core this process may use)")
         ->check(CLI::Range(1, 1024))
         ->type_name("N");
     app.add_option("--format", o.apply.format, "format of the results in DIR (default png)")->type_name("png|jpg|bmp");
