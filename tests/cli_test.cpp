@@ -2,6 +2,7 @@
 // against the library run in this process, their errors, parallel and
 // sharded runs, image files and whole-or-nothing writes.
 #include <gtest/gtest.h>
+#include <spng.h>
 #include <sys/wait.h>
 #include <webp/demux.h>
 
@@ -271,6 +272,50 @@ TEST(CliFiles, PngRoundTripKeepsEveryPixel) {
     Bytes again;
     ASSERT_TRUE(vyx::tool::EncodePng(back, again, error));
     EXPECT_EQ(again, ReadBytes(path));
+    fs::remove(path);
+}
+
+// A PNG of another colour type, as other tools write them.
+Bytes EncodeOtherPng(uint8_t colourType, const Bytes& samples, uint32_t width, uint32_t height) {
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{};
+    ihdr.width = width;
+    ihdr.height = height;
+    ihdr.bit_depth = 8;
+    ihdr.color_type = colourType;
+    spng_set_ihdr(ctx, &ihdr);
+    EXPECT_EQ(spng_encode_image(ctx, samples.data(), samples.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);
+    size_t length = 0;
+    int err = 0;
+    auto* buffer = static_cast<uint8_t*>(spng_get_png_buffer(ctx, &length, &err));
+    Bytes png(buffer, buffer + length);
+    std::free(buffer);
+    spng_ctx_free(ctx);
+    return png;
+}
+
+TEST(CliFiles, PngPhotosOfOtherColourTypes) {
+    const std::string path = ::testing::TempDir() + "vyx_cli_grey_" + std::to_string(getpid()) + ".png";
+    struct Case {
+        uint8_t colourType;
+        Bytes samples;
+        Bytes pixels;  // B, G, R, fourth
+    };
+    const Case cases[] = {
+        {SPNG_COLOR_TYPE_GRAYSCALE, {0, 128, 255}, {0, 0, 0, 0, 128, 128, 128, 0, 255, 255, 255, 0}},
+        // Alpha is not kept: the colours come through as stored.
+        {SPNG_COLOR_TYPE_TRUECOLOR_ALPHA,
+         {10, 20, 30, 0, 40, 50, 60, 128, 70, 80, 90, 255},
+         {30, 20, 10, 0, 60, 50, 40, 0, 90, 80, 70, 0}},
+    };
+    for (const Case& c : cases) {
+        const Bytes png = EncodeOtherPng(c.colourType, c.samples, 3, 1);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+        const Image image = Decode(path);
+        EXPECT_EQ(image.width, 3);
+        EXPECT_EQ(image.pixels, c.pixels) << int(c.colourType);
+    }
     fs::remove(path);
 }
 
