@@ -31,7 +31,9 @@ cmake --build "$work/consumer" >"$work/build.log"
 "$work/consumer/consumer" "$work/b.bmp"
 cmp "$work/a.bmp" "$work/b.bmp"
 
-# The installed tool finds the installed library.
+# The installed tool finds the installed library, and has its man page.
 "$prefix/bin/vyx" --version
+grep -q '^\.SH MANUAL' "$prefix/share/man/man1/vyx.1"
+grep -q 'EXIT STATUS' "$prefix/share/man/man1/vyx.1"
 rm -rf "$work"
 echo "install tree works through pkg-config and find_package"

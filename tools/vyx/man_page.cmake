@@ -1,0 +1,16 @@
+# Writes the vyx(1) man page from `vyx --help`, which is the manual itself.
+# cmake -DVYX=path/to/vyx -DVERSION=x.y.z -DOUT=vyx.1 -P man_page.cmake
+execute_process(COMMAND ${VYX} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "vyx --help failed: ${status}")
+endif()
+# roff: a backslash is written \e, and a line may not start with . or '.
+string(REPLACE "\\" "\\e" help "${help}")
+string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")
+file(WRITE ${OUT} ".TH VYX 1 \"\" \"vyx ${VERSION}\" \"User Commands\"
+.SH NAME
+vyx \\- run VYX image-effect scripts from the shell
+.SH MANUAL
+.nf
+${help}.fi
+")
