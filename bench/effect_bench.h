@@ -25,28 +25,41 @@ inline void FillTestPicture(vyx::Engine& e) {
     }
 }
 
-// `words` replace default words, for effects whose defaults leave the image alone.
-inline void RunEffectBench(benchmark::State& state, int32_t id, bool tileable,
-                           std::initializer_list<std::pair<int, int32_t>> words = {}) {
+// An engine with kSize x kSize buffers whose canvas holds the test picture,
+// or null when the buffers cannot be had (the benchmark is then skipped).
+inline std::unique_ptr<vyx::Engine> MakeBenchEngine(benchmark::State& state) {
     auto e = std::make_unique<vyx::Engine>();
     vyx::BuildLookupTables(e->tables);
     e->bufferCount = 1;
     e->randomMode = 1;
     if (!vyx::AllocateBuffers(*e, kSize, kSize)) {
         state.SkipWithError("no buffers");
-        return;
+        return nullptr;
     }
     FillTestPicture(*e);
-    e->tileable = tileable;
+    return e;
+}
+
+// Runs the record over the engine once per iteration.
+inline void RunRecordBench(benchmark::State& state, vyx::Engine& e, vyx::Record& record) {
     for (auto _ : state) {
-        vyx::Record record = vyx::DefaultRecord(*vyx::FindEffectKind(id));
-        for (auto [index, value] : words) record[index] = value;
-        e->current = &record;
-        vyx::RunEffect(*e, record);
-        benchmark::DoNotOptimize(e->canvas[0]);
+        e.current = &record;
+        vyx::RunEffect(e, record);
+        benchmark::DoNotOptimize(e.canvas[0]);
     }
     state.counters["MP/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSize * kSize / 1e6,
                                                 benchmark::Counter::kIsRate);
+}
+
+// `words` replace default words, for effects whose defaults leave the image alone.
+inline void RunEffectBench(benchmark::State& state, int32_t id, bool tileable,
+                           std::initializer_list<std::pair<int, int32_t>> words = {}) {
+    auto e = MakeBenchEngine(state);
+    if (!e) return;
+    e->tileable = tileable;
+    vyx::Record record = vyx::DefaultRecord(*vyx::FindEffectKind(id));
+    for (auto [index, value] : words) record[index] = value;
+    RunRecordBench(state, *e, record);
 }
 
 }  // namespace vyxbench

@@ -1,7 +1,5 @@
 // Overlay layers and colour streaks at 1024 x 1024 with their default words,
 // in megapixels per second.
-#include <memory>
-
 #include "effect_bench.h"
 
 namespace {
@@ -12,28 +10,15 @@ using vyxbench::RunEffectBench;
 // An image layer carrying a picture of `reference` x `reference` pixels: a
 // plain copy at the canvas's size, resampled at any other.
 void RunImageLayerBench(benchmark::State& state, int32_t id, int reference) {
-    auto e = std::make_unique<vyx::Engine>();
-    vyx::BuildLookupTables(e->tables);
-    e->bufferCount = 1;
-    e->randomMode = 1;
-    if (!vyx::AllocateBuffers(*e, kSize, kSize)) {
-        state.SkipWithError("no buffers");
-        return;
-    }
+    auto e = vyxbench::MakeBenchEngine(state);
+    if (!e) return;
     e->referenceWidth = reference;
     e->referenceHeight = reference;
     vyx::Record record = vyx::DefaultRecord(*vyx::FindEffectKind(id));
     for (int y = 0; y < reference; ++y) {
         for (int x = 0; x < reference; ++x) record.push_back(((x * 7 + y * 3) & 255) | ((x ^ y) & 255) << 8);
     }
-    vyxbench::FillTestPicture(*e);
-    for (auto _ : state) {
-        e->current = &record;
-        vyx::RunEffect(*e, record);
-        benchmark::DoNotOptimize(e->canvas[0]);
-    }
-    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSize * kSize / 1e6,
-                                                benchmark::Counter::kIsRate);
+    vyxbench::RunRecordBench(state, *e, record);
 }
 
 void ImageLayer(benchmark::State& s) { RunImageLayerBench(s, 40, kSize); }

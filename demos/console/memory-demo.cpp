@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "demos/script_bytes.h"
 #include "engine/vyx.h"
 
 namespace {
@@ -15,22 +16,7 @@ constexpr int32_t kExpectedVersion = 0x00322E35;
 constexpr size_t kHeaderBytes = 96;
 constexpr size_t kScriptBytes = kHeaderBytes + 3 + 76 + 24 + 24;
 
-class ScriptWriter {
-public:
-    constexpr void word(int32_t value) {
-        const auto v = static_cast<uint32_t>(value);
-        for (int shift = 0; shift < 32; shift += 8) bytes_[at_++] = static_cast<uint8_t>(v >> shift);
-    }
-    constexpr void text(const char* s, size_t fieldBytes) {
-        for (size_t i = 0; i < fieldBytes; ++i) bytes_[at_++] = *s ? static_cast<uint8_t>(*s++) : 0;
-    }
-    constexpr void byte(uint8_t b) { bytes_[at_++] = b; }
-    constexpr std::array<uint8_t, kScriptBytes> bytes() const { return bytes_; }
-
-private:
-    std::array<uint8_t, kScriptBytes> bytes_{};
-    size_t at_ = 0;
-};
+using ScriptWriter = vyxdemos::ScriptBytes<kScriptBytes>;
 
 constexpr std::array<uint8_t, kScriptBytes> BuildScript() {
     ScriptWriter w;

@@ -1,7 +1,8 @@
 #include "built_in_script.h"
 
 #include <array>
-#include <initializer_list>
+
+#include "demos/script_bytes.h"
 
 namespace vyxdemo {
 namespace {
@@ -10,24 +11,7 @@ constexpr size_t kHeaderBytes = 92;
 constexpr size_t kRecordBytes = 76 + 76 + 32 + 20 + 16 + 24 + 32 + 16 + 24;
 constexpr size_t kScriptBytes = kHeaderBytes + kRecordBytes;
 
-class ScriptWriter {
-public:
-    constexpr void word(int32_t value) {
-        const auto v = static_cast<uint32_t>(value);
-        for (int shift = 0; shift < 32; shift += 8) bytes_[at_++] = static_cast<uint8_t>(v >> shift);
-    }
-    constexpr void words(std::initializer_list<int32_t> values) {
-        for (int32_t v : values) word(v);
-    }
-    constexpr void text(const char* s, size_t fieldBytes) {
-        for (size_t i = 0; i < fieldBytes; ++i) bytes_[at_++] = *s ? static_cast<uint8_t>(*s++) : 0;
-    }
-    constexpr std::array<uint8_t, kScriptBytes> bytes() const { return bytes_; }
-
-private:
-    std::array<uint8_t, kScriptBytes> bytes_{};
-    size_t at_ = 0;
-};
+using ScriptWriter = vyxdemos::ScriptBytes<kScriptBytes>;
 
 constexpr std::array<uint8_t, kScriptBytes> BuildScript() {
     ScriptWriter w;
