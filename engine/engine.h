@@ -59,6 +59,9 @@ struct Engine {
     int32_t currentIndex = 0;
     Record* current = nullptr;
     bool tileable = false;
+    // Each run starts with the full budget; the fuzz targets grant less so
+    // that one input stays quick.
+    int64_t drawingWorkPerRun = kDrawingWorkPerRun;
     int64_t drawingWorkLeft = kDrawingWorkPerRun;
 
     // Shared rendering services.

@@ -7,7 +7,9 @@ packages=(cmake g++ pkg-config libucl-dev libjpeg62-turbo-dev libgtest-dev libbe
   libcli11-dev libspng-dev libwebp-dev
   # Screenshots of the windowed demos: a virtual X server, a window manager,
   # a grabber and a clicker.
-  xvfb xauth imagemagick openbox xdotool)
+  xvfb xauth imagemagick openbox xdotool
+  # The fuzz targets (fuzz/): clang with libFuzzer and the sanitizer runtimes.
+  clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

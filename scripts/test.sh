@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build, then a sanitizer build.
+# Builds and runs every test: a normal build, a sanitizer build, then the
+# fuzz targets, each for a short fixed number of runs over its corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -10,3 +11,7 @@ cmake --build build -j "$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVYX_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs")
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+      -DCMAKE_CXX_COMPILER=clang++-14 -DVYX_FUZZ=ON -DVYX_TESTS=OFF
+cmake --build build-fuzz -j "$jobs" --target fuzz_targets
+(cd build-fuzz && ctest --output-on-failure -j "$jobs")

@@ -1,0 +1,147 @@
+// Writes the seed corpora of the fuzz targets (fuzz/corpus/*): scripts the
+// compiler writes for every effect kind, the demo scripts, one record of every
+// kind with its default words, and small JPEG files of each coding the
+// decoder meets. Run by hand after the formats or the targets change:
+//   build-fuzz/fuzz/make_seeds SOURCE_DIR
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "engine/registry.h"
+#include "engine/vyx.h"
+#include "fuzz/fuzz_support.h"
+#include "script_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// One effect of a kind with its default words, in a script of the given size;
+// image kinds embed `image`, raw or compressed by turns.
+std::string EffectText(const vyx::EffectKind& k, int32_t width, int32_t height, const std::string& image) {
+    std::string t = "header-size 100\nversion 301\nwidth " + std::to_string(width) + "\nheight " +
+                    std::to_string(height) + "\nbuffers 2\nrandom-mode " + std::to_string(k.id % 2) +
+                    "\neffect " + std::string(k.name) + (k.id % 3 ? " tileable" : "") + "\n";
+    if (k.id == 40 || k.id == 47) t += "  image \"" + image + "\"" + (k.id == 47 ? " compressed" : "") + "\n";
+    return t;
+}
+
+void ScriptSeeds(const fs::path& source, const fs::path& images) {
+    const fs::path scripts = source / "fuzz/corpus/script", texts = source / "fuzz/corpus/script_text";
+    for (int32_t id = 1; id <= vyx::kEffectCount; ++id) {
+        const vyx::EffectKind& k = *vyx::FindEffectKind(id);
+        std::vector<uint8_t> vys;
+        std::string error;
+        if (!vyx::tool::CompileScriptText(EffectText(k, 24, 16, "seed.bmp"), "seed", images, vys, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::exit(1);
+        }
+        // Option byte: photo or not, generator, one run or two, photo size.
+        vys.insert(vys.begin(), static_cast<uint8_t>(id * 37));
+        WriteBytes(scripts / (std::string(k.name) + ".vys"), vys);
+        std::ofstream(texts / (std::string(k.name) + ".txt")) << EffectText(k, 4, 4, id % 2 ? "a.bmp" : "a.jpg");
+    }
+    for (const char* demo : {"bricks2", "cords", "volumetric"}) {
+        for (uint8_t options : {0, 1}) {
+            std::vector<uint8_t> vys = ReadBytes(source / "demos/data" / (std::string(demo) + ".vys"));
+            vys.insert(vys.begin(), options);
+            WriteBytes(scripts / (std::string(demo) + "-" + std::to_string(options) + ".vys"), vys);
+        }
+        fs::copy_file(source / "demos/data" / (std::string(demo) + ".txt"), texts / (std::string(demo) + ".txt"),
+                      fs::copy_options::overwrite_existing);
+    }
+}
+
+void RecordSeeds(const fs::path& source) {
+    for (int32_t id = 1; id <= vyx::kEffectCount; ++id) {
+        const vyx::EffectKind& k = *vyx::FindEffectKind(id);
+        std::vector<uint8_t> bytes{static_cast<uint8_t>(id - 1), static_cast<uint8_t>(id * 37), static_cast<uint8_t>(id)};
+        for (int32_t w = 0; w < k.size / 4 - 3; ++w) {
+            for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(k.defaults[w]) >> (8 * i)));
+        }
+        WriteBytes(source / "fuzz/corpus/record" / (std::string(k.name) + ".bin"), bytes);
+    }
+}
+
+struct JpegKind {
+    const char* name;
+    int width, height, components;
+    J_COLOR_SPACE space;
+    bool progressive, subsampled, arithmetic;
+    int restartRows;
+};
+
+void WriteJpeg(const fs::path& path, const JpegKind& kind) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = kind.width;
+    c.image_height = kind.height;
+    c.input_components = kind.components;
+    c.in_color_space = kind.space;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 75, TRUE);
+    if (kind.components == 3 && !kind.subsampled) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
+    if (kind.progressive) jpeg_simple_progression(&c);
+    c.arith_code = kind.arithmetic;
+    c.restart_in_rows = kind.restartRows;
+    jpeg_start_compress(&c, TRUE);
+    const std::vector<uint8_t> picture = vyxfuzz::TestPicture(kind.width, kind.height * kind.components, 5);
+    const size_t rowBytes = static_cast<size_t>(kind.width) * kind.components;
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPLE*>(picture.data() + c.next_scanline * rowBytes);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(f);
+}
+
+void JpegSeeds(const fs::path& source) {
+    const JpegKind kinds[] = {
+        {"baseline-3x2", 3, 2, 3, JCS_RGB, false, false, false, 0},
+        {"subsampled-17x9", 17, 9, 3, JCS_RGB, false, true, false, 0},
+        {"progressive-16x16", 16, 16, 3, JCS_RGB, true, true, false, 0},
+        {"grey-9x5", 9, 5, 1, JCS_GRAYSCALE, false, false, false, 0},
+        {"restarts-24x24", 24, 24, 3, JCS_RGB, false, true, false, 1},
+        {"arithmetic-8x8", 8, 8, 3, JCS_RGB, false, true, true, 0},
+        {"cmyk-4x4", 4, 4, 4, JCS_CMYK, false, false, false, 0},
+    };
+    for (const JpegKind& k : kinds) WriteJpeg(source / "fuzz/corpus/jpeg" / (std::string(k.name) + ".jpg"), k);
+    fs::copy_file(source / "tests/data/truncated.jpg", source / "fuzz/corpus/jpeg/truncated.jpg",
+                  fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) return std::fprintf(stderr, "usage: make_seeds SOURCE_DIR\n"), 2;
+    const fs::path source = argv[1];
+    for (const char* c : {"script", "record", "jpeg", "script_text"}) fs::create_directories(source / "fuzz/corpus" / c);
+    VYX_Initialize();
+    const fs::path images = fs::temp_directory_path() / "vyx-seed-images";
+    fs::create_directories(images);
+    const std::vector<uint8_t> picture = vyxfuzz::TestPicture(24, 16, 7);
+    VYX_SaveBMPImage((images / "seed.bmp").c_str(), picture.data(), 24, 16);
+    ScriptSeeds(source, images);
+    RecordSeeds(source);
+    JpegSeeds(source);
+    return 0;
+}

@@ -1,0 +1,25 @@
+// One effect record with the fuzzer's words, run on a small image, so every
+// effect's hostile words are reached quickly. The input's layout is in
+// record_input.h.
+#include "engine/engine.h"
+#include "fuzz/record_input.h"
+
+namespace {
+
+vyx::Engine& FuzzEngine() {
+    static vyx::Engine* engine = [] {
+        auto* e = new vyx::Engine;
+        vyx::BuildLookupTables(e->tables);
+        return e;
+    }();
+    return *engine;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    vyx::Engine& e = FuzzEngine();
+    vyxfuzz::RunRecordInput(e, data, size, vyxfuzz::kFuzzWorkPerRun);
+    vyx::ReleaseBuffers(e);
+    return 0;
+}

@@ -1,0 +1,61 @@
+// The script text compiler on arbitrary text: no crash, and a text it accepts
+// compiles to a script the loader accepts, whose dump compiles back to the
+// same bytes.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/loader.h"
+#include "engine/vyx.h"
+#include "fuzz/fuzz_support.h"
+#include "script_text.h"
+
+namespace {
+
+std::string imageDir;
+
+// A folder with small images named in the dictionary (a.bmp, a.jpg), so the
+// compiler's image paths are reached too.
+void MakeImageDir() {
+    char pattern[] = "/tmp/vyx-text-fuzz-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    imageDir = pattern;
+    const std::vector<uint8_t> picture = vyxfuzz::TestPicture(4, 4, 3);
+    VYX_SaveBMPImage((imageDir + "/a.bmp").c_str(), picture.data(), 4, 4);
+    VYX_SaveJPGImage((imageDir + "/a.jpg").c_str(), picture.data(), 4, 4);
+}
+
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    VYX_Initialize();
+    MakeImageDir();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::vector<uint8_t> vys;
+    std::string error;
+    if (!vyx::tool::CompileScriptText(text, "fuzz.txt", imageDir, vys, error)) {
+        Require(!error.empty());
+        return 0;
+    }
+    static vyx::Engine* engine = new vyx::Engine;
+    vyx::ScriptBytes in{vys.data(), vys.size(), 0};
+    Require(vyx::LoadScript(*engine, in));
+
+    std::string dumped;
+    Require(vyx::tool::DumpScriptText(vys, dumped, error));
+    std::vector<uint8_t> again;
+    Require(vyx::tool::CompileScriptText(dumped, "dump.txt", imageDir, again, error));
+    Require(again == vys);
+    return 0;
+}

@@ -1,0 +1,48 @@
+// Thousands of load, run and finish cycles through the exported functions
+// leave the heap as they found it. The sanitizer build's LeakSanitizer checks
+// the same cycles for lost blocks when the process ends.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "engine/vyx.h"
+#include "fuzz/script_input.h"
+#include "library_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LibraryCycles : public vyxtest::LibraryTest {};
+
+// The script fuzz target's seeds: every effect kind, and the demo scripts,
+// run on a black canvas and over a photo.
+std::vector<std::vector<uint8_t>> SeedInputs() {
+    std::vector<std::vector<uint8_t>> inputs;
+    for (const auto& entry : fs::directory_iterator(fs::path(VYX_SOURCE_DIR) / "fuzz/corpus/script")) {
+        std::ifstream f(entry.path(), std::ios::binary);
+        inputs.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    return inputs;
+}
+
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+TEST_F(LibraryCycles, ThousandsOfCyclesLeaveTheHeapAsItWas) {
+    const std::vector<std::vector<uint8_t>> inputs = SeedInputs();
+    ASSERT_GE(inputs.size(), 59u);
+    auto round = [&] {
+        for (const std::vector<uint8_t>& input : inputs) vyxfuzz::RunScriptInput(input.data(), input.size());
+    };
+    round();  // containers reach their working capacity
+    const size_t before = HeapInUse();
+    const int rounds = 2000 / static_cast<int>(inputs.size()) + 1;
+    for (int i = 0; i < rounds; ++i) round();
+    EXPECT_EQ(HeapInUse(), before);
+}
+
+}  // namespace
