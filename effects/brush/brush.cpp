@@ -110,21 +110,29 @@ void Stamp(Brush& b, int32_t x, int32_t y) {
     const int32_t radius = tip.radius;
     const int32_t side = 2 * radius;
     const int64_t left = int64_t{x} - radius;  // image column of mask column 0
+    // A clipped stamp visits only the mask rows over the image: one far
+    // outside costs nothing, however large the brush. A row visited whose
+    // span misses the image is work too.
+    int64_t firstRow = 0;
+    int64_t endRow = side;
+    if constexpr (!Wrap) {
+        firstRow = std::max<int64_t>(0, int64_t{radius} - y);
+        endRow = std::min<int64_t>(side, int64_t{height} - y + radius);
+    }
     int64_t work = 1;
-    for (int32_t r = 0; r < side; ++r) {
+    for (int64_t r = firstRow; r < endRow; ++r) {
         int64_t py = int64_t{y} - radius + r;
-        if constexpr (Wrap) {
-            py = WrapCoordinate(py, height);
-        } else if (py < 0 || py >= height) {
-            continue;
-        }
+        if constexpr (Wrap) py = WrapCoordinate(py, height);
         int64_t begin = tip.spans[r].begin;
         int64_t end = tip.spans[r].end;
         if constexpr (!Wrap) {
             begin = std::max(begin, -left);
             end = std::min(end, width - left);
         }
-        if (begin >= end) continue;
+        if (begin >= end) {
+            ++work;
+            continue;
+        }
         work += end - begin;
 
         uint8_t* row = e.scratchA + e.rowOffset[py];
@@ -225,6 +233,17 @@ BrushTip BuildBrush(int32_t radius, float hardness) {
     tip.profile = BuildProfile(tip.radius, hardness);
     BuildMask(tip);
     return tip;
+}
+
+BrushTip BuildBrush(Engine& e, int32_t radius, float hardness) {
+    const int64_t side = 2 * int64_t{std::min(radius, kMaxBrushRadius)};
+    const int64_t cost = side > 2 ? side * side : 0;
+    if (cost > e.drawingWorkLeft) {
+        e.drawingWorkLeft = 0;
+        return BuildBrush(1, hardness);
+    }
+    e.drawingWorkLeft -= cost;
+    return BuildBrush(radius, hardness);
 }
 
 float HardnessFromWord(int32_t word) {

@@ -47,6 +47,10 @@ struct BrushTip {
 // in 0 .. 1 (1 is a hard edge; negative values soften further). Radii of 1 or
 // less stamp single pixels and get no mask.
 BrushTip BuildBrush(int32_t radius, float hardness);
+// The same, with the mask's entries paid from the script run's budget: huge
+// tips in record after record cannot keep a run busy. A run that cannot pay
+// gets a single-pixel tip and nothing left to draw with.
+BrushTip BuildBrush(Engine& e, int32_t radius, float hardness);
 
 // Hardness word in percent read as unsigned: above 100 (negative included) is 100.
 float HardnessFromWord(int32_t word);

@@ -224,7 +224,7 @@ void GridPatterns(Engine& e, int32_t* words) {
     ClampUnsignedAbove(words[3], e.width / 4);
     ClampUnsignedAbove(words[4], e.height / 4);
     BeginBrushEffect(e, words, 7);
-    const BrushTip tip = BuildBrush(words[5], HardnessFromWord(words[11]));
+    const BrushTip tip = BuildBrush(e, words[5], HardnessFromWord(words[11]));
     Brush brush(e, tip, words[12]);
     brush.paint = {255, 255, 255};
     // Without cells there is no pattern; scratch A is still inverted and blended.

@@ -97,7 +97,7 @@ void BrushWalks(Engine& e, int32_t* words) {
     ClampUnsignedAbove(words[5], LargerSide(e));
     BeginBrushEffect(e, words, 11);
     SeedRandom(e, words[3]);
-    const BrushTip tip = BuildBrush(words[7], HardnessFromWord(words[16]));
+    const BrushTip tip = BuildBrush(e, words[7], HardnessFromWord(words[16]));
     Brush brush(e, tip, 1);
 
     const int32_t bound = words[5];
@@ -125,7 +125,7 @@ void BrushWalks(Engine& e, int32_t* words) {
 void BrushDots(Engine& e, int32_t* words) {
     BeginBrushEffect(e, words, 9);
     SeedRandom(e, words[3]);
-    const BrushTip tip = BuildBrush(words[5], HardnessFromWord(words[14]));
+    const BrushTip tip = BuildBrush(e, words[5], HardnessFromWord(words[14]));
     Brush brush(e, tip, 1);
 
     const int32_t margin = words[5];
@@ -143,7 +143,7 @@ void BrushTrees(Engine& e, int32_t* words) {
     ClampUnsignedAbove(words[5], LargerSide(e) - 1);
     BeginBrushEffect(e, words, 12);
     SeedRandom(e, words[3]);
-    const BrushTip tip = BuildBrush(words[8], HardnessFromWord(words[17]));
+    const BrushTip tip = BuildBrush(e, words[8], HardnessFromWord(words[17]));
     Brush brush(e, tip, words[18]);
 
     const int32_t length = words[5];
@@ -172,8 +172,8 @@ void BrushMesh(Engine& e, int32_t* words) {
     if (words[4] != 0) {
         // Both brushes built once: rebuilding them at every point gives the same tips.
         const float hardness = SignedHardnessFromWord(words[11]);
-        const BrushTip lineTip = BuildBrush(words[7], hardness);
-        const BrushTip knotTip = BuildBrush(words[6], hardness);
+        const BrushTip lineTip = BuildBrush(e, words[7], hardness);
+        const BrushTip knotTip = BuildBrush(e, words[6], hardness);
         Brush brush(e, lineTip, words[12]);
         brush.paint = FixedColour(words, 8);
         DrawMesh(brush, lineTip, knotTip, words[4], words[5]);

@@ -75,8 +75,8 @@ void FilledCircle(Brush& b, int32_t x, int32_t y, int32_t r) {
 }
 
 // The frame's brush from the shape effects' words.
-BrushTip ShapeTip(const int32_t* words, int radiusWord, int hardnessWord) {
-    return BuildBrush(words[radiusWord], HardnessFromWord(words[hardnessWord]));
+BrushTip ShapeTip(Engine& e, const int32_t* words, int radiusWord, int hardnessWord) {
+    return BuildBrush(e, words[radiusWord], HardnessFromWord(words[hardnessWord]));
 }
 
 // Strokes, circles and rectangles share their frame: one shape per count,
@@ -85,7 +85,7 @@ template <class DrawShape>
 void DrawShapes(Engine& e, int32_t* words, DrawShape drawShape) {
     BeginBrushEffect(e, words, kOpacity);
     SeedRandom(e, words[kSeed]);
-    const BrushTip tip = ShapeTip(words, kRadius, kHardness);
+    const BrushTip tip = ShapeTip(e, words, kRadius, kHardness);
     Brush brush(e, tip, words[kSpacing]);
     for (int32_t i = 0; i < words[kCount] && !brush.Exhausted(); ++i) {
         brush.Spend(kWorkPerShape);
@@ -147,7 +147,7 @@ void BrushCurves(Engine& e, int32_t* words) {
     ClampUnsignedAbove(words[7], LargerSide(e));
     BeginBrushEffect(e, words, 12);
     SeedRandom(e, words[kSeed]);
-    const BrushTip tip = ShapeTip(words, 8, 17);
+    const BrushTip tip = ShapeTip(e, words, 8, 17);
     Brush brush(e, tip, words[18]);
 
     // Beyond the tables' sizes the curve is not defined; keep the record as written.

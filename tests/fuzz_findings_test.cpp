@@ -1,0 +1,91 @@
+// Inputs the fuzz targets (fuzz/) found, replayed exactly as the targets run
+// them, beside tests that pin each fix.
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+#include "effect_test_support.h"
+#include "effects/brush/brush.h"
+#include "fuzz/record_input.h"
+
+namespace {
+
+std::vector<uint8_t> FromHex(std::string_view hex) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    }
+    return bytes;
+}
+
+struct Finding {
+    const char* what;
+    const char* hex;
+};
+
+// Record-level inputs: id, options, image size, then the record's words.
+const Finding kRecordFindings[] = {
+    // Brush strokes of radius 4096, 600 million of them, on a clipped 1 x 1
+    // image: every stamp looked at all 8192 mask rows for one unit of work.
+    {"clipped huge strokes", "00060028080000562334240000000000000000000700280800005659533200000000"},
+    // The same wrapped: a mask of 67 million entries built, and then stamped
+    // in one go, beyond the run's budget.
+    {"wrapped huge strokes", "00070028080000562334240000000000000000000700280800005659533200000000"},
+};
+
+TEST(FuzzFindings, RecordInputsRunWithinTheirBudget) {
+    auto e = effecttest::MakeEngine(1, 1);
+    for (const Finding& f : kRecordFindings) {
+        SCOPED_TRACE(f.what);
+        const std::vector<uint8_t> input = FromHex(f.hex);
+        vyxfuzz::RunRecordInput(*e, input.data(), input.size(), vyxfuzz::kFuzzWorkPerRun);
+        EXPECT_LE(e->drawingWorkLeft, vyxfuzz::kFuzzWorkPerRun);
+    }
+}
+
+class BrushWork : public ::testing::Test {
+protected:
+    std::unique_ptr<vyx::Engine> e = effecttest::MakeEngine(8, 8);
+};
+
+TEST_F(BrushWork, ClippedStampPaysForEveryMaskRowOverTheImage) {
+    const vyx::BrushTip tip = vyx::BuildBrush(4096, 0.5f);
+    vyx::Brush b(*e, tip, 1);
+    b.workLeft = 1000;
+    vyx::StampBrushClipped(b, 4, -100000);  // no row over the image: nothing visited
+    EXPECT_EQ(b.workLeft, 999);
+    vyx::StampBrushClipped(b, -100000, 4);  // all 8 rows visited, no column inside
+    EXPECT_EQ(b.workLeft, 999 - 9);
+    EXPECT_TRUE(effecttest::Lit(*e, e->scratchA).empty());
+}
+
+TEST_F(BrushWork, TipMasksArePaidFromTheRunsBudget) {
+    e->drawingWorkLeft = 1000;
+    const vyx::BrushTip small = vyx::BuildBrush(*e, 10, 0.5f);
+    EXPECT_EQ(small.radius, 10);
+    EXPECT_EQ(e->drawingWorkLeft, 1000 - 20 * 20);
+    const vyx::BrushTip pixel = vyx::BuildBrush(*e, 1, 0.5f);  // no mask, no charge
+    EXPECT_EQ(e->drawingWorkLeft, 600);
+    // A mask beyond what is left ends the run's drawing.
+    const vyx::BrushTip huge = vyx::BuildBrush(*e, 4096, 0.5f);
+    EXPECT_EQ(huge.radius, 1);
+    EXPECT_EQ(e->drawingWorkLeft, 0);
+}
+
+TEST_F(BrushWork, EffectWhoseMaskTheRunCannotPayDrawsNothing) {
+    for (int32_t id : {1, 2, 3}) {  // strokes, circles, rectangles: radius in word 7
+        SCOPED_TRACE(id);
+        vyx::Record r = effecttest::RecordOf(id, {{7, 4096}});
+        e->drawingWorkLeft = 1 << 20;
+        effecttest::Run(*e, r, true);
+        EXPECT_EQ(e->drawingWorkLeft, 0);
+        EXPECT_TRUE(effecttest::Lit(*e, e->canvas).empty());
+        // With the budget to pay for it, the same record draws.
+        e->drawingWorkLeft = vyx::kDrawingWorkPerRun;
+        effecttest::Run(*e, r, true);
+        EXPECT_FALSE(effecttest::Lit(*e, e->canvas).empty());
+    }
+}
+
+}  // namespace
