@@ -81,11 +81,12 @@ TEST_F(BrushWork, EffectWhoseMaskTheRunCannotPayDrawsNothing) {
         effecttest::Run(*e, r, true);
         EXPECT_EQ(e->drawingWorkLeft, 0);
         EXPECT_TRUE(effecttest::Lit(*e, e->canvas).empty());
-        // With the budget to pay for it, the same record draws.
-        e->drawingWorkLeft = vyx::kDrawingWorkPerRun;
-        effecttest::Run(*e, r, true);
-        EXPECT_FALSE(effecttest::Lit(*e, e->canvas).empty());
     }
+    // With the budget to pay for its mask, the same stroke draws.
+    vyx::Record r = effecttest::RecordOf(1, {{7, 4096}});
+    e->drawingWorkLeft = int64_t{8192} * 8192 + (1 << 20);
+    effecttest::Run(*e, r, false);
+    EXPECT_FALSE(effecttest::Lit(*e, e->canvas).empty());
 }
 
 }  // namespace

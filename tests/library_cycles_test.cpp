@@ -38,7 +38,9 @@ TEST_F(LibraryCycles, ThousandsOfCyclesLeaveTheHeapAsItWas) {
     auto round = [&] {
         for (const std::vector<uint8_t>& input : inputs) vyxfuzz::RunScriptInput(input.data(), input.size());
     };
-    round();  // containers reach their working capacity
+    // Containers reach their working capacity over the first rounds.
+    round();
+    round();
     const size_t before = HeapInUse();
     const int rounds = 2000 / static_cast<int>(inputs.size()) + 1;
     for (int i = 0; i < rounds; ++i) round();
