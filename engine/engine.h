@@ -3,11 +3,13 @@
 #include "tooling.h"
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "compositor.h"
 #include "random.h"
 #include "tables.h"
+#include "workers.h"
 
 namespace vyx {
 
@@ -69,6 +71,12 @@ struct Engine {
     LookupTables tables;
     Blend blend;
     uint8_t* compositeTarget = nullptr;
+
+    // Worker threads: 0 until first needed, then VYX_THREADS or one per core.
+    // Work of fewer pixels than minParallelPixels stays on the caller's thread.
+    int32_t threads = 0;
+    int64_t minParallelPixels = int64_t{1} << 16;
+    std::unique_ptr<WorkerPool> workers;
 
     Engine() = default;
     Engine(const Engine&) = delete;

@@ -51,8 +51,8 @@ bool ExecuteScriptOnImage(Engine& e, uint8_t* pixels, int32_t width, int32_t hei
             ReleaseBuffers(e);
         }
     } endOfRun{e};
+    // The layers are fresh from the allocation, already zero.
     std::memcpy(e.canvas, pixels, e.imageBytes);
-    ClearLayers(e);
     RunEffectList(e);
     std::memcpy(pixels, e.canvas, e.imageBytes);
     return true;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build and test dependencies on Debian; installs only what is missing.
+# --bench adds the tools bench/compare.sh measures against and plots with.
 set -euo pipefail
 packages=(cmake g++ pkg-config libucl-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev
   qt6-base-dev fonts-dejavu-core
@@ -10,6 +11,9 @@ packages=(cmake g++ pkg-config libucl-dev libjpeg62-turbo-dev libgtest-dev libbe
   xvfb xauth imagemagick openbox xdotool
   # The fuzz targets (fuzz/): clang with libFuzzer and the sanitizer runtimes.
   clang-14 libclang-rt-14-dev)
+if [ "${1:-}" = --bench ]; then
+  packages+=(libvips-tools hyperfine gnuplot-nox)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -123,7 +123,8 @@ void FillPicture(vyx::Engine& e, uint8_t* buffer, uint32_t salt) {
     for (int y = 0; y < e.height; ++y) {
         uint32_t* row = e.pixelRow(buffer, y);
         for (int x = 0; x < e.width; ++x) {
-            const uint32_t h = (static_cast<uint32_t>(x) * 0x9E3779B1u) ^ (static_cast<uint32_t>(y) * 0x85EBCA77u) ^ salt;
+            const uint32_t h =
+                (static_cast<uint32_t>(x) * 0x9E3779B1u) ^ (static_cast<uint32_t>(y) * 0x85EBCA77u) ^ salt;
             const uint32_t smooth = ((x * 5 + y * 3) & 255) | (((x * y) >> 3 & 255) << 8) | (((x ^ y) * 7 & 255) << 16);
             row[x] = (x + y) % 7 == 0 ? h * 0xC2B2AE3Du : smooth | (h & 0xFF000000u);
         }
@@ -141,9 +142,12 @@ vyx::Record RecordFor(int32_t id, const Words& words) {
     return r;
 }
 
-// Runs the script over the picture and hashes the canvas and both layers.
-uint64_t Render(const Script& script, bool tileable) {
+// Runs the script over the picture on `threads` threads, every effect's rows
+// split however small, and hashes the canvas and both layers.
+uint64_t Render(const Script& script, bool tileable, int32_t threads = 1) {
     auto e = effecttest::MakeEngine(kWidth, kHeight);
+    e->threads = threads;
+    e->minParallelPixels = 0;
     vyx::ReleaseBuffers(*e);
     e->bufferCount = 2;
     EXPECT_TRUE(vyx::AllocateBuffers(*e, kWidth, kHeight));
@@ -204,6 +208,19 @@ TEST(RenderSet, ImagesMatchStoredHashes) {
         }
     }
     if (write) std::ofstream(kHashFile) << out.str();
+}
+
+// Three and four threads split the 77 rows into bands of different sizes.
+TEST(RenderSet, ImagesDoNotDependOnThreadCount) {
+    for (const Script& s : AllScripts()) {
+        for (bool tileable : {false, true}) {
+            const uint64_t one = Render(s, tileable, 1);
+            for (int32_t threads : {3, 4}) {
+                EXPECT_EQ(Render(s, tileable, threads), one) << s.name << (tileable ? " tiled" : " clipped") << ", "
+                                                             << threads << " threads";
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "../../engine/engine.h"
+#include "../../engine/workers.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -118,9 +119,10 @@ float BulgeExponent(Engine& e, const int32_t* words) {
     return static_cast<float>(static_cast<double>(steps) * unit);
 }
 
-// Turns the cell about its centre, by the full angle there and not at all at the rim.
-void SwirlCell(Engine& e, const Source& source, const Cell& c, float angle) {
-    for (int32_t y = c.ys; y < c.ye; ++y) {
+// Turns rows [ys, ye) of the cell about its centre, by the full angle there
+// and not at all at the rim.
+void SwirlCell(Engine& e, const Source& source, const Cell& c, float angle, int32_t ys, int32_t ye) {
+    for (int32_t y = ys; y < ye; ++y) {
         uint8_t* row = e.canvas + e.rowOffset[y];
         const double v = (y - static_cast<double>(c.cy)) * c.sy;
         const double vv = v * v;
@@ -139,9 +141,10 @@ void SwirlCell(Engine& e, const Source& source, const Cell& c, float angle) {
     }
 }
 
-// Moves every pixel of the ellipse radially: it samples m times its offset.
-void BulgeCell(Engine& e, const Source& source, const Cell& c, float exponent) {
-    for (int32_t y = c.ys; y < c.ye; ++y) {
+// Moves every pixel of the ellipse, in rows [ys, ye), radially: it samples m
+// times its offset.
+void BulgeCell(Engine& e, const Source& source, const Cell& c, float exponent, int32_t ys, int32_t ye) {
+    for (int32_t y = ys; y < ye; ++y) {
         uint8_t* row = e.canvas + e.rowOffset[y];
         const float v = static_cast<float>((y - static_cast<double>(c.cy)) * c.sy);
         const double vv = static_cast<double>(v) * v;
@@ -158,7 +161,7 @@ void BulgeCell(Engine& e, const Source& source, const Cell& c, float exponent) {
 }
 
 using StrengthRule = float (*)(Engine&, const int32_t*);
-using CellDistortion = void (*)(Engine&, const Source&, const Cell&, float);
+using CellDistortion = void (*)(Engine&, const Source&, const Cell&, float, int32_t, int32_t);
 
 void DistortCells(Engine& e, int32_t* words, StrengthRule strength, CellDistortion distort) {
     ClampUnsignedAbove(words[kColumns], e.width / 16);
@@ -175,7 +178,11 @@ void DistortCells(Engine& e, int32_t* words, StrengthRule strength, CellDistorti
             // Empty cells take their draws too.
             const float s = strength(e, words);
             const Cell cell = CellAt(e, xb, yb, cw, ch);
-            if (!IsEmpty(cell)) distort(e, source, cell, s);
+            if (IsEmpty(cell)) continue;
+            // Cells do not overlap and read only the copy: their rows split freely.
+            ParallelRows(e, cell.ye - cell.ys, cell.xe - cell.xs, [&](int32_t begin, int32_t end) {
+                distort(e, source, cell, s, cell.ys + begin, cell.ys + end);
+            });
         }
     }
 }

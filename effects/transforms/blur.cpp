@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../engine/engine.h"
+#include "../../engine/workers.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -164,18 +165,20 @@ template <typename Sum>
 void AverageSamples(Engine& e, const std::vector<int32_t>& dx, const std::vector<int32_t>& dy) {
     const int32_t height = e.height;
     const auto n = static_cast<int32_t>(dx.size());
-    std::vector<Sum> sums(4 * static_cast<size_t>(e.width));
     const DividerFor<Sum> divide(static_cast<uint32_t>(n));
-    for (int32_t y = 0; y < height; ++y) {
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int32_t k = 0; k < n; ++k) {
-            int32_t row = y + dy[k];
-            if (row < 0) row = e.tileable ? row + height : 0;
-            if (row >= height) row = e.tileable ? row - height : height - 1;
-            AddShiftedRow(sums.data(), e.scratchA + e.rowOffset[row], e.width, dx[k], e.tileable);
+    ParallelRows(e, height, int64_t{e.width} * n, [&](int32_t begin, int32_t end) {
+        std::vector<Sum> sums(4 * static_cast<size_t>(e.width));
+        for (int32_t y = begin; y < end; ++y) {
+            std::fill(sums.begin(), sums.end(), 0);
+            for (int32_t k = 0; k < n; ++k) {
+                int32_t row = y + dy[k];
+                if (row < 0) row = e.tileable ? row + height : 0;
+                if (row >= height) row = e.tileable ? row - height : height - 1;
+                AddShiftedRow(sums.data(), e.scratchA + e.rowOffset[row], e.width, dx[k], e.tileable);
+            }
+            StoreAverages(e.canvas + e.rowOffset[y], sums.data(), e.scratchA + e.rowOffset[y], e.width, divide);
         }
-        StoreAverages(e.canvas + e.rowOffset[y], sums.data(), e.scratchA + e.rowOffset[y], e.width, divide);
-    }
+    });
 }
 
 // ---- Box blur ----
@@ -230,23 +233,25 @@ void BoxRows(Engine& e, int32_t radius, uint32_t divisor) {
     const int32_t width = e.width;
     const std::vector<WindowCount> first = FirstWindow(radius, width, e.tileable);
     const WindowSteps steps = SlideWindow(radius, width, e.tileable);
-    std::vector<Sum> sums(4 * static_cast<size_t>(width));
     const DividerFor<Sum> divide(divisor);
-    for (int32_t y = 0; y < e.height; ++y) {
-        const uint8_t* in = e.canvas + e.rowOffset[y];
-        Sum s[4] = {0, 0, 0, 0};
-        for (const WindowCount& w : first) {
-            for (int c = 0; c < 4; ++c) s[c] = static_cast<Sum>(s[c] + w.count * in[4 * w.index + c]);
+    ParallelRows(e, e.height, width, [&](int32_t begin, int32_t end) {
+        std::vector<Sum> sums(4 * static_cast<size_t>(width));
+        for (int32_t y = begin; y < end; ++y) {
+            const uint8_t* in = e.canvas + e.rowOffset[y];
+            Sum s[4] = {0, 0, 0, 0};
+            for (const WindowCount& w : first) {
+                for (int c = 0; c < 4; ++c) s[c] = static_cast<Sum>(s[c] + w.count * in[4 * w.index + c]);
+            }
+            for (int32_t x = 0;;) {
+                for (int c = 0; c < 4; ++c) sums[4 * x + c] = s[c];
+                if (++x == width) break;
+                const uint8_t* enter = in + 4 * steps.enter[x];
+                const uint8_t* leave = in + 4 * steps.leave[x];
+                for (int c = 0; c < 4; ++c) s[c] = static_cast<Sum>(s[c] + enter[c] - leave[c]);
+            }
+            StoreAverages(e.scratchA + e.rowOffset[y], sums.data(), in, width, divide);
         }
-        for (int32_t x = 0;;) {
-            for (int c = 0; c < 4; ++c) sums[4 * x + c] = s[c];
-            if (++x == width) break;
-            const uint8_t* enter = in + 4 * steps.enter[x];
-            const uint8_t* leave = in + 4 * steps.leave[x];
-            for (int c = 0; c < 4; ++c) s[c] = static_cast<Sum>(s[c] + enter[c] - leave[c]);
-        }
-        StoreAverages(e.scratchA + e.rowOffset[y], sums.data(), in, width, divide);
-    }
+    });
 }
 
 // Narrow windows along the rows: each of the window's few pixels is added as
@@ -256,16 +261,19 @@ void BoxRowsDirect(Engine& e, int32_t radius) {
     const int32_t width = e.width;
     const int32_t u = radius + 1;
     const HalfWordDivider divide(2 * static_cast<uint32_t>(u));
-    std::vector<uint32_t> line(width + 2 * static_cast<size_t>(u));
-    std::vector<uint16_t> sums(4 * static_cast<size_t>(width));
-    for (int32_t y = 0; y < e.height; ++y) {
-        const uint32_t* in = e.pixelRow(e.canvas, y);
-        LayOutRow(in, width, u, e.tileable, line.data());
-        std::fill(sums.begin(), sums.end(), 0);
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(line.data());
-        for (int32_t t = 0; t < 2 * u; ++t) AddRun(sums.data(), bytes + 4 * t, width);
-        StoreAverages(e.scratchA + e.rowOffset[y], sums.data(), reinterpret_cast<const uint8_t*>(in), width, divide);
-    }
+    ParallelRows(e, e.height, int64_t{width} * 2 * u, [&](int32_t begin, int32_t end) {
+        std::vector<uint32_t> line(width + 2 * static_cast<size_t>(u));
+        std::vector<uint16_t> sums(4 * static_cast<size_t>(width));
+        for (int32_t y = begin; y < end; ++y) {
+            const uint32_t* in = e.pixelRow(e.canvas, y);
+            LayOutRow(in, width, u, e.tileable, line.data());
+            std::fill(sums.begin(), sums.end(), 0);
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(line.data());
+            for (int32_t t = 0; t < 2 * u; ++t) AddRun(sums.data(), bytes + 4 * t, width);
+            StoreAverages(e.scratchA + e.rowOffset[y], sums.data(), reinterpret_cast<const uint8_t*>(in), width,
+                          divide);
+        }
+    });
 }
 
 // Down the columns, all of a row at once: scratch A -> canvas.
@@ -341,31 +349,38 @@ std::vector<Tap> GaussianTaps(int32_t radius, int32_t strength, uint32_t& total)
 void GaussianRows(Engine& e, int32_t radius, const std::vector<Tap>& taps, const WordDivider& divide) {
     const int32_t width = e.width;
     const int32_t u = radius + 1;
-    std::vector<uint32_t> line(width + 2 * static_cast<size_t>(u));
-    std::vector<uint32_t> sums(4 * static_cast<size_t>(width));
-    for (int32_t y = 0; y < e.height; ++y) {
-        const uint32_t* in = e.pixelRow(e.canvas, y);
-        LayOutRow(in, width, u, e.tileable, line.data());
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(line.data());
-        std::fill(sums.begin(), sums.end(), 0);
-        for (const Tap& tap : taps) AddWeighted(sums.data(), bytes + 4 * tap.offset, tap.weight, 4 * width);
-        StoreAverages(e.scratchA + e.rowOffset[y], sums.data(), reinterpret_cast<const uint8_t*>(in), width, divide);
-    }
+    const auto work = static_cast<int64_t>(width * taps.size());
+    ParallelRows(e, e.height, work, [&](int32_t begin, int32_t end) {
+        std::vector<uint32_t> line(width + 2 * static_cast<size_t>(u));
+        std::vector<uint32_t> sums(4 * static_cast<size_t>(width));
+        for (int32_t y = begin; y < end; ++y) {
+            const uint32_t* in = e.pixelRow(e.canvas, y);
+            LayOutRow(in, width, u, e.tileable, line.data());
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(line.data());
+            std::fill(sums.begin(), sums.end(), 0);
+            for (const Tap& tap : taps) AddWeighted(sums.data(), bytes + 4 * tap.offset, tap.weight, 4 * width);
+            StoreAverages(e.scratchA + e.rowOffset[y], sums.data(), reinterpret_cast<const uint8_t*>(in), width,
+                          divide);
+        }
+    });
 }
 
 // Down the columns, all of a row at once: scratch A -> canvas.
 void GaussianColumns(Engine& e, int32_t radius, const std::vector<Tap>& taps, const WordDivider& divide) {
     const int32_t width = e.width;
     const int32_t u = radius + 1;
-    std::vector<uint32_t> sums(4 * static_cast<size_t>(width));
-    for (int32_t y = 0; y < e.height; ++y) {
-        std::fill(sums.begin(), sums.end(), 0);
-        for (const Tap& tap : taps) {
-            const int32_t row = EdgeIndex(static_cast<int64_t>(y) - u + tap.offset, e.height, e.tileable);
-            AddWeighted(sums.data(), e.scratchA + e.rowOffset[row], tap.weight, 4 * width);
+    const auto work = static_cast<int64_t>(width * taps.size());
+    ParallelRows(e, e.height, work, [&](int32_t begin, int32_t end) {
+        std::vector<uint32_t> sums(4 * static_cast<size_t>(width));
+        for (int32_t y = begin; y < end; ++y) {
+            std::fill(sums.begin(), sums.end(), 0);
+            for (const Tap& tap : taps) {
+                const int32_t row = EdgeIndex(static_cast<int64_t>(y) - u + tap.offset, e.height, e.tileable);
+                AddWeighted(sums.data(), e.scratchA + e.rowOffset[row], tap.weight, 4 * width);
+            }
+            StoreAverages(e.canvas + e.rowOffset[y], sums.data(), e.scratchA + e.rowOffset[y], width, divide);
         }
-        StoreAverages(e.canvas + e.rowOffset[y], sums.data(), e.scratchA + e.rowOffset[y], width, divide);
-    }
+    });
 }
 
 void GaussianBlur(Engine& e, int32_t radius, int32_t strength) {
@@ -386,19 +401,21 @@ void MedianDenoise(Engine& e, int32_t*) {
     if (!e.canvas) return;
     CopyCanvasToScratch(e);
     const int32_t rowBytes = 4 * e.width;
-    for (int32_t y = 0; y < e.height; ++y) {
-        const uint8_t* src = e.scratchA + e.rowOffset[y];
-        const uint8_t* up = e.scratchA + e.rowOffset[y == 0 ? e.height - 1 : y - 1];
-        const uint8_t* down = e.scratchA + e.rowOffset[y + 1 == e.height ? y : y + 1];
-        uint8_t* out = e.canvas + e.rowOffset[y];
-        int32_t begin = 0;
-        if (y == 0) {
-            for (int c = 0; c < 4; ++c) out[c] = Median5(src[c], down[c], up[c], src[c + 4], src[c]);
-            begin = 4;
+    ParallelRows(e, e.height, e.width, [&](int32_t first, int32_t last) {
+        for (int32_t y = first; y < last; ++y) {
+            const uint8_t* src = e.scratchA + e.rowOffset[y];
+            const uint8_t* up = e.scratchA + e.rowOffset[y == 0 ? e.height - 1 : y - 1];
+            const uint8_t* down = e.scratchA + e.rowOffset[y + 1 == e.height ? y : y + 1];
+            uint8_t* out = e.canvas + e.rowOffset[y];
+            int32_t begin = 0;
+            if (y == 0) {
+                for (int c = 0; c < 4; ++c) out[c] = Median5(src[c], down[c], up[c], src[c + 4], src[c]);
+                begin = 4;
+            }
+            MedianBytes(out, src, down, up, begin, rowBytes);
+            RestoreFourthBytes(out, src, e.width);
         }
-        MedianBytes(out, src, down, up, begin, rowBytes);
-        RestoreFourthBytes(out, src, e.width);
-    }
+    });
 }
 
 // The sum over the 2L samples of every pixel is built row by row: each

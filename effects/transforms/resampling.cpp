@@ -10,6 +10,7 @@
 
 #include "../brush/brush.h"
 #include "../effects.h"
+#include "../../engine/workers.h"
 
 namespace vyx {
 namespace {
@@ -33,21 +34,65 @@ void ZoomNearest(Engine& e, int32_t percent, int32_t shiftX, int32_t shiftY, int
     const int32_t width = source.width;
     const uint32_t step = static_cast<uint32_t>(6553600 / percent);
     const uint32_t xStart = static_cast<uint32_t>(FixedStart(static_cast<int32_t>(step), shiftX, width, zoomedW));
-    uint32_t sy = static_cast<uint32_t>(FixedStart(static_cast<int32_t>(step), shiftY, source.height, zoomedH));
-    for (int32_t y = 0; y < source.height; ++y, sy += step) {
-        uint32_t* out = e.pixelRow(e.canvas, y);
-        const int32_t row = static_cast<int32_t>(sy) >> 16;
-        if (row < 0 || row >= source.height) {
-            std::fill(out, out + width, 0u);
-            continue;
+    const auto yStart =
+        static_cast<uint32_t>(FixedStart(static_cast<int32_t>(step), shiftY, source.height, zoomedH));
+    ParallelRows(e, source.height, width, [&](int32_t begin, int32_t end) {
+        // Row y's position, as y steps from the start would leave it.
+        uint32_t sy = yStart + static_cast<uint32_t>(begin) * step;
+        for (int32_t y = begin; y < end; ++y, sy += step) {
+            uint32_t* out = e.pixelRow(e.canvas, y);
+            const int32_t row = static_cast<int32_t>(sy) >> 16;
+            if (row < 0 || row >= source.height) {
+                std::fill(out, out + width, 0u);
+                continue;
+            }
+            const uint32_t* in = source.Row(row);
+            uint32_t sx = xStart;
+            for (int32_t x = 0; x < width; ++x, sx += step) {
+                const uint32_t column = static_cast<uint32_t>(static_cast<int32_t>(sx) >> 16);
+                out[x] = column < static_cast<uint32_t>(width) ? in[column] : 0u;
+            }
         }
-        const uint32_t* in = source.Row(row);
-        uint32_t sx = xStart;
-        for (int32_t x = 0; x < width; ++x, sx += step) {
-            const uint32_t column = static_cast<uint32_t>(static_cast<int32_t>(sx) >> 16);
-            out[x] = column < static_cast<uint32_t>(width) ? in[column] : 0u;
+    });
+}
+
+// One row of the bilinear zoom, at source row position v.
+void ZoomBilinearRow(Engine& e, const SourceImage& source, int32_t y, float v, const std::vector<float>& across,
+                     const std::vector<Split>& columns) {
+    const int32_t width = source.width;
+    const auto inside = [width](Split column) {
+        return static_cast<uint32_t>(column.whole) < static_cast<uint32_t>(width - 1);
+    };
+    uint32_t* out = e.pixelRow(e.canvas, y);
+    const SourceRows rows = RowsOrBlack(source, v);
+    const auto neighbours = [&rows](Split column) {
+        const uint32_t* top = rows.top + column.whole;
+        const uint32_t* bottom = rows.bottom + column.whole;
+        return Neighbours{top[0], top[1], bottom[0], bottom[1], column.fraction, rows.fy};
+    };
+    const auto one = [&](int32_t x) {
+        if (rows.top && rows.bottom && inside(columns[x])) {
+            const Neighbours n = neighbours(columns[x]);
+            StoreColour(out + x, BlendNeighbours(n.p00, n.p10, n.p01, n.p11, n.fx, n.fy));
+        } else {
+            StoreColour(out + x, SampleRowOrBlackAnywhere(source, rows, across[x]));
+        }
+    };
+    int32_t x = 0;
+    if (rows.top && rows.bottom) {
+        // Two pixels per blend where both sample inside.
+        for (; x + 1 < width; x += 2) {
+            if (inside(columns[x]) && inside(columns[x + 1])) {
+                const uint64_t pair = BlendPair(neighbours(columns[x]), neighbours(columns[x + 1]));
+                StoreColour(out + x, static_cast<uint32_t>(pair));
+                StoreColour(out + x + 1, static_cast<uint32_t>(pair >> 32));
+            } else {
+                one(x);
+                one(x + 1);
+            }
         }
     }
+    for (; x < width; ++x) one(x);
 }
 
 // Bilinear zoom: positions advance by running single-precision additions.
@@ -70,42 +115,16 @@ void ZoomBilinear(Engine& e, int32_t percent, int32_t shiftX, int32_t shiftY, in
         across[x] = u;
         columns[x] = IsNear(u) ? SplitNear(u) : Split{-1, 0};
     }
-    const auto inside = [width](Split column) {
-        return static_cast<uint32_t>(column.whole) < static_cast<uint32_t>(width - 1);
-    };
+    // Row positions are running sums too: summed first, in order.
+    std::vector<float> down(static_cast<size_t>(source.height));
     float v = start(shiftY, source.height, zoomedH);
-    for (int32_t y = 0; y < source.height; ++y, v += ds) {
-        uint32_t* out = e.pixelRow(e.canvas, y);
-        const SourceRows rows = RowsOrBlack(source, v);
-        const auto neighbours = [&rows](Split column) {
-            const uint32_t* top = rows.top + column.whole;
-            const uint32_t* bottom = rows.bottom + column.whole;
-            return Neighbours{top[0], top[1], bottom[0], bottom[1], column.fraction, rows.fy};
-        };
-        const auto one = [&](int32_t x) {
-            if (rows.top && rows.bottom && inside(columns[x])) {
-                const Neighbours n = neighbours(columns[x]);
-                StoreColour(out + x, BlendNeighbours(n.p00, n.p10, n.p01, n.p11, n.fx, n.fy));
-            } else {
-                StoreColour(out + x, SampleRowOrBlackAnywhere(source, rows, across[x]));
-            }
-        };
-        int32_t x = 0;
-        if (rows.top && rows.bottom) {
-            // Two pixels per blend where both sample inside.
-            for (; x + 1 < width; x += 2) {
-                if (inside(columns[x]) && inside(columns[x + 1])) {
-                    const uint64_t pair = BlendPair(neighbours(columns[x]), neighbours(columns[x + 1]));
-                    StoreColour(out + x, static_cast<uint32_t>(pair));
-                    StoreColour(out + x + 1, static_cast<uint32_t>(pair >> 32));
-                } else {
-                    one(x);
-                    one(x + 1);
-                }
-            }
-        }
-        for (; x < width; ++x) one(x);
+    for (float& position : down) {
+        position = v;
+        v += ds;
     }
+    ParallelRows(e, source.height, width, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) ZoomBilinearRow(e, source, y, down[y], across, columns);
+    });
 }
 
 // The rotation's sine and cosine times 100 / zoom percent, quantised to
@@ -232,31 +251,33 @@ void RotateExactly(Engine& e, RotationFactors f, float cx, float cy) {
     const double sinK = f.sinK;
     const __m128d stepU = _mm_set1_pd(4 * cosK);
     const __m128d stepV = _mm_set1_pd(4 * sinK);
-    for (int32_t y = 0; y < source.height; ++y) {
-        const double dy = y - static_cast<double>(cy);
-        double u = -static_cast<double>(cx) * cosK - dy * sinK + cx;
-        double v = dy * cosK - static_cast<double>(cx) * sinK + cy;
-        uint32_t* out = e.pixelRow(e.canvas, y);
-        int32_t x = 0;
-        if (width >= 4) {
-            __m128d u01 = _mm_set_pd(u + cosK, u);
-            __m128d u23 = _mm_set_pd(u + 3 * cosK, u + 2 * cosK);
-            __m128d v01 = _mm_set_pd(v + sinK, v);
-            __m128d v23 = _mm_set_pd(v + 3 * sinK, v + 2 * sinK);
-            for (; x + 4 <= width; x += 4) {
-                SampleFour(source, ToSingle(u01, u23), ToSingle(v01, v23), false, out + x);
-                u01 = _mm_add_pd(u01, stepU);
-                u23 = _mm_add_pd(u23, stepU);
-                v01 = _mm_add_pd(v01, stepV);
-                v23 = _mm_add_pd(v23, stepV);
+    ParallelRows(e, source.height, width, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            const double dy = y - static_cast<double>(cy);
+            double u = -static_cast<double>(cx) * cosK - dy * sinK + cx;
+            double v = dy * cosK - static_cast<double>(cx) * sinK + cy;
+            uint32_t* out = e.pixelRow(e.canvas, y);
+            int32_t x = 0;
+            if (width >= 4) {
+                __m128d u01 = _mm_set_pd(u + cosK, u);
+                __m128d u23 = _mm_set_pd(u + 3 * cosK, u + 2 * cosK);
+                __m128d v01 = _mm_set_pd(v + sinK, v);
+                __m128d v23 = _mm_set_pd(v + 3 * sinK, v + 2 * sinK);
+                for (; x + 4 <= width; x += 4) {
+                    SampleFour(source, ToSingle(u01, u23), ToSingle(v01, v23), false, out + x);
+                    u01 = _mm_add_pd(u01, stepU);
+                    u23 = _mm_add_pd(u23, stepU);
+                    v01 = _mm_add_pd(v01, stepV);
+                    v23 = _mm_add_pd(v23, stepV);
+                }
+                u = _mm_cvtsd_f64(u01);
+                v = _mm_cvtsd_f64(v01);
             }
-            u = _mm_cvtsd_f64(u01);
-            v = _mm_cvtsd_f64(v01);
+            for (; x < width; ++x, u += cosK, v += sinK) {
+                BilinearOrBlack(source, static_cast<float>(u), static_cast<float>(v), out + x);
+            }
         }
-        for (; x < width; ++x, u += cosK, v += sinK) {
-            BilinearOrBlack(source, static_cast<float>(u), static_cast<float>(v), out + x);
-        }
-    }
+    });
 }
 
 // u = dx cosK - dy sinK + cx and v = dy cosK + dx sinK + cy in extended
@@ -271,17 +292,19 @@ void RotateInExtendedPrecision(Engine& e, RotationFactors f, float cx, float cy)
         acrossCos[x] = dx * f.cosK;
         acrossSin[x] = dx * f.sinK;
     }
-    for (int32_t y = 0; y < source.height; ++y) {
-        const long double dy = static_cast<long double>(y) - cy;
-        const long double downSin = dy * f.sinK;
-        const long double downCos = dy * f.cosK;
-        uint32_t* out = e.pixelRow(e.canvas, y);
-        for (int32_t x = 0; x < source.width; ++x) {
-            const float u = static_cast<float>(acrossCos[x] - downSin + cx);
-            const float v = static_cast<float>(downCos + acrossSin[x] + cy);
-            BilinearOrBlack(source, u, v, out + x);
+    ParallelRows(e, source.height, source.width, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            const long double dy = static_cast<long double>(y) - cy;
+            const long double downSin = dy * f.sinK;
+            const long double downCos = dy * f.cosK;
+            uint32_t* out = e.pixelRow(e.canvas, y);
+            for (int32_t x = 0; x < source.width; ++x) {
+                const float u = static_cast<float>(acrossCos[x] - downSin + cx);
+                const float v = static_cast<float>(downCos + acrossSin[x] + cy);
+                BilinearOrBlack(source, u, v, out + x);
+            }
         }
-    }
+    });
 }
 
 // Four successive columns from x, as doubles.
@@ -291,18 +314,29 @@ __m128d ColumnsFrom(int32_t x) { return _mm_set_pd(x + 1.0, x); }
 void ShearRows(Engine& e, float slope) {
     const SourceImage source(e);
     const bool tiled = e.tileable;
-    float s = 0;
-    for (int32_t y = 0; y < source.height; ++y, s += slope) {
-        uint32_t* out = e.pixelRow(e.canvas, y);
-        const float v = static_cast<float>(y);
-        const __m128d shift = _mm_set1_pd(s);
-        int32_t x = 0;
-        for (; x + 4 <= source.width; x += 4) {
-            const __m128 u = ToSingle(_mm_sub_pd(ColumnsFrom(x), shift), _mm_sub_pd(ColumnsFrom(x + 2), shift));
-            SampleFour(source, u, _mm_set1_ps(v), tiled, out + x);
-        }
-        for (; x < source.width; ++x) SampleOne(source, static_cast<float>(x - static_cast<double>(s)), v, tiled, out + x);
+    // The shifts are running sums: summed first, in order.
+    std::vector<float> shifts(static_cast<size_t>(source.height));
+    float sum = 0;
+    for (float& shift : shifts) {
+        shift = sum;
+        sum += slope;
     }
+    ParallelRows(e, source.height, source.width, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            const float s = shifts[y];
+            uint32_t* out = e.pixelRow(e.canvas, y);
+            const float v = static_cast<float>(y);
+            const __m128d shift = _mm_set1_pd(s);
+            int32_t x = 0;
+            for (; x + 4 <= source.width; x += 4) {
+                const __m128 u = ToSingle(_mm_sub_pd(ColumnsFrom(x), shift), _mm_sub_pd(ColumnsFrom(x + 2), shift));
+                SampleFour(source, u, _mm_set1_ps(v), tiled, out + x);
+            }
+            for (; x < source.width; ++x) {
+                SampleOne(source, static_cast<float>(x - static_cast<double>(s)), v, tiled, out + x);
+            }
+        }
+    });
 }
 
 // Column x is sampled at (x, y - t) with t the running sum of x slopes. The
@@ -317,21 +351,23 @@ void ShearColumns(Engine& e, float slope) {
         offset = t;
         t += slope;
     }
-    for (int32_t y = 0; y < source.height; ++y) {
-        uint32_t* out = e.pixelRow(e.canvas, y);
-        const __m128d row = _mm_set1_pd(y);
-        int32_t x = 0;
-        for (; x + 4 <= source.width; x += 4) {
-            const __m128 u = _mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3));
-            const __m128d down01 = _mm_sub_pd(row, _mm_set_pd(offsets[x + 1], offsets[x]));
-            const __m128d down23 = _mm_sub_pd(row, _mm_set_pd(offsets[x + 3], offsets[x + 2]));
-            SampleFour(source, u, ToSingle(down01, down23), tiled, out + x);
+    ParallelRows(e, source.height, source.width, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            uint32_t* out = e.pixelRow(e.canvas, y);
+            const __m128d row = _mm_set1_pd(y);
+            int32_t x = 0;
+            for (; x + 4 <= source.width; x += 4) {
+                const __m128 u = _mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3));
+                const __m128d down01 = _mm_sub_pd(row, _mm_set_pd(offsets[x + 1], offsets[x]));
+                const __m128d down23 = _mm_sub_pd(row, _mm_set_pd(offsets[x + 3], offsets[x + 2]));
+                SampleFour(source, u, ToSingle(down01, down23), tiled, out + x);
+            }
+            for (; x < source.width; ++x) {
+                SampleOne(source, static_cast<float>(x), static_cast<float>(y - static_cast<double>(offsets[x])), tiled,
+                          out + x);
+            }
         }
-        for (; x < source.width; ++x) {
-            SampleOne(source, static_cast<float>(x), static_cast<float>(y - static_cast<double>(offsets[x])), tiled,
-                      out + x);
-        }
-    }
+    });
 }
 
 // Positions this far out lie outside every image, whose sides are far shorter.
