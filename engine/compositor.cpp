@@ -33,6 +33,7 @@ struct Pass {
     std::array<int32_t, 256> opa;
     int32_t opacity;
     const LookupTables* tables;
+    Engine* engine;
 };
 
 // Wrapping reduces the offset modulo the size, so offsets beyond one image
@@ -61,8 +62,8 @@ int32_t SourceRow(const Pass& p, int32_t y) {
 // Destination pixels in row and column order, so a source that is also the
 // destination is read exactly as the blend goes.
 template <class Op>
-void BlendAll(const Pass& p) {
-    for (int32_t y = 0; y < p.height; ++y) {
+void BlendRows(const Pass& p, int32_t begin, int32_t end) {
+    for (int32_t y = begin; y < end; ++y) {
         int32_t sy = SourceRow(p, y);
         if (sy < 0) continue;
         uint8_t* d = p.destination + p.rowOffset[y];
@@ -71,6 +72,15 @@ void BlendAll(const Pass& p) {
             for (int32_t x = span.begin; x < span.end; ++x) Op::Apply(d + 4 * x, s + 4 * (x + span.shift), p);
         }
     }
+}
+
+// Onto another buffer the rows do not depend on each other and are split
+// over the workers; onto itself the order stays.
+template <class Op>
+void BlendAll(const Pass& p) {
+    if (p.source == p.destination) return BlendRows<Op>(p, 0, p.height);
+    ParallelRows(*p.engine, p.height, p.engine->width,
+                 [&p](int32_t begin, int32_t end) { BlendRows<Op>(p, begin, end); });
 }
 
 // Channel blends: the new destination channel from dc and the raw source
@@ -234,6 +244,7 @@ void CompositeBuffer(Engine& e, const uint8_t* source) {
     for (int i = 0; i < 256; ++i) p.opa[i] = static_cast<int32_t>(int64_t{i} * b.opacity / 255);
     p.opacity = b.opacity;
     p.tables = &e.tables;
+    p.engine = &e;
     kBlendModes[b.mode](p);
 }
 

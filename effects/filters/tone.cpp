@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "../../engine/engine.h"
+#include "../../engine/workers.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -59,15 +60,26 @@ ByteTable TintTable(int32_t factor) {
     return t;
 }
 
+// Calls map(first, end) on the canvas pixels of row bands, on the workers:
+// each pixel depends on itself alone. Rows follow each other without gaps.
+template <typename Map>
+void MapPixels(Engine& e, Map map) {
+    ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
+        map(e.canvas + e.rowOffset[begin], e.canvas + int64_t{end} * e.rowBytes);
+    });
+}
+
 // All four bytes of every pixel through one table.
 void MapImageBytes(Engine& e, const ByteTable& t) {
-    uint32_t* p = reinterpret_cast<uint32_t*>(e.canvas);
-    uint32_t* const end = p + e.imageBytes / 4;
-    for (; p < end; ++p) {
-        const uint32_t v = *p;
-        *p = t[v & 255] | uint32_t{t[(v >> 8) & 255]} << 8 | uint32_t{t[(v >> 16) & 255]} << 16 |
-             uint32_t{t[v >> 24]} << 24;
-    }
+    MapPixels(e, [&t](uint8_t* first, uint8_t* last) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(first);
+        uint32_t* const end = reinterpret_cast<uint32_t*>(last);
+        for (; p < end; ++p) {
+            const uint32_t v = *p;
+            *p = t[v & 255] | uint32_t{t[(v >> 8) & 255]} << 8 | uint32_t{t[(v >> 16) & 255]} << 16 |
+                 uint32_t{t[v >> 24]} << 24;
+        }
+    });
 }
 
 }  // namespace
@@ -78,13 +90,13 @@ void ChannelGains(Engine& e, int32_t* words) {
     const ByteTable red = GainTable(words[3]);
     const ByteTable green = GainTable(words[4]);
     const ByteTable blue = GainTable(words[5]);
-    uint8_t* p = e.canvas;
-    uint8_t* const end = p + e.imageBytes;
-    for (; p < end; p += 4) {
-        p[0] = blue[p[0]];
-        p[1] = green[p[1]];
-        p[2] = red[p[2]];
-    }
+    MapPixels(e, [&](uint8_t* p, uint8_t* end) {
+        for (; p < end; p += 4) {
+            p[0] = blue[p[0]];
+            p[1] = green[p[1]];
+            p[2] = red[p[2]];
+        }
+    });
 }
 
 void TintedGreyscale(Engine& e, int32_t* words) {
@@ -92,20 +104,22 @@ void TintedGreyscale(Engine& e, int32_t* words) {
     const ByteTable green = TintTable(words[4]);
     const ByteTable blue = TintTable(words[5]);
     const LookupTables& w = e.tables;
-    uint8_t* p = e.canvas;
-    uint8_t* const end = p + e.imageBytes;
-    for (; p < end; p += 4) {
-        const int grey = w.greyBlue[p[0]] + w.greyGreen[p[1]] + w.greyRed[p[2]];
-        p[0] = blue[grey];
-        p[1] = green[grey];
-        p[2] = red[grey];
-    }
+    MapPixels(e, [&](uint8_t* p, uint8_t* end) {
+        for (; p < end; p += 4) {
+            const int grey = w.greyBlue[p[0]] + w.greyGreen[p[1]] + w.greyRed[p[2]];
+            p[0] = blue[grey];
+            p[1] = green[grey];
+            p[2] = red[grey];
+        }
+    });
 }
 
 void Invert(Engine& e, int32_t*) {
-    uint32_t* p = reinterpret_cast<uint32_t*>(e.canvas);
-    uint32_t* const end = p + e.imageBytes / 4;
-    for (; p < end; ++p) *p = ~*p;
+    MapPixels(e, [](uint8_t* first, uint8_t* last) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(first);
+        uint32_t* const end = reinterpret_cast<uint32_t*>(last);
+        for (; p < end; ++p) *p = ~*p;
+    });
 }
 
 void Contrast(Engine& e, int32_t* words) { MapImageBytes(e, ContrastTable(words[3])); }
