@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../engine/engine.h"
+#include "../../engine/workers.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -104,7 +105,9 @@ void Spread(Engine& e, int32_t passes) {
     for (int32_t pass = 0; pass < passes && workLeft > 0; ++pass) {
         workLeft -= e.pixelCount;
         CopyCanvasToScratchA(e);
-        for (int32_t y = 0; y < e.height; ++y) SpreadRow<kMax>(e, y);
+        ParallelRows(e, e.height, e.width, [&e](int32_t begin, int32_t end) {
+            for (int32_t y = begin; y < end; ++y) SpreadRow<kMax>(e, y);
+        });
         if (std::memcmp(e.canvas, e.scratchA, e.imageBytes) == 0) break;
     }
     e.drawingWorkLeft -= granted - workLeft;
@@ -121,22 +124,24 @@ void EdgeBrighten(Engine& e, int32_t* words) {
     const float k = static_cast<float>(words[3] * static_cast<double>(0.1f));
     const std::array<int32_t, 256> boost = BoostTable(k);
     const std::vector<int32_t> columns = FetchedColumns(e, words[4]);
-    for (int32_t y = 0; y < e.height; ++y) {
-        const uint32_t* pRow = SourceRow(e, y);
-        const uint32_t* qRow = SourceRow(e, Fetched(y, words[5], e.height, e.tileable));
-        uint32_t* dst = e.pixelRow(e.canvas, y);
-        for (int32_t x = 0; x < e.width; ++x) {
-            const uint32_t p = pRow[x];
-            const uint32_t q = qRow[columns[x]];
-            uint32_t out = p & kFourthByte;
-            for (int shift = 0; shift < 24; shift += 8) {
-                const int pc = Channel(p, shift);
-                const int qc = Channel(q, shift);
-                out |= uint32_t{ClampToByte(boost[pc > qc ? pc - qc : qc - pc] + pc)} << shift;
+    ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            const uint32_t* pRow = SourceRow(e, y);
+            const uint32_t* qRow = SourceRow(e, Fetched(y, words[5], e.height, e.tileable));
+            uint32_t* dst = e.pixelRow(e.canvas, y);
+            for (int32_t x = 0; x < e.width; ++x) {
+                const uint32_t p = pRow[x];
+                const uint32_t q = qRow[columns[x]];
+                uint32_t out = p & kFourthByte;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const int pc = Channel(p, shift);
+                    const int qc = Channel(q, shift);
+                    out |= uint32_t{ClampToByte(boost[pc > qc ? pc - qc : qc - pc] + pc)} << shift;
+                }
+                dst[x] = out;
             }
-            dst[x] = out;
         }
-    }
+    });
 }
 
 void Dilate(Engine& e, int32_t* words) { Spread<true>(e, words[3]); }
@@ -153,21 +158,23 @@ void Emboss(Engine& e, int32_t* words) {
     }
     const int32_t d = words[5];
     const std::vector<int32_t> columns = FetchedColumns(e, d);
-    for (int32_t y = 0; y < e.height; ++y) {
-        const uint32_t* pRow = SourceRow(e, Fetched(y, d, e.height, e.tileable));
-        const uint32_t* qRow = SourceRow(e, y);
-        uint32_t* dst = e.pixelRow(e.canvas, y);
-        for (int32_t x = 0; x < e.width; ++x) {
-            const uint32_t p = pRow[columns[x]];
-            const uint32_t q = qRow[x];
-            uint32_t out = q & kFourthByte;
-            for (int shift = 0; shift < 24; shift += 8) {
-                const int qc = Channel(q, shift);
-                out |= uint32_t{reliefRow[Channel(p, shift) - qc + 255][qc]} << shift;
+    ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            const uint32_t* pRow = SourceRow(e, Fetched(y, d, e.height, e.tileable));
+            const uint32_t* qRow = SourceRow(e, y);
+            uint32_t* dst = e.pixelRow(e.canvas, y);
+            for (int32_t x = 0; x < e.width; ++x) {
+                const uint32_t p = pRow[columns[x]];
+                const uint32_t q = qRow[x];
+                uint32_t out = q & kFourthByte;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const int qc = Channel(q, shift);
+                    out |= uint32_t{reliefRow[Channel(p, shift) - qc + 255][qc]} << shift;
+                }
+                dst[x] = out;
             }
-            dst[x] = out;
         }
-    }
+    });
 }
 
 }  // namespace vyx

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../engine/engine.h"
+#include "../../engine/workers.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -165,14 +166,16 @@ void SineWarp(Engine& e, int32_t* words) {
         down[x] = ay * std::cos(static_cast<double>(x + px) * kPi / columnPeriod);
     }
     WithEdgeMode(words[9], [&](auto edge) {
-        for (int32_t y = 0; y < e.height; ++y) {
-            const double across = ax * std::sin(static_cast<double>(y + py) * kPi / rowPeriod);
-            const double rowBase = y + ay;
-            WarpRow<edge.value>(f, y, [&](int32_t x) {
-                return Position{static_cast<float>(static_cast<double>(x + ax) + across),
-                                static_cast<float>(rowBase + down[x])};
-            });
-        }
+        ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
+            for (int32_t y = begin; y < end; ++y) {
+                const double across = ax * std::sin(static_cast<double>(y + py) * kPi / rowPeriod);
+                const double rowBase = y + ay;
+                WarpRow<edge.value>(f, y, [&](int32_t x) {
+                    return Position{static_cast<float>(static_cast<double>(x + ax) + across),
+                                    static_cast<float>(rowBase + down[x])};
+                });
+            }
+        });
     });
 }
 
@@ -195,16 +198,19 @@ void BrightnessWarp(Engine& e, int32_t* words) {
     const WarpFrame f = BeginWarp(e);
     const LookupTables& t = e.tables;
     WithEdgeMode(words[7], [&](auto edge) {
-        for (int32_t y = 0; y < e.height; ++y) {
-            const uint32_t* greys = e.pixelRow(map, y);
-            const double rowBase = y + ay;
-            WarpRow<edge.value>(f, y, [&](int32_t x) {
-                const uint32_t m = greys[x];
-                const int32_t g = t.greyBlue[m & 0xFF] + t.greyGreen[(m >> 8) & 0xFF] + t.greyRed[(m >> 16) & 0xFF];
-                return Position{static_cast<float>(across[g] + static_cast<double>(x + ax)),
-                                static_cast<float>(down[g] + rowBase)};
-            });
-        }
+        ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
+            for (int32_t y = begin; y < end; ++y) {
+                const uint32_t* greys = e.pixelRow(map, y);
+                const double rowBase = y + ay;
+                WarpRow<edge.value>(f, y, [&](int32_t x) {
+                    const uint32_t m = greys[x];
+                    const int32_t g =
+                        t.greyBlue[m & 0xFF] + t.greyGreen[(m >> 8) & 0xFF] + t.greyRed[(m >> 16) & 0xFF];
+                    return Position{static_cast<float>(across[g] + static_cast<double>(x + ax)),
+                                    static_cast<float>(down[g] + rowBase)};
+                });
+            }
+        });
     });
 }
 
@@ -218,23 +224,27 @@ void Ripple(Engine& e, int32_t* words) {
     const int64_t o = a / 16;
     const int32_t cx = e.width / 2, cy = e.height / 2;
     const WarpFrame f = BeginWarp(e);
-    std::vector<double> shift(cx + 1);
+    // Each pair of mirrored rows is written once: the pairs split freely.
     WithEdgeMode(words[5], [&](auto edge) {
-        for (int32_t ady = 0; ady <= cy; ++ady) {
-            for (int32_t adx = 0; adx <= cx; ++adx) {
-                const double r = std::sqrt(static_cast<double>(int64_t{ady} * ady + int64_t{adx} * adx));
-                shift[adx] = std::sin(r * ring + phase) * a * 0.03125;
+        ParallelRows(e, cy + 1, 2 * int64_t{e.width}, [&](int32_t begin, int32_t end) {
+            std::vector<double> shift(cx + 1);
+            for (int32_t ady = begin; ady < end; ++ady) {
+                for (int32_t adx = 0; adx <= cx; ++adx) {
+                    const double r = std::sqrt(static_cast<double>(int64_t{ady} * ady + int64_t{adx} * adx));
+                    shift[adx] = std::sin(r * ring + phase) * a * 0.03125;
+                }
+                auto warpRow = [&](int32_t y) {
+                    const double rowBase = static_cast<double>(o + y);
+                    WarpRow<edge.value>(f, y, [&](int32_t x) {
+                        const double d = shift[std::abs(x - cx)];
+                        return Position{static_cast<float>(static_cast<double>(o + x) + d),
+                                        static_cast<float>(rowBase + d)};
+                    });
+                };
+                warpRow(cy - ady);
+                if (ady > 0 && cy + ady < e.height) warpRow(cy + ady);
             }
-            auto warpRow = [&](int32_t y) {
-                const double rowBase = static_cast<double>(o + y);
-                WarpRow<edge.value>(f, y, [&](int32_t x) {
-                    const double d = shift[std::abs(x - cx)];
-                    return Position{static_cast<float>(static_cast<double>(o + x) + d), static_cast<float>(rowBase + d)};
-                });
-            };
-            warpRow(cy - ady);
-            if (ady > 0 && cy + ady < e.height) warpRow(cy + ady);
-        }
+        });
     });
 }
 
