@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "registry.h"
 
@@ -61,22 +62,36 @@ bool DecompressImage(ScriptBytes& in, uint32_t packedBytes, uint8_t* image, uint
     return (rc == UCL_E_OK || rc == UCL_E_INPUT_NOT_CONSUMED) && unpacked == imageBytes;
 }
 
+// A stream that breaks down, or ends, within its first megabyte is refused
+// before the image is allocated: a few hostile bytes in a script of a huge
+// size must not cost gigabytes.
+bool StreamMayFill(const ScriptBytes& in, uint32_t packedBytes, uint32_t imageBytes) {
+    constexpr ucl_uint kProbeBytes = 1 << 20;
+    if (packedBytes > in.size - in.pos) return false;
+    if (imageBytes <= kProbeBytes) return true;
+    std::vector<uint8_t> probe(kProbeBytes);
+    ucl_uint unpacked = kProbeBytes;
+    return ucl_nrv2e_decompress_safe_8(in.data + in.pos, packedBytes, probe.data(), &unpacked, nullptr) ==
+           UCL_E_OUTPUT_OVERRUN;
+}
+
 // An image record carries an image of the script's size after its words,
-// stored raw or NRV2E-compressed.
+// stored raw or NRV2E-compressed. The image is allocated only once the
+// script is known to hold it, or a stream that may yield it.
 bool ReadImageRecord(const EffectKind& kind, const int32_t (&prefix)[4], ScriptBytes& in,
                      int32_t width, int32_t height, Record& r) {
     const int32_t paramBytes = prefix[3];
     if (paramBytes < 0 || paramBytes > kImageRecordBytes - 16) return false;
     const uint32_t imageBytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4;
     r = DefaultRecord(kind);
-    r.resize(kImageRecordBytes / 4 + imageBytes / 4);
     std::memcpy(r.data(), prefix, 16);
-    auto* bytes = reinterpret_cast<uint8_t*>(r.data());
-    if (!in.Read(bytes + 16, paramBytes)) return false;
+    if (!in.Read(reinterpret_cast<uint8_t*>(r.data()) + 16, paramBytes)) return false;
     const int32_t packedBytes = r[13];
-    uint8_t* image = bytes + kImageRecordBytes;
-    bool ok = packedBytes == 0 ? in.Read(image, imageBytes)
-                               : packedBytes > 0 && DecompressImage(in, packedBytes, image, imageBytes);
+    if (packedBytes < 0) return false;
+    if (packedBytes == 0 ? imageBytes > in.size - in.pos : !StreamMayFill(in, packedBytes, imageBytes)) return false;
+    r.resize(kImageRecordBytes / 4 + imageBytes / 4);
+    uint8_t* image = reinterpret_cast<uint8_t*>(r.data()) + kImageRecordBytes;
+    bool ok = packedBytes == 0 ? in.Read(image, imageBytes) : DecompressImage(in, packedBytes, image, imageBytes);
     r[0] = static_cast<int32_t>(kImageRecordBytes + imageBytes);
     r[3] = kImageRecordBytes - 16;
     return ok;

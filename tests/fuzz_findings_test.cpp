@@ -1,13 +1,17 @@
 // Inputs the fuzz targets (fuzz/) found, replayed exactly as the targets run
 // them, beside tests that pin each fix.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <string_view>
 #include <vector>
 
 #include "effect_test_support.h"
 #include "effects/brush/brush.h"
+#include "engine/loader.h"
 #include "fuzz/record_input.h"
+#include "script_builder.h"
+#include "script_text.h"
 
 namespace {
 
@@ -87,6 +91,54 @@ TEST_F(BrushWork, EffectWhoseMaskTheRunCannotPayDrawsNothing) {
     e->drawingWorkLeft = int64_t{8192} * 8192 + (1 << 20);
     effecttest::Run(*e, r, false);
     EXPECT_FALSE(effecttest::Lit(*e, e->canvas).empty());
+}
+
+// A script of 20000 x 20000 pixels whose image record carries eight bytes
+// that are no NRV2E stream: the loader allocated and cleared the 1.6 GB image
+// before finding out, and so did the script text compiler.
+std::vector<uint8_t> HugeScriptWithBrokenStream() {
+    return vyxtest::ScriptBuilder(100, 301, 20000, 20000)
+        .imageRecord(40, {}, std::vector<uint8_t>(8, 0x41), true)
+        .bytes();
+}
+
+constexpr char kHugeTextWithBrokenStream[] =
+    "width 20000\nheight 20000\neffect image-layer\n  image-data compressed\nAAAAAAAA\nend\n";
+
+// Exits 0 when `f` is true, with an address space far smaller than the image.
+template <typename F>
+[[noreturn]] void ExitWithinSmallMemory(F f) {
+    const rlimit limit{uint64_t{1} << 30, uint64_t{1} << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    std::exit(f() ? 0 : 1);
+}
+
+template <typename F>
+void ExpectTrueWithinSmallMemory(F f) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer reserves more address space than the limit.
+    EXPECT_TRUE(f());
+#else
+    EXPECT_EXIT(ExitWithinSmallMemory(f), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+TEST(FuzzFindings, BrokenStreamInAHugeScriptIsRefusedBeforeItsImageIsAllocated) {
+    const std::vector<uint8_t> script = HugeScriptWithBrokenStream();
+    ExpectTrueWithinSmallMemory([&] {
+        auto e = std::make_unique<vyx::Engine>();
+        vyx::ScriptBytes in{script.data(), script.size(), 0};
+        return !vyx::LoadScript(*e, in, UINT64_MAX) && e->records.empty();
+    });
+}
+
+TEST(FuzzFindings, CompilerRefusesABrokenStreamBeforeAllocatingItsImage) {
+    ExpectTrueWithinSmallMemory([] {
+        std::vector<uint8_t> vys;
+        std::string error;
+        return !vyx::tool::CompileScriptText(kHugeTextWithBrokenStream, "huge.txt", ".", vys, error) &&
+               !error.empty();
+    });
 }
 
 }  // namespace

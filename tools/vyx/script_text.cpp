@@ -571,8 +571,19 @@ std::vector<uint8_t> CompressNrv2e(std::span<const uint8_t> data, int line) {
 }
 
 // Exactly what the engine's loader accepts: the stream yields the whole image.
+// A stream that breaks down or ends within its first megabyte is refused
+// before the whole image is allocated, as the loader does.
 bool DecompressesTo(std::span<const uint8_t> packed, size_t imageBytes) {
     ucl_init();
+    constexpr size_t kProbeBytes = 1 << 20;
+    if (imageBytes > kProbeBytes) {
+        std::vector<uint8_t> probe(kProbeBytes);
+        ucl_uint probed = static_cast<ucl_uint>(kProbeBytes);
+        if (ucl_nrv2e_decompress_safe_8(packed.data(), static_cast<ucl_uint>(packed.size()), probe.data(), &probed,
+                                        nullptr) != UCL_E_OUTPUT_OVERRUN) {
+            return false;
+        }
+    }
     std::vector<uint8_t> image(imageBytes);
     ucl_uint unpacked = static_cast<ucl_uint>(imageBytes);
     const int rc = ucl_nrv2e_decompress_safe_8(packed.data(), static_cast<ucl_uint>(packed.size()), image.data(),
