@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,18 +34,23 @@ std::vector<std::vector<uint8_t>> SeedInputs() {
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
 TEST_F(LibraryCycles, ThousandsOfCyclesLeaveTheHeapAsItWas) {
+    // One thread: the heap measured is the main arena's, and worker threads
+    // allocate from arenas of their own.
+    setenv("VYX_THREADS", "1", 1);
     const std::vector<std::vector<uint8_t>> inputs = SeedInputs();
     ASSERT_GE(inputs.size(), 59u);
     auto round = [&] {
         for (const std::vector<uint8_t>& input : inputs) vyxfuzz::RunScriptInput(input.data(), input.size());
     };
-    // Containers reach their working capacity over the first rounds.
+    // Containers reach their working capacity over the first rounds; a
+    // container may still grow once later (a few dozen bytes), while one
+    // block kept per cycle would add 32 KB over the cycles below.
     round();
     round();
     const size_t before = HeapInUse();
     const int rounds = 2000 / static_cast<int>(inputs.size()) + 1;
     for (int i = 0; i < rounds; ++i) round();
-    EXPECT_EQ(HeapInUse(), before);
+    EXPECT_LE(HeapInUse(), before + 1024);
 }
 
 }  // namespace
