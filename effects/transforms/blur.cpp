@@ -183,25 +183,27 @@ void AverageSamples(Engine& e, const std::vector<int32_t>& dx, const std::vector
 
 // ---- Box blur ----
 
-// Index -> how often it occurs in the window -(a + 1) .. a of a line of
-// `size` under the edge rule; only indexes that occur are listed.
+// Index -> how often it occurs in the window p - (a + 1) .. p + a of a line
+// of `size` under the edge rule; only indexes that occur are listed.
 struct WindowCount {
     int32_t index;
     uint32_t count;
 };
 
-std::vector<WindowCount> FirstWindow(int32_t radius, int32_t size, bool wrap) {
+std::vector<WindowCount> WindowAt(int32_t p, int32_t radius, int32_t size, bool wrap) {
     std::vector<uint32_t> counts(size, 0);
     const int64_t length = 2 * (static_cast<int64_t>(radius) + 1);
+    const int64_t first = int64_t{p} - radius - 1;  // the window is first .. p + radius
+    const int64_t last = int64_t{p} + radius;
     if (wrap) {
-        const int32_t start = EdgeIndex(-(static_cast<int64_t>(radius) + 1), size, true);
+        const int32_t start = EdgeIndex(first, size, true);
         const int64_t rest = length % size;
         for (int32_t i = 0; i < size; ++i) counts[i] = static_cast<uint32_t>(length / size);
         for (int64_t j = 0; j < rest; ++j) ++counts[(start + j) % size];
     } else {
-        counts[0] += static_cast<uint32_t>(radius) + 1;  // everything left of the line
-        for (int32_t i = 0; i <= std::min(radius, size - 1); ++i) ++counts[i];
-        if (radius > size - 1) counts[size - 1] += static_cast<uint32_t>(radius - (size - 1));
+        if (first < 0) counts[0] += static_cast<uint32_t>(std::min<int64_t>(last, -1) - first + 1);
+        if (last > size - 1) counts[size - 1] += static_cast<uint32_t>(last - std::max<int64_t>(first, size) + 1);
+        for (int64_t i = std::max<int64_t>(first, 0); i <= std::min<int64_t>(last, size - 1); ++i) ++counts[i];
     }
     std::vector<WindowCount> window;
     for (int32_t i = 0; i < size; ++i) {
@@ -231,7 +233,7 @@ WindowSteps SlideWindow(int32_t radius, int32_t size, bool wrap) {
 template <typename Sum>
 void BoxRows(Engine& e, int32_t radius, uint32_t divisor) {
     const int32_t width = e.width;
-    const std::vector<WindowCount> first = FirstWindow(radius, width, e.tileable);
+    const std::vector<WindowCount> first = WindowAt(0, radius, width, e.tileable);
     const WindowSteps steps = SlideWindow(radius, width, e.tileable);
     const DividerFor<Sum> divide(divisor);
     ParallelRows(e, e.height, width, [&](int32_t begin, int32_t end) {
@@ -276,25 +278,28 @@ void BoxRowsDirect(Engine& e, int32_t radius) {
     });
 }
 
-// Down the columns, all of a row at once: scratch A -> canvas.
+// Down the columns, all of a row at once: scratch A -> canvas. Each band of
+// rows starts from its own first window, then slides; the sums are exact
+// integers, so they are those of one slide from the top.
 template <typename Sum>
 void BoxColumns(Engine& e, int32_t radius, uint32_t divisor) {
     const int32_t width = e.width;
-    const std::vector<WindowCount> first = FirstWindow(radius, e.height, e.tileable);
     const WindowSteps steps = SlideWindow(radius, e.height, e.tileable);
-    std::vector<Sum> sums(4 * static_cast<size_t>(width), 0);
     const DividerFor<Sum> divide(divisor);
-    for (const WindowCount& w : first) {
-        const uint8_t* row = e.scratchA + e.rowOffset[w.index];
-        for (int32_t j = 0; j < 4 * width; ++j) sums[j] = static_cast<Sum>(sums[j] + w.count * row[j]);
-    }
-    for (int32_t y = 0;;) {
-        StoreAverages(e.canvas + e.rowOffset[y], sums.data(), e.scratchA + e.rowOffset[y], width, divide);
-        if (++y == e.height) break;
-        const uint8_t* enter = e.scratchA + e.rowOffset[steps.enter[y]];
-        const uint8_t* leave = e.scratchA + e.rowOffset[steps.leave[y]];
-        for (int32_t j = 0; j < 4 * width; ++j) sums[j] = static_cast<Sum>(sums[j] + enter[j] - leave[j]);
-    }
+    ParallelRows(e, e.height, width, [&](int32_t begin, int32_t end) {
+        std::vector<Sum> sums(4 * static_cast<size_t>(width), 0);
+        for (const WindowCount& w : WindowAt(begin, radius, e.height, e.tileable)) {
+            const uint8_t* row = e.scratchA + e.rowOffset[w.index];
+            for (int32_t j = 0; j < 4 * width; ++j) sums[j] = static_cast<Sum>(sums[j] + w.count * row[j]);
+        }
+        for (int32_t y = begin;;) {
+            StoreAverages(e.canvas + e.rowOffset[y], sums.data(), e.scratchA + e.rowOffset[y], width, divide);
+            if (++y == end) break;
+            const uint8_t* enter = e.scratchA + e.rowOffset[steps.enter[y]];
+            const uint8_t* leave = e.scratchA + e.rowOffset[steps.leave[y]];
+            for (int32_t j = 0; j < 4 * width; ++j) sums[j] = static_cast<Sum>(sums[j] + enter[j] - leave[j]);
+        }
+    });
 }
 
 // Rows first, then columns, each pass averaging 2a + 2 pixels by running
