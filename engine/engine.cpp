@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -35,10 +36,22 @@ bool FitsInMemory(int32_t width, int32_t height, int32_t layerCount) {
     return bytes * (static_cast<uint64_t>(layerCount) + 4) <= PhysicalMemoryBytes();
 }
 
+// Large buffers are backed by huge pages where the system allows: a photo's
+// buffers are first touched by the run, and one fault per 2 MB rather than
+// per 4 KB is a large share of a short script's time.
+void PreferHugePages(uint8_t* block, size_t size) {
+    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHugePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 uint8_t* AllocateBuffer(int32_t width, int32_t height) {
     // Zeroed as a whole, so the slack past the image never holds stale data.
     size_t size = static_cast<size_t>(width + 4) * static_cast<size_t>(height + 4) * 4;
-    return static_cast<uint8_t*>(std::calloc(size, 1));
+    auto* block = static_cast<uint8_t*>(std::calloc(size, 1));
+    if (block) PreferHugePages(block, size);
+    return block;
 }
 
 }  // namespace
