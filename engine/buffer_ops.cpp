@@ -4,6 +4,7 @@
 
 #include "../effects/effects.h"
 #include "engine.h"
+#include "workers.h"
 
 namespace vyx {
 namespace {
@@ -50,19 +51,22 @@ void HsvScale(Engine& e, int32_t* words) {
     const float hueUnit = 1.0f / 180;  // single precision, as stored
     const float percent = 0.01f;
     const double hueFactor = words[3], saturationFactor = words[4], valueFactor = words[5];
-    uint8_t* end = e.canvas + e.imageBytes;
-    for (uint8_t* p = e.canvas; p < end; p += 4) {
-        Hsv hsv;
-        hsv.c0 = p[0], hsv.c1 = p[1], hsv.c2 = p[2];
-        PixelToHsv(hsv);
-        hsv.h = static_cast<float>(hueFactor * hsv.h * hueUnit);
-        hsv.s = static_cast<float>(saturationFactor * hsv.s * percent);
-        hsv.v = static_cast<float>(valueFactor * hsv.v * percent);
-        HsvToPixel(hsv);
-        p[0] = static_cast<uint8_t>(hsv.c0);
-        p[1] = static_cast<uint8_t>(hsv.c1);
-        p[2] = static_cast<uint8_t>(hsv.c2);
-    }
+    // Each pixel from itself alone: row bands split over the workers.
+    ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
+        uint8_t* const last = e.canvas + int64_t{end} * e.rowBytes;
+        for (uint8_t* p = e.canvas + e.rowOffset[begin]; p < last; p += 4) {
+            Hsv hsv;
+            hsv.c0 = p[0], hsv.c1 = p[1], hsv.c2 = p[2];
+            PixelToHsv(hsv);
+            hsv.h = static_cast<float>(hueFactor * hsv.h * hueUnit);
+            hsv.s = static_cast<float>(saturationFactor * hsv.s * percent);
+            hsv.v = static_cast<float>(valueFactor * hsv.v * percent);
+            HsvToPixel(hsv);
+            p[0] = static_cast<uint8_t>(hsv.c0);
+            p[1] = static_cast<uint8_t>(hsv.c1);
+            p[2] = static_cast<uint8_t>(hsv.c2);
+        }
+    });
 }
 
 }  // namespace vyx
