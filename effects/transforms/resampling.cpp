@@ -310,17 +310,24 @@ void RotateInExtendedPrecision(Engine& e, RotationFactors f, float cx, float cy)
 // Four successive columns from x, as doubles.
 __m128d ColumnsFrom(int32_t x) { return _mm_set_pd(x + 1.0, x); }
 
+// 0, step, step + step, ...: the running single-precision sums a shear adds
+// up row by row or column by column, summed in order before the rows are
+// shared out among the workers.
+std::vector<float> RunningSums(int32_t count, float step) {
+    std::vector<float> sums(static_cast<size_t>(count));
+    float sum = 0;
+    for (float& s : sums) {
+        s = sum;
+        sum += step;
+    }
+    return sums;
+}
+
 // Row y sampled at (x - s, y), s growing by the slope from row to row.
 void ShearRows(Engine& e, float slope) {
     const SourceImage source(e);
     const bool tiled = e.tileable;
-    // The shifts are running sums: summed first, in order.
-    std::vector<float> shifts(static_cast<size_t>(source.height));
-    float sum = 0;
-    for (float& shift : shifts) {
-        shift = sum;
-        sum += slope;
-    }
+    const std::vector<float> shifts = RunningSums(source.height, slope);
     ParallelRows(e, source.height, source.width, [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
             const float s = shifts[y];
@@ -345,12 +352,7 @@ void ShearRows(Engine& e, float slope) {
 void ShearColumns(Engine& e, float slope) {
     const SourceImage source(e);
     const bool tiled = e.tileable;
-    std::vector<float> offsets(static_cast<size_t>(source.width));
-    float t = 0;
-    for (float& offset : offsets) {
-        offset = t;
-        t += slope;
-    }
+    const std::vector<float> offsets = RunningSums(source.width, slope);
     ParallelRows(e, source.height, source.width, [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
             uint32_t* out = e.pixelRow(e.canvas, y);
