@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -24,6 +25,21 @@ inline std::unique_ptr<vyx::Engine> MakeEngine(int width, int height, int32_t ra
     e->randomMode = randomMode;
     EXPECT_TRUE(vyx::AllocateBuffers(*e, width, height));
     return e;
+}
+
+// Random words, fourth byte included, into a buffer's image, row by row.
+inline void FillRandom(const vyx::Engine& e, uint8_t* buffer, uint32_t seed) {
+    std::mt19937 rng(seed);
+    for (int y = 0; y < e.height; ++y) {
+        for (int x = 0; x < e.width; ++x) e.pixelRow(buffer, y)[x] = rng();
+    }
+}
+
+// Pixel (x, y) of an image copied out with Image().
+inline uint32_t PixelAt(const vyx::Engine& e, const std::vector<uint8_t>& image, int x, int y) {
+    uint32_t p;
+    std::memcpy(&p, image.data() + (static_cast<size_t>(y) * e.width + x) * 4, 4);
+    return p;
 }
 
 inline const uint8_t* At(const vyx::Engine& e, const uint8_t* buffer, int x, int y) {

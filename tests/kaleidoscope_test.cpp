@@ -2,24 +2,16 @@
 // the symmetry and coverage of both sets, wrapping, clamps and hostile words.
 #include <algorithm>
 #include <climits>
-#include <random>
 
 #include "effect_test_support.h"
 #include "effects/transforms/resampling.h"
 
 namespace {
 
+using effecttest::FillRandom;
 using effecttest::Lit;
 using effecttest::Pixel;
 using vyx::TriangleVertex;
-
-void FillPicture(vyx::Engine& e) {
-    std::mt19937 random(11);
-    for (int y = 0; y < e.height; ++y) {
-        uint32_t* row = e.pixelRow(e.canvas, y);
-        for (int x = 0; x < e.width; ++x) row[x] = static_cast<uint32_t>(random());
-    }
-}
 
 uint32_t CanvasAt(const vyx::Engine& e, int x, int y) { return e.pixelRow(e.canvas, y)[x]; }
 
@@ -68,7 +60,7 @@ TEST_F(TriangleFiller, WrapsOnceAndWritesNothingFurtherOut) {
 }
 
 TEST_F(TriangleFiller, InterpolatesSourcePositionsAcrossTheTriangle) {
-    FillPicture(*e);
+    FillRandom(*e, e->canvas, 11);
     std::memcpy(e->scratchA, e->canvas, e->imageBytes);
     const std::vector<uint8_t> picture = effecttest::Image(*e, e->canvas);
     std::memset(e->canvas, 0, e->imageBytes);
@@ -88,7 +80,7 @@ protected:
     // A fresh picture on a canvas of this size; the engine is kept while the size is.
     void Start(int width, int height) {
         if (!e || e->width != width || e->height != height) e = effecttest::MakeEngine(width, height);
-        FillPicture(*e);
+        FillRandom(*e, e->canvas, 11);
         before = effecttest::Image(*e, e->canvas);
     }
 

@@ -2,30 +2,17 @@
 // moves of pixels, black margins, wrapping, clamps and hostile words.
 #include <climits>
 #include <cmath>
-#include <random>
 
 #include "effect_test_support.h"
 #include "effects/transforms/resampling.h"
 
 namespace {
 
+using effecttest::FillRandom;
+using effecttest::PixelAt;
 using effecttest::RecordOf;
 
 // A picture whose every pixel differs, fourth byte included.
-void FillPicture(vyx::Engine& e) {
-    std::mt19937 random(7);
-    for (int y = 0; y < e.height; ++y) {
-        uint32_t* row = e.pixelRow(e.canvas, y);
-        for (int x = 0; x < e.width; ++x) row[x] = static_cast<uint32_t>(random());
-    }
-}
-
-uint32_t PixelAt(const vyx::Engine& e, const std::vector<uint8_t>& image, int x, int y) {
-    uint32_t p;
-    std::memcpy(&p, image.data() + (static_cast<size_t>(y) * e.width + x) * 4, 4);
-    return p;
-}
-
 uint32_t CanvasAt(const vyx::Engine& e, int x, int y) { return e.pixelRow(e.canvas, y)[x]; }
 
 uint32_t Colour(uint32_t p) { return p & 0xFFFFFFu; }
@@ -44,7 +31,7 @@ protected:
     // A fresh picture on a canvas of this size; the engine is kept while the size is.
     void Start(int width, int height) {
         if (!e || e->width != width || e->height != height) e = effecttest::MakeEngine(width, height);
-        FillPicture(*e);
+        FillRandom(*e, e->canvas, 7);
         before = effecttest::Image(*e, e->canvas);
     }
 

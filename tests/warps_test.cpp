@@ -2,29 +2,17 @@
 // reading of the warps, exact shifts, clamped words and hostile words.
 #include <climits>
 #include <cmath>
-#include <random>
 
 #include "effect_test_support.h"
 
 namespace {
 
+using effecttest::FillRandom;
 using effecttest::Image;
+using effecttest::PixelAt;
 using Words = std::vector<std::pair<int, int32_t>>;
 
 constexpr double kPi = 3.141592653589793;
-
-void FillRandom(vyx::Engine& e, uint8_t* buffer, uint32_t seed) {
-    std::mt19937 rng(seed);
-    for (int y = 0; y < e.height; ++y) {
-        for (int x = 0; x < e.width; ++x) e.pixelRow(buffer, y)[x] = rng();
-    }
-}
-
-uint32_t PixelAt(const vyx::Engine& e, const std::vector<uint8_t>& image, int x, int y) {
-    uint32_t p;
-    std::memcpy(&p, image.data() + (static_cast<size_t>(y) * e.width + x) * 4, 4);
-    return p;
-}
 
 // Bilinear sampling step by step, with negative neighbours wrapped in edge
 // mode 1 and clamped otherwise.
