@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "huge_pages.h"
 #include "engine/engine.h"
 #include "engine/registry.h"
 #include "engine/vyx.h"
@@ -313,6 +314,7 @@ int RunCommand(const Command& c, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    RestartWithHugePageMalloc(argv);
     if (argc < 2) return PrintManual(stderr), kExitUsage;
     const std::string_view name = argv[1];
     if (name == "--help" || name == "-h") return PrintManual(stdout), kExitOk;
