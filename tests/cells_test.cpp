@@ -230,6 +230,93 @@ TEST_F(Cells, UndefinedPositionsStayAndNegativePositionsWrap) {
     EXPECT_NEAR(Pixel(15, 16)[0], 7 * (x + 66), 2.0);
 }
 
+// A plain per-pixel reading: every pixel of every cell in turn, its own
+// square root and trigonometry, the text's sampler.
+std::vector<uint8_t> PlainCells(const vyx::Engine& e, const std::vector<uint8_t>& canvas, int id, int32_t columns,
+                                int32_t rows, const std::vector<float>& strengths) {
+    const int w = e.width, h = e.height;
+    std::vector<uint8_t> out = canvas;
+    const auto sample = [&](float X, float Y, uint8_t* target) {
+        if (!std::isfinite(X) || !std::isfinite(Y)) return;  // 0 to a negative power, at a centre
+        const int ix = static_cast<int>(std::floor(static_cast<double>(X)));
+        const int iy = static_cast<int>(std::floor(static_cast<double>(Y)));
+        const int fx = static_cast<int>((X - ix) * 256), fy = static_cast<int>((Y - iy) * 256);
+        const auto at = [&](int x, int y) { return &canvas[(static_cast<size_t>(y % h) * w + x % w) * 4]; };
+        for (int c = 0; c < 3; ++c) {
+            const int top = (at(ix, iy)[c] * (256 - fx) + at(ix + 1, iy)[c] * fx) * (256 - fy) / 256;
+            const int bottom = (at(ix, iy + 1)[c] * (256 - fx) + at(ix + 1, iy + 1)[c] * fx) * fy / 256;
+            target[c] = static_cast<uint8_t>((top + bottom) / 256);
+        }
+    };
+    const int cw = w / columns, ch = h / rows;
+    size_t cell = 0;
+    for (int yb = 0; yb < h; yb += ch) {
+        for (int xb = 0; xb < w; xb += cw, ++cell) {
+            const int xs = xb + 4, xe = std::min(xb + cw, w - 4), ys = yb + 4, ye = std::min(yb + ch, h - 4);
+            const float cx = (xe + xs - 1) * 0.5, cy = (ye + ys - 1) * 0.5;
+            const float rx = (xe - xs) * 0.5, ry = (ye - ys) * 0.5;
+            const float sx = rx < ry ? ry / rx : 1, sy = rx > ry ? rx / ry : 1;
+            const float r = std::max(rx, ry), r2 = r * r;
+            for (int y = ys; y < ye; ++y) {
+                for (int x = xs; x < xe; ++x) {
+                    uint8_t* target = &out[(static_cast<size_t>(y) * w + x) * 4];
+                    if (id == kSwirl) {
+                        const double u = (x - cx) * static_cast<double>(sx), v = (y - cy) * static_cast<double>(sy);
+                        if (!(u * u + v * v < r2)) continue;
+                        const double rho = std::sqrt(u * u + v * v) / r;
+                        const double theta = (1 - rho) * (1 - rho) * strengths[cell];
+                        const double sn = static_cast<float>(std::sin(theta)), cs = std::cos(theta);
+                        sample(static_cast<float>((cs * u - sn * v) / sx + cx),
+                               static_cast<float>((cs * v + sn * u) / sy + cy), target);
+                    } else {
+                        const float u = (x - cx) * static_cast<double>(sx), v = (y - cy) * static_cast<double>(sy);
+                        const float q = static_cast<double>(u) * u + static_cast<double>(v) * v;
+                        if (!(q < r2)) continue;
+                        const double m = std::pow(std::sin(std::sqrt(static_cast<double>(q)) * 1.57 / r), strengths[cell]);
+                        sample(static_cast<float>(m * u / sx + cx), static_cast<float>(m * v / sy + cy), target);
+                    }
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// Square, oblong, odd and even cells, one and several per image, fixed and
+// random strengths: the same bytes as the plain reading.
+TEST_F(Cells, EveryPixelMatchesAPlainReading) {
+    struct Case {
+        int width, height;
+        int32_t columns, rows, word3, fixed;
+    };
+    for (const Case& c : {Case{64, 64, 1, 1, 120, 1}, Case{131, 77, 3, 2, 40, 0}, Case{100, 37, 2, 1, -200, 1},
+                          Case{48, 200, 1, 4, 90, 0}, Case{97, 98, 2, 3, 60, 1}, Case{33, 16, 1, 1, 300, 1}}) {
+        for (int id : {kSwirl, kBulge}) {
+            SCOPED_TRACE(testing::Message() << "id " << id << " size " << c.width << "x" << c.height);
+            Make(c.width, c.height);
+            Paint(Noise);
+            const std::vector<uint8_t> before = effecttest::Image(*e, e->canvas);
+            // The strengths as the text draws them, cell by cell.
+            std::vector<float> strengths;
+            vyx::SeedRandom(*e, 9);
+            for (int j = 0; j * (c.height / c.rows) < c.height; ++j) {
+                for (int i = 0; i * (c.width / c.columns) < c.width; ++i) {
+                    double steps = -c.word3;
+                    if (!c.fixed) {
+                        const int32_t d = vyx::RandomBelow(*e, 90), r = vyx::RandomBelow(*e, 120);
+                        steps = (d <= 45 ? 1 : -1) * (r + c.word3 - 60);
+                    }
+                    strengths.push_back(id == kSwirl ? steps * 0.02617993877991494
+                                                     : (c.fixed ? -steps : steps) * static_cast<double>(0.0027777778f));
+                }
+            }
+            const std::vector<uint8_t> after =
+                Apply(id, {{3, c.word3}, {4, c.columns}, {5, c.rows}, {6, 9}, {7, c.fixed}});
+            EXPECT_EQ(after, PlainCells(*e, before, id, c.columns, c.rows, strengths));
+        }
+    }
+}
+
 TEST_F(Cells, HostileWordsStayInsideTheBuffers) {
     const std::vector<std::pair<int, int>> sizes = {{1, 1}, {15, 15}, {16, 16}, {17, 40}, {100, 16}, {40, 17}};
     const std::vector<Words> words = {

@@ -59,10 +59,12 @@ void BilinearSampleTo(const Source& s, float X, float Y, uint8_t* target) {
     const uint8_t* p10 = row0 + x1 * 4;
     const uint8_t* p01 = row1 + x0 * 4;
     const uint8_t* p11 = row1 + x1 * 4;
+    // Every term is non-negative: the truncating divisions are shifts.
+    const uint32_t wx = static_cast<uint32_t>(fx), wy = static_cast<uint32_t>(fy);
     for (int c = 0; c < 3; ++c) {
-        const int32_t upper = (p00[c] * (256 - fx) + p10[c] * fx) * (256 - fy) / 256;
-        const int32_t lower = (p01[c] * (256 - fx) + p11[c] * fx) * fy / 256;
-        target[c] = static_cast<uint8_t>((upper + lower) / 256);
+        const uint32_t upper = (p00[c] * (256 - wx) + p10[c] * wx) * (256 - wy) >> 8;
+        const uint32_t lower = (p01[c] * (256 - wx) + p11[c] * wx) * wy >> 8;
+        target[c] = static_cast<uint8_t>((upper + lower) >> 8);
     }
 }
 
@@ -119,49 +121,126 @@ float BulgeExponent(Engine& e, const int32_t* words) {
     return static_cast<float>(static_cast<double>(steps) * unit);
 }
 
-// Turns rows [ys, ye) of the cell about its centre, by the full angle there
-// and not at all at the rim.
-void SwirlCell(Engine& e, const Source& source, const Cell& c, float angle, int32_t ys, int32_t ye) {
-    for (int32_t y = ys; y < ye; ++y) {
+// The swirl turns each pixel about the centre, by the full angle there and
+// not at all at the rim.
+struct SwirlWarp {
+    const Cell& c;
+    float angle;
+
+    struct Factor {
+        double s, co;
+    };
+    double OffsetX(int32_t x) const { return (x - static_cast<double>(c.cx)) * c.sx; }
+    double OffsetY(int32_t y) const { return (y - static_cast<double>(c.cy)) * c.sy; }
+    // False outside the ellipse.
+    bool Inside(double u, double v, Factor& t) const {
+        const double d2 = u * u + v * v;
+        if (!(d2 < c.r2)) return false;
+        const double rho = std::sqrt(d2) / c.r;
+        const double theta = (1 - rho) * (1 - rho) * angle;
+        t.s = static_cast<float>(std::sin(theta));
+        t.co = std::cos(theta);
+        return true;
+    }
+    void Position(const Factor& t, double u, double v, float& X, float& Y) const {
+        X = static_cast<float>((t.co * u - t.s * v) / c.sx + c.cx);
+        Y = static_cast<float>((t.co * v + t.s * u) / c.sy + c.cy);
+    }
+};
+
+// The bulge moves each pixel radially: it samples m times its offset.
+struct BulgeWarp {
+    const Cell& c;
+    float exponent;
+
+    using Factor = double;
+    float OffsetX(int32_t x) const { return static_cast<float>((x - static_cast<double>(c.cx)) * c.sx); }
+    float OffsetY(int32_t y) const { return static_cast<float>((y - static_cast<double>(c.cy)) * c.sy); }
+    bool Inside(float u, float v, Factor& m) const {
+        const float q = static_cast<float>(static_cast<double>(u) * u + static_cast<double>(v) * v);
+        if (!(q < c.r2)) return false;
+        m = std::pow(std::sin(std::sqrt(static_cast<double>(q)) * 1.57 / c.r), exponent);
+        return true;
+    }
+    void Position(Factor m, float u, float v, float& X, float& Y) const {
+        X = static_cast<float>(m * u / c.sx + c.cx);
+        Y = static_cast<float>(m * v / c.sy + c.cy);
+    }
+};
+
+// Both warps see a pixel's offset only through its square, so a pixel and
+// its mirror images across the cell's middle column and row share the costly
+// part (square root and trigonometry). The mirrors sit at exactly negated
+// offsets when the centre is held exactly, as on any image less than 2^24
+// pixels across.
+struct CellHalves {
+    bool columns, rows;
+    int32_t xEnd;      // end of the left half's columns, the middle one included
+    int32_t rowCount;  // rows of the upper half, the middle one included
+};
+
+CellHalves HalvesOf(const Cell& c) {
+    CellHalves h{};
+    h.columns = 2 * static_cast<double>(c.cx) == static_cast<double>(int64_t{c.xs} + c.xe - 1);
+    h.rows = 2 * static_cast<double>(c.cy) == static_cast<double>(int64_t{c.ys} + c.ye - 1);
+    h.xEnd = h.columns ? c.xs + (c.xe - c.xs + 1) / 2 : c.xe;
+    h.rowCount = h.rows ? (c.ye - c.ys + 1) / 2 : c.ye - c.ys;
+    return h;
+}
+
+template <typename Warp, typename Offset>
+void SampleAt(const Source& source, const Warp& warp, const typename Warp::Factor& f, Offset u, Offset v,
+              uint8_t* target) {
+    float X, Y;
+    warp.Position(f, u, v, X, Y);
+    BilinearSampleTo(source, X, Y, target);
+}
+
+// Distorts rows ys + [first, last) of the cell (of its upper half when the
+// rows mirror) and their mirror rows.
+template <typename Warp>
+void DistortRows(Engine& e, const Source& source, const Cell& c, const CellHalves& h, const Warp& warp, int32_t first,
+                 int32_t last) {
+    for (int32_t y = c.ys + first; y < c.ys + last; ++y) {
+        const int32_t ym = h.rows ? c.ys + c.ye - 1 - y : y;
         uint8_t* row = e.canvas + e.rowOffset[y];
-        const double v = (y - static_cast<double>(c.cy)) * c.sy;
-        const double vv = v * v;
-        for (int32_t x = c.xs; x < c.xe; ++x) {
-            const double u = (x - static_cast<double>(c.cx)) * c.sx;
-            const double d2 = u * u + vv;
-            if (!(d2 < c.r2)) continue;
-            const double rho = std::sqrt(d2) / c.r;
-            const double theta = (1 - rho) * (1 - rho) * angle;
-            const double s = static_cast<float>(std::sin(theta));
-            const double co = std::cos(theta);
-            const float X = static_cast<float>((co * u - s * v) / c.sx + c.cx);
-            const float Y = static_cast<float>((co * v + s * u) / c.sy + c.cy);
-            BilinearSampleTo(source, X, Y, row + x * 4);
+        uint8_t* rowm = e.canvas + e.rowOffset[ym];
+        const auto v = warp.OffsetY(y);
+        const auto vm = warp.OffsetY(ym);
+        for (int32_t x = c.xs; x < h.xEnd; ++x) {
+            const auto u = warp.OffsetX(x);
+            typename Warp::Factor f;
+            if (!warp.Inside(u, v, f)) continue;
+            SampleAt(source, warp, f, u, v, row + x * 4);
+            const int32_t xm = h.columns ? c.xs + c.xe - 1 - x : x;
+            const auto um = warp.OffsetX(xm);
+            if (xm != x) SampleAt(source, warp, f, um, v, row + xm * 4);
+            if (ym == y) continue;
+            SampleAt(source, warp, f, u, vm, rowm + x * 4);
+            if (xm != x) SampleAt(source, warp, f, um, vm, rowm + xm * 4);
         }
     }
 }
 
-// Moves every pixel of the ellipse, in rows [ys, ye), radially: it samples m
-// times its offset.
-void BulgeCell(Engine& e, const Source& source, const Cell& c, float exponent, int32_t ys, int32_t ye) {
-    for (int32_t y = ys; y < ye; ++y) {
-        uint8_t* row = e.canvas + e.rowOffset[y];
-        const float v = static_cast<float>((y - static_cast<double>(c.cy)) * c.sy);
-        const double vv = static_cast<double>(v) * v;
-        for (int32_t x = c.xs; x < c.xe; ++x) {
-            const float u = static_cast<float>((x - static_cast<double>(c.cx)) * c.sx);
-            const float q = static_cast<float>(static_cast<double>(u) * u + vv);
-            if (!(q < c.r2)) continue;
-            const double m = std::pow(std::sin(std::sqrt(static_cast<double>(q)) * 1.57 / c.r), exponent);
-            const float X = static_cast<float>(m * u / c.sx + c.cx);
-            const float Y = static_cast<float>(m * v / c.sy + c.cy);
-            BilinearSampleTo(source, X, Y, row + x * 4);
-        }
-    }
+template <typename Warp>
+void DistortCell(Engine& e, const Source& source, const Cell& c, const Warp& warp) {
+    const CellHalves h = HalvesOf(c);
+    // Cells do not overlap and read only the copy: their rows split freely.
+    ParallelRows(e, h.rowCount, c.xe - c.xs, [&](int32_t first, int32_t last) {
+        DistortRows(e, source, c, h, warp, first, last);
+    });
+}
+
+void SwirlCell(Engine& e, const Source& source, const Cell& c, float angle) {
+    DistortCell(e, source, c, SwirlWarp{c, angle});
+}
+
+void BulgeCell(Engine& e, const Source& source, const Cell& c, float exponent) {
+    DistortCell(e, source, c, BulgeWarp{c, exponent});
 }
 
 using StrengthRule = float (*)(Engine&, const int32_t*);
-using CellDistortion = void (*)(Engine&, const Source&, const Cell&, float, int32_t, int32_t);
+using CellDistortion = void (*)(Engine&, const Source&, const Cell&, float);
 
 void DistortCells(Engine& e, int32_t* words, StrengthRule strength, CellDistortion distort) {
     ClampUnsignedAbove(words[kColumns], e.width / 16);
@@ -179,10 +258,7 @@ void DistortCells(Engine& e, int32_t* words, StrengthRule strength, CellDistorti
             const float s = strength(e, words);
             const Cell cell = CellAt(e, xb, yb, cw, ch);
             if (IsEmpty(cell)) continue;
-            // Cells do not overlap and read only the copy: their rows split freely.
-            ParallelRows(e, cell.ye - cell.ys, cell.xe - cell.xs, [&](int32_t begin, int32_t end) {
-                distort(e, source, cell, s, cell.ys + begin, cell.ys + end);
-            });
+            distort(e, source, cell, s);
         }
     }
 }
