@@ -272,7 +272,7 @@ TEST_F(BlurFilters, UniformPicturesStayUniform) {
 struct Size {
     int w, h;
 };
-constexpr Size kSizes[] = {{1, 1}, {1, 6}, {7, 1}, {2, 3}, {13, 9}, {40, 31}, {300, 5}};
+constexpr Size kSizes[] = {{1, 1}, {1, 6}, {7, 1}, {2, 3}, {13, 9}, {40, 31}, {300, 5}, {5, 300}};
 
 TEST_F(BlurFilters, MedianMatchesPlainReading) {
     for (Size s : kSizes) {
@@ -320,7 +320,9 @@ TEST_F(BlurFilters, SoftBlurMatchesPlainReading) {
         const Picture picture = RandomPicture(s.w * 100 + s.h);
         // Box windows of 256 and 258 pixels: the widest with 16-bit sums and the narrowest without.
         for (Words wd : {Words{0, 0, 1}, Words{1, 0, 1}, Words{3, 0, 1}, Words{45, 0, 1}, Words{127, 0, 1},
-                         Words{128, 0, 1}, Words{1, 50, 0}, Words{6, 100, 0}, Words{20, 7, 0}, Words{3, 100000, 0}}) {
+                         Words{128, 0, 1}, Words{1, 50, 0}, Words{6, 100, 0}, Words{20, 7, 0}, Words{3, 100000, 0},
+                         // Wide bells of few distinct weights, summed by levels.
+                         Words{300, 0, 0}, Words{200, 3, 0}, Words{511, 40, 0}}) {
             for (bool wrap : {false, true}) {
                 Paint(picture);
                 const Picture out = Apply(kSoft, {{3, wd.a}, {4, wd.b}, {5, wd.mode}}, wrap);

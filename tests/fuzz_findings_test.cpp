@@ -10,6 +10,7 @@
 #include "effects/brush/brush.h"
 #include "engine/loader.h"
 #include "fuzz/record_input.h"
+#include "fuzz/script_input.h"
 #include "script_builder.h"
 #include "script_text.h"
 
@@ -45,6 +46,36 @@ TEST(FuzzFindings, RecordInputsRunWithinTheirBudget) {
         const std::vector<uint8_t> input = FromHex(f.hex);
         vyxfuzz::RunRecordInput(*e, input.data(), input.size(), vyxfuzz::kFuzzWorkPerRun);
         EXPECT_LE(e->drawingWorkLeft, vyxfuzz::kFuzzWorkPerRun);
+    }
+}
+
+// Script-level inputs: an option byte, then the script.
+const Finding kScriptFindings[] = {
+    // Soft blurs in Gaussian mode with wide, nearly flat bells: every pixel
+    // added its 1,024 taps one by one (15 s in the fuzz build), where a few
+    // distinct weights now cost a few window sums.
+    {"wide flat Gaussian blurs",
+     "0064000000565953322d010000060000000001000000010000000000005659582064656d6f20736372697074733a20766f6c"
+     "756d65747269630000000000f6ffffff00000000000000000000000000000000000000000000000000000002000000010000"
+     "0001ff00000001340000000500000000000000070000003c0000004600000064000000e6000000ff00000000000000000000"
+     "0000000000010000004c0000000400000000000000d20400000c000000060000a0000000001000000803000000ff000000be"
+     "0000006e000000ff000000000000000000000002000000010000001400000001000000100000000c00000000000000000000"
+     "0018000000390000000000000006000002d8fffffffff50000200000000f00000000000000ff0000000000bf000000000002"
+     "000000000000003c0000000100000000000000630000000c00180000003f00000000000000000000000000000000f6ffffff"
+     "000000000000000000000000000000000000000000000000000000020000000100000001ff00000001340000000500000000"
+     "000000070000003c0000004600000064000000e6000000ff000000000000000000000000000000010000004c000000040000"
+     "0000000000d20400000c000000060000a0000000001000000803000000ff000000be0000006e00000000e164000000565953"
+     "322d010000010000001800000000000000000028000000100000000000000000000000000000000000000000006900080000"
+     "00ff000000dc000000a00000008c000000000000"},
+};
+
+TEST(FuzzFindings, ScriptInputsRun) {
+    VYX_Initialize();
+    for (const Finding& f : kScriptFindings) {
+        SCOPED_TRACE(f.what);
+        const std::vector<uint8_t> input = FromHex(f.hex);
+        vyxfuzz::RunScriptInput(input.data(), input.size());
+        EXPECT_EQ(vyx::TheEngine().canvas, nullptr);  // left empty for the next input
     }
 }
 

@@ -388,10 +388,134 @@ void GaussianColumns(Engine& e, int32_t radius, const std::vector<Tap>& taps, co
     });
 }
 
+// ---- Gaussian blur by levels ----
+
+// Wide bells take few distinct weights: rising to the middle and falling
+// again, the taps of weight w or more form one run. Level i adds `step` for
+// every tap of its run [lo, hi), so a weighted sum is the sum over levels of
+// step times a window sum, and a window sum is a difference of two prefix
+// sums: the same integers as tap by tap, for work by levels, not taps.
+struct Level {
+    int32_t lo, hi;  // window offsets, as the taps'
+    uint32_t step;
+};
+
+// The levels of the weights, lowest first; none if a level's taps are not
+// one run.
+std::vector<Level> LevelsOf(const std::vector<Tap>& taps) {
+    std::vector<uint32_t> values;
+    for (const Tap& t : taps) values.push_back(t.weight);
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    std::vector<Level> levels;
+    uint32_t below = 0;
+    for (uint32_t v : values) {
+        Level l{INT32_MAX, INT32_MIN, v - below};
+        int32_t count = 0;
+        for (const Tap& t : taps) {
+            if (t.weight < v) continue;
+            l.lo = std::min(l.lo, t.offset);
+            l.hi = std::max(l.hi, t.offset + 1);
+            ++count;
+        }
+        if (count != l.hi - l.lo) return {};
+        levels.push_back(l);
+        below = v;
+    }
+    return levels;
+}
+
+// A prefix sum per lane; sums wrap, their differences stay exact.
+void AddPrefixRow(uint32_t* __restrict next, const uint32_t* __restrict previous, const uint8_t* __restrict bytes,
+                  int32_t lanes) {
+    for (int32_t k = 0; k < lanes; ++k) next[k] = previous[k] + bytes[k];
+}
+
+// sums[j] for j < count: the levels' window sums from the prefix sums, whose
+// entries for window offset 0 start at `prefix` and advance `lanes` per offset.
+void SumLevels(uint32_t* __restrict sums, const uint32_t* __restrict prefix, const std::vector<Level>& levels,
+               int32_t lanes, int32_t count) {
+    std::fill(sums, sums + count, 0);
+    for (const Level& l : levels) {
+        const uint32_t* end = prefix + static_cast<size_t>(l.hi) * lanes;
+        const uint32_t* begin = prefix + static_cast<size_t>(l.lo) * lanes;
+        for (int32_t j = 0; j < count; ++j) sums[j] += l.step * (end[j] - begin[j]);
+    }
+}
+
+// Output pixels handed to one prefix run along a row or down a strip: the
+// prefix sums cover them and the window's 2(a + 1) more.
+constexpr int32_t kLevelChunk = 256;
+// Columns per strip down the image, summed side by side.
+constexpr int32_t kLevelStrip = 16;
+
+// Along each row, as GaussianRows, in chunks of kLevelChunk pixels.
+void GaussianRowsByLevels(Engine& e, int32_t radius, const std::vector<Level>& levels, const WordDivider& divide) {
+    const int32_t width = e.width;
+    const int32_t u = radius + 1;
+    const auto work = static_cast<int64_t>(width * levels.size());
+    ParallelRows(e, e.height, work, [&](int32_t begin, int32_t end) {
+        std::vector<uint32_t> line(width + 2 * static_cast<size_t>(u));
+        std::vector<uint32_t> prefix(4 * (kLevelChunk + 2 * static_cast<size_t>(u) + 1));
+        std::vector<uint32_t> sums(4 * kLevelChunk);
+        for (int32_t y = begin; y < end; ++y) {
+            const uint32_t* in = e.pixelRow(e.canvas, y);
+            LayOutRow(in, width, u, e.tileable, line.data());
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(line.data());
+            uint8_t* out = e.scratchA + e.rowOffset[y];
+            for (int32_t x0 = 0; x0 < width; x0 += kLevelChunk) {
+                const int32_t n = std::min(kLevelChunk, width - x0);
+                for (int32_t r = 0; r < n + 2 * u; ++r) {
+                    AddPrefixRow(&prefix[4 * (r + 1)], &prefix[4 * r], bytes + 4 * (static_cast<size_t>(x0) + r), 4);
+                }
+                SumLevels(sums.data(), prefix.data(), levels, 4, 4 * n);
+                StoreAverages(out + 4 * x0, sums.data(), reinterpret_cast<const uint8_t*>(in + x0), n, divide);
+            }
+        }
+    });
+}
+
+// Down the columns, as GaussianColumns, kLevelStrip columns side by side in
+// chunks of kLevelChunk rows.
+void GaussianColumnsByLevels(Engine& e, int32_t radius, const std::vector<Level>& levels, const WordDivider& divide) {
+    const int32_t u = radius + 1;
+    const int32_t strips = (e.width + kLevelStrip - 1) / kLevelStrip;
+    const auto work = static_cast<int64_t>(e.height) * kLevelStrip * static_cast<int64_t>(levels.size());
+    ParallelRows(e, strips, work, [&](int32_t begin, int32_t end) {
+        std::vector<uint32_t> prefix(4 * kLevelStrip * (kLevelChunk + 2 * static_cast<size_t>(u) + 1));
+        std::vector<uint32_t> sums(4 * kLevelStrip * kLevelChunk);
+        for (int32_t strip = begin; strip < end; ++strip) {
+            const int32_t x0 = strip * kLevelStrip;
+            const int32_t lanes = 4 * std::min(kLevelStrip, e.width - x0);
+            for (int32_t y0 = 0; y0 < e.height; y0 += kLevelChunk) {
+                const int32_t n = std::min(kLevelChunk, e.height - y0);
+                for (int32_t r = 0; r < n + 2 * u; ++r) {
+                    const int32_t row = EdgeIndex(static_cast<int64_t>(y0) + r - u, e.height, e.tileable);
+                    AddPrefixRow(&prefix[static_cast<size_t>(r + 1) * lanes], &prefix[static_cast<size_t>(r) * lanes],
+                                 e.scratchA + e.rowOffset[row] + 4 * x0, lanes);
+                }
+                SumLevels(sums.data(), prefix.data(), levels, lanes, n * lanes);
+                for (int32_t i = 0; i < n; ++i) {
+                    const size_t at = e.rowOffset[y0 + i] + 4 * static_cast<size_t>(x0);
+                    StoreAverages(e.canvas + at, &sums[static_cast<size_t>(i) * lanes], e.scratchA + at, lanes / 4,
+                                  divide);
+                }
+            }
+        }
+    });
+}
+
 void GaussianBlur(Engine& e, int32_t radius, int32_t strength) {
     uint32_t total = 0;
     const std::vector<Tap> taps = GaussianTaps(radius, strength, total);
     const WordDivider divide(total);  // at least the centre's 256
+    // A level costs about two taps, and its prefix sums one more.
+    const std::vector<Level> levels = LevelsOf(taps);
+    if (!levels.empty() && 2 * levels.size() + 1 < taps.size()) {
+        GaussianRowsByLevels(e, radius, levels, divide);
+        GaussianColumnsByLevels(e, radius, levels, divide);
+        return;
+    }
     GaussianRows(e, radius, taps, divide);
     GaussianColumns(e, radius, taps, divide);
 }
