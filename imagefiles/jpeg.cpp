@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include <jpeglib.h>
 #include <sys/stat.h>
@@ -71,25 +72,31 @@ bool ReadSize(Decoder& d, int32_t* width, int32_t* height) {
     return true;
 }
 
-// Colour and greyscale files decode to RGB; four-component ones are refused.
+// Colour and greyscale files decode to RGB, which the library hands over as
+// B, G, R and a filler byte: the pixels' own order, converted by its vector
+// code with the same results as R, G, B scanlines. Four-component files are
+// refused.
 bool ChooseRgbOutput(jpeg_decompress_struct& info) {
     switch (info.jpeg_color_space) {
         case JCS_GRAYSCALE:
         case JCS_YCbCr:
         case JCS_RGB:
-            info.out_color_space = JCS_RGB;
+            info.out_color_space = JCS_EXT_BGRX;
             return true;
         default:
             return false;
     }
 }
 
-// Scanlines are R, G, B; pixels are B, G, R and a fourth byte left as it was.
+// Pixels take bytes B, G, R of the scanline; their fourth bytes stay as they were.
 void StoreScanline(const JSAMPLE* samples, uint8_t* row, JDIMENSION width) {
+    constexpr uint32_t kColour = 0x00FFFFFF;
     for (JDIMENSION x = 0; x < width; ++x) {
-        row[x * 4 + 0] = samples[x * 3 + 2];
-        row[x * 4 + 1] = samples[x * 3 + 1];
-        row[x * 4 + 2] = samples[x * 3 + 0];
+        uint32_t in, out;
+        std::memcpy(&in, samples + 4 * x, 4);
+        std::memcpy(&out, row + 4 * x, 4);
+        out = (out & ~kColour) | (in & kColour);
+        std::memcpy(row + 4 * x, &out, 4);
     }
 }
 
@@ -101,10 +108,10 @@ bool Decode(Decoder& d, uint8_t* pixels) {
     if (!vyx::IsUsableImageSize(d.info.image_width, d.info.image_height)) return false;
     if (!ChooseRgbOutput(d.info)) return false;
     jpeg_start_decompress(&d.info);
-    if (d.info.output_components != 3) return false;
+    if (d.info.output_components != 4) return false;
     const JDIMENSION width = d.info.output_width;
     // The scanline lives in the library's image pool, released with the coder.
-    JSAMPARRAY scanline = d.info.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&d.info), JPOOL_IMAGE, width * 3, 1);
+    JSAMPARRAY scanline = d.info.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&d.info), JPOOL_IMAGE, width * 4, 1);
     while (d.info.output_scanline < d.info.output_height) {
         jpeg_read_scanlines(&d.info, scanline, 1);
         const size_t y = d.info.output_scanline - 1;
@@ -114,11 +121,13 @@ bool Decode(Decoder& d, uint8_t* pixels) {
     return true;
 }
 
+// The pixels go in as they are, B, G, R and an ignored fourth byte: the
+// library converts them with the same results as R, G, B scanlines.
 void ApplyEncoderSettings(jpeg_compress_struct& info, int32_t width, int32_t height) {
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_BGRX;
     jpeg_set_defaults(&info);
     for (int c = 0; c < 3; ++c) {
         info.comp_info[c].h_samp_factor = 1;
@@ -128,26 +137,16 @@ void ApplyEncoderSettings(jpeg_compress_struct& info, int32_t width, int32_t hei
     jpeg_set_quality(&info, 100, TRUE);
 }
 
-void LoadScanline(const uint8_t* row, JSAMPLE* samples, int32_t width) {
-    for (int32_t x = 0; x < width; ++x) {
-        samples[x * 3 + 0] = row[x * 4 + 2];
-        samples[x * 3 + 1] = row[x * 4 + 1];
-        samples[x * 3 + 2] = row[x * 4 + 0];
-    }
-}
-
 bool Encode(Encoder& c, const uint8_t* pixels, int32_t width, int32_t height) {
     if (setjmp(c.err.escape)) return false;
     jpeg_create_compress(&c.info);
     jpeg_stdio_dest(&c.info, c.file);
     ApplyEncoderSettings(c.info, width, height);
     jpeg_start_compress(&c.info, TRUE);
-    JSAMPARRAY scanline = c.info.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&c.info), JPOOL_IMAGE,
-                                                   static_cast<JDIMENSION>(width) * 3, 1);
     while (c.info.next_scanline < c.info.image_height) {
-        const size_t y = c.info.next_scanline;
-        LoadScanline(pixels + y * static_cast<size_t>(width) * 4, scanline[0], width);
-        jpeg_write_scanlines(&c.info, scanline, 1);
+        // The library only reads its input rows.
+        JSAMPROW row = const_cast<JSAMPLE*>(pixels + c.info.next_scanline * static_cast<size_t>(width) * 4);
+        jpeg_write_scanlines(&c.info, &row, 1);
     }
     jpeg_finish_compress(&c.info);
     return true;

@@ -300,6 +300,50 @@ TEST_F(JpegTest, SavedRedReadsBackRedWithTheEncoderSettings) {
     EXPECT_EQ(back[3], kUntouched);
 }
 
+// The file is byte for byte what libjpeg writes from R, G, B scanlines with
+// the encoder's settings, whatever the fourth bytes hold.
+TEST_F(JpegTest, SavedFileIsWhatRgbScanlinesGive) {
+    const int width = 37, height = 23;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    uint32_t state = 12345;
+    for (uint8_t& b : pixels) b = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    const std::string path = Temp("noise.jpg");
+    ASSERT_EQ(VYX_SaveJPGImage(path.c_str(), pixels.data(), width, height), 1);
+
+    const std::string expected = Temp("expected.jpg");
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    FILE* f = std::fopen(expected.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_stdio_dest(&info, f);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    info.optimize_coding = TRUE;
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> scanline(width * 3);
+    while (info.next_scanline < info.image_height) {
+        const uint8_t* row = &pixels[info.next_scanline * width * 4];
+        for (int x = 0; x < width; ++x) {
+            scanline[3 * x] = row[4 * x + 2];
+            scanline[3 * x + 1] = row[4 * x + 1];
+            scanline[3 * x + 2] = row[4 * x];
+        }
+        JSAMPROW r = scanline.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(f);
+    EXPECT_EQ(ReadBytes(path), ReadBytes(expected));
+}
+
 TEST_F(JpegTest, UnsaveableImagesLeaveNoFile) {
     std::vector<uint8_t> pixels(70000 * 4, 0);
     struct Case {
