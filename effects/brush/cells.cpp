@@ -121,6 +121,10 @@ float BulgeExponent(Engine& e, const int32_t* words) {
     return static_cast<float>(static_cast<double>(steps) * unit);
 }
 
+// d / s; a division by 1, the scale of the ellipse's longer axis, changes
+// nothing and is skipped.
+double Unscale(double d, float s) { return s == 1.0f ? d : d / s; }
+
 // The swirl turns each pixel about the centre, by the full angle there and
 // not at all at the rim.
 struct SwirlWarp {
@@ -143,8 +147,8 @@ struct SwirlWarp {
         return true;
     }
     void Position(const Factor& t, double u, double v, float& X, float& Y) const {
-        X = static_cast<float>((t.co * u - t.s * v) / c.sx + c.cx);
-        Y = static_cast<float>((t.co * v + t.s * u) / c.sy + c.cy);
+        X = static_cast<float>(Unscale(t.co * u - t.s * v, c.sx) + c.cx);
+        Y = static_cast<float>(Unscale(t.co * v + t.s * u, c.sy) + c.cy);
     }
 };
 
@@ -163,8 +167,8 @@ struct BulgeWarp {
         return true;
     }
     void Position(Factor m, float u, float v, float& X, float& Y) const {
-        X = static_cast<float>(m * u / c.sx + c.cx);
-        Y = static_cast<float>(m * v / c.sy + c.cy);
+        X = static_cast<float>(Unscale(m * u, c.sx) + c.cx);
+        Y = static_cast<float>(Unscale(m * v, c.sy) + c.cy);
     }
 };
 
