@@ -11,6 +11,8 @@ void MotionBlur(benchmark::State& s) { RunEffectBench(s, 46, false); }
 void MotionBlurTileable(benchmark::State& s) { RunEffectBench(s, 46, true); }
 void SoftBlur(benchmark::State& s) { RunEffectBench(s, 57, false); }
 void SoftBlurTileable(benchmark::State& s) { RunEffectBench(s, 57, true); }
+// Gaussian, radius 5, strength 72: the blur of a typical photo script.
+void SoftBlurGaussian(benchmark::State& s) { RunEffectBench(s, 57, false, {{3, 5}, {4, 72}, {5, 0}}); }
 void ImageShift(benchmark::State& s) { RunEffectBench(s, 38, false); }
 void NoiseWarp(benchmark::State& s) { RunEffectBench(s, 39, false); }
 void NoiseWarpTileable(benchmark::State& s) { RunEffectBench(s, 39, true); }
@@ -25,6 +27,7 @@ BENCHMARK(MotionBlur)->Unit(benchmark::kMillisecond);
 BENCHMARK(MotionBlurTileable)->Unit(benchmark::kMillisecond);
 BENCHMARK(SoftBlur)->Unit(benchmark::kMillisecond);
 BENCHMARK(SoftBlurTileable)->Unit(benchmark::kMillisecond);
+BENCHMARK(SoftBlurGaussian)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImageShift)->Unit(benchmark::kMillisecond);
 BENCHMARK(NoiseWarp)->Unit(benchmark::kMillisecond);
 BENCHMARK(NoiseWarpTileable)->Unit(benchmark::kMillisecond);

@@ -341,49 +341,129 @@ std::vector<Tap> GaussianTaps(int32_t radius, int32_t strength, uint32_t& total)
     return taps;
 }
 
-// Weights are at most 256, so each product fits 16 bits and multiplies eight
-// to a vector register; kept out of line, like StoreAverages, so that the
-// compiler keeps the products 16 bits wide.
-[[gnu::noinline]] void AddWeighted(uint32_t* __restrict sums, const uint8_t* __restrict src, uint16_t weight,
-                                   int32_t count) {
-    for (int32_t j = 0; j < count; ++j) sums[j] += static_cast<uint16_t>(weight * src[j]);
+// The weights are symmetric about the centre, whose weight is 256: offset
+// -(a + 1) stands alone, and each offset k in 1 .. a shares its weight with
+// -k (t and -t square alike), so each pair of bytes is summed before it is
+// weighted.
+struct MirroredTap {
+    int32_t k;
+    uint16_t weight;
+};
+
+struct GaussianKernel {
+    uint16_t farWeight = 0;  // offset -(a + 1)
+    std::vector<MirroredTap> pairs;
+};
+
+GaussianKernel MirroredKernel(const std::vector<Tap>& taps, int32_t radius) {
+    const int32_t u = radius + 1;
+    GaussianKernel kernel;
+    for (const Tap& tap : taps) {
+        if (tap.offset == 0) kernel.farWeight = tap.weight;
+        if (tap.offset > u) kernel.pairs.push_back({tap.offset - u, tap.weight});
+    }
+    return kernel;
 }
 
-// Along each row: canvas row -> scratch A row, the fourth bytes copied. Each
-// tap adds a whole run of the laid-out row.
-void GaussianRows(Engine& e, int32_t radius, const std::vector<Tap>& taps, const WordDivider& divide) {
+// The sums are summed a slice of pixels at a time, so that they stay in the
+// nearest cache while every tap adds to them.
+constexpr int32_t kSlicePixels = 256;
+
+// Out of line, so that the compiler keeps the products 16 bits wide (weights
+// are at most 256): sums = 256 centre + weight far.
+[[gnu::noinline]] void StartGaussianSums(uint32_t* __restrict sums, const uint8_t* __restrict centre,
+                                         const uint8_t* __restrict far, uint16_t weight, int32_t count) {
+    for (int32_t j = 0; j < count; ++j) sums[j] = (uint32_t{centre[j]} << 8) + static_cast<uint16_t>(weight * far[j]);
+}
+
+// sums += weight (a + b): the pair's sum fits 16 bits, and 16-bit by 16-bit
+// products widen to 32 bits in vector lanes.
+[[gnu::noinline]] void AddMirrored(uint32_t* __restrict sums, const uint8_t* __restrict a,
+                                   const uint8_t* __restrict b, uint16_t weight, int32_t count) {
+    for (int32_t j = 0; j < count; ++j) sums[j] += uint32_t{weight} * uint32_t{static_cast<uint16_t>(a[j] + b[j])};
+}
+
+// trunc((n + 1/2) / d), the same as n / d for the sums here. In double
+// precision for any d, as WordDivider shows; in single precision for
+// d <= 2^13: the two roundings move a value below 256 by at most 2^-15,
+// less than its distance 1/(2d) >= 2^-14 from an integer. Single precision
+// converts four sums to a vector register where double converts two.
+template <typename Real>
+[[gnu::noinline]] void StoreWeightedAverages(uint8_t* __restrict out, const uint32_t* __restrict sums, int32_t count,
+                                             Real reciprocal) {
+    for (int32_t j = 0; j < count; ++j) {
+        const Real n = static_cast<Real>(static_cast<int32_t>(sums[j]));
+        out[j] = static_cast<uint8_t>(static_cast<int32_t>((n + Real{0.5}) * reciprocal));
+    }
+}
+constexpr uint32_t kMaxSingleDivisor = 1 << 13;
+
+// The window of one output row or column, as byte rows: the centre, the
+// lone far offset and the pairs in kernel order.
+struct WindowRows {
+    const uint8_t* centre;
+    const uint8_t* far;
+    std::vector<const uint8_t*> pairs;  // two per pair: -k, then +k
+};
+
+// One output row from its window rows; the fourth bytes come from `keep`.
+template <typename Real>
+void StoreGaussianRun(uint8_t* out, const uint8_t* keep, const GaussianKernel& kernel, const WindowRows& rows,
+                      int32_t pixels, Real reciprocal, uint32_t* sums) {
+    for (int32_t x = 0; x < pixels; x += kSlicePixels) {
+        const int32_t count = 4 * std::min(kSlicePixels, pixels - x);
+        const size_t at = 4 * static_cast<size_t>(x);
+        StartGaussianSums(sums, rows.centre + at, rows.far + at, kernel.farWeight, count);
+        for (size_t p = 0; p < kernel.pairs.size(); ++p) {
+            AddMirrored(sums, rows.pairs[2 * p] + at, rows.pairs[2 * p + 1] + at, kernel.pairs[p].weight, count);
+        }
+        StoreWeightedAverages(out + at, sums, count, reciprocal);
+    }
+    RestoreFourthBytes(out, keep, pixels);
+}
+
+// Along each row: canvas row -> scratch A row, the fourth bytes copied.
+template <typename Real>
+void GaussianRows(Engine& e, int32_t radius, const GaussianKernel& kernel, Real reciprocal) {
     const int32_t width = e.width;
     const int32_t u = radius + 1;
-    const auto work = static_cast<int64_t>(width * taps.size());
+    const auto work = static_cast<int64_t>(width * (kernel.pairs.size() + 1));
     ParallelRows(e, e.height, work, [&](int32_t begin, int32_t end) {
         std::vector<uint32_t> line(width + 2 * static_cast<size_t>(u));
-        std::vector<uint32_t> sums(4 * static_cast<size_t>(width));
+        std::vector<uint32_t> sums(4 * kSlicePixels);
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(line.data());
+        WindowRows rows{bytes + 4 * u, bytes, {}};
+        for (const MirroredTap& pair : kernel.pairs) {
+            rows.pairs.push_back(bytes + 4 * (u - pair.k));
+            rows.pairs.push_back(bytes + 4 * (u + pair.k));
+        }
         for (int32_t y = begin; y < end; ++y) {
             const uint32_t* in = e.pixelRow(e.canvas, y);
             LayOutRow(in, width, u, e.tileable, line.data());
-            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(line.data());
-            std::fill(sums.begin(), sums.end(), 0);
-            for (const Tap& tap : taps) AddWeighted(sums.data(), bytes + 4 * tap.offset, tap.weight, 4 * width);
-            StoreAverages(e.scratchA + e.rowOffset[y], sums.data(), reinterpret_cast<const uint8_t*>(in), width,
-                          divide);
+            StoreGaussianRun(e.scratchA + e.rowOffset[y], reinterpret_cast<const uint8_t*>(in), kernel, rows, width,
+                             reciprocal, sums.data());
         }
     });
 }
 
 // Down the columns, all of a row at once: scratch A -> canvas.
-void GaussianColumns(Engine& e, int32_t radius, const std::vector<Tap>& taps, const WordDivider& divide) {
+template <typename Real>
+void GaussianColumns(Engine& e, int32_t radius, const GaussianKernel& kernel, Real reciprocal) {
     const int32_t width = e.width;
     const int32_t u = radius + 1;
-    const auto work = static_cast<int64_t>(width * taps.size());
+    const auto work = static_cast<int64_t>(width * (kernel.pairs.size() + 1));
+    const auto row = [&](int64_t y) { return e.scratchA + e.rowOffset[EdgeIndex(y, e.height, e.tileable)]; };
     ParallelRows(e, e.height, work, [&](int32_t begin, int32_t end) {
-        std::vector<uint32_t> sums(4 * static_cast<size_t>(width));
+        std::vector<uint32_t> sums(4 * kSlicePixels);
+        WindowRows rows{nullptr, nullptr, std::vector<const uint8_t*>(2 * kernel.pairs.size())};
         for (int32_t y = begin; y < end; ++y) {
-            std::fill(sums.begin(), sums.end(), 0);
-            for (const Tap& tap : taps) {
-                const int32_t row = EdgeIndex(static_cast<int64_t>(y) - u + tap.offset, e.height, e.tileable);
-                AddWeighted(sums.data(), e.scratchA + e.rowOffset[row], tap.weight, 4 * width);
+            rows.centre = row(y);
+            rows.far = row(int64_t{y} - u);
+            for (size_t p = 0; p < kernel.pairs.size(); ++p) {
+                rows.pairs[2 * p] = row(int64_t{y} - kernel.pairs[p].k);
+                rows.pairs[2 * p + 1] = row(int64_t{y} + kernel.pairs[p].k);
             }
-            StoreAverages(e.canvas + e.rowOffset[y], sums.data(), e.scratchA + e.rowOffset[y], width, divide);
+            StoreGaussianRun(e.canvas + e.rowOffset[y], rows.centre, kernel, rows, width, reciprocal, sums.data());
         }
     });
 }
@@ -505,19 +585,30 @@ void GaussianColumnsByLevels(Engine& e, int32_t radius, const std::vector<Level>
     });
 }
 
+template <typename Real>
+void GaussianPasses(Engine& e, int32_t radius, const GaussianKernel& kernel, uint32_t total) {
+    const Real reciprocal = Real{1} / static_cast<Real>(total);  // the total is at least the centre's 256
+    GaussianRows(e, radius, kernel, reciprocal);
+    GaussianColumns(e, radius, kernel, reciprocal);
+}
+
 void GaussianBlur(Engine& e, int32_t radius, int32_t strength) {
     uint32_t total = 0;
     const std::vector<Tap> taps = GaussianTaps(radius, strength, total);
-    const WordDivider divide(total);  // at least the centre's 256
     // A level costs about two taps, and its prefix sums one more.
     const std::vector<Level> levels = LevelsOf(taps);
     if (!levels.empty() && 2 * levels.size() + 1 < taps.size()) {
+        const WordDivider divide(total);
         GaussianRowsByLevels(e, radius, levels, divide);
         GaussianColumnsByLevels(e, radius, levels, divide);
         return;
     }
-    GaussianRows(e, radius, taps, divide);
-    GaussianColumns(e, radius, taps, divide);
+    const GaussianKernel kernel = MirroredKernel(taps, radius);
+    if (total <= kMaxSingleDivisor) {
+        GaussianPasses<float>(e, radius, kernel, total);
+    } else {
+        GaussianPasses<double>(e, radius, kernel, total);
+    }
 }
 
 }  // namespace
