@@ -150,6 +150,40 @@ TEST_F(BrushDrawing, StampFadesTowardThePaintThroughTheFadeTable) {
     EXPECT_EQ(centre[3], 77);
 }
 
+TEST_F(BrushDrawing, FadeArithmeticIsTheFadeTable) {
+    for (int m = 0; m < 256; ++m) {
+        for (int paint = 0; paint < 256; ++paint) {
+            for (int old = 0; old < 256; ++old) {
+                const auto expected = static_cast<uint8_t>(paint + e->tables.fade(m, old - paint));
+                ASSERT_EQ(vyx::FadeChannel(paint, old, m), expected) << m << " " << paint << " " << old;
+            }
+        }
+    }
+}
+
+TEST_F(BrushDrawing, WrappedStampWiderThanTheImageFadesOverlapsInMaskOrder) {
+    // Mask columns 2R apart land on the same pixel: each visit fades it again,
+    // rows top first, columns left first.
+    const vyx::BrushTip tip = vyx::BuildBrush(kSize + 3, 0.4f);
+    vyx::Brush b(*e, tip, 1);
+    b.paint = {30, 140, 250};
+    effecttest::FillRandom(*e, e->scratchA, 5);
+    std::vector<uint8_t> expected = effecttest::Image(*e, e->scratchA);
+    const int32_t side = 2 * tip.radius, x = 4, y = kSize - 2;
+    for (int32_t r = 0; r < side; ++r) {
+        for (int32_t c = 0; c < side; ++c) {
+            const int32_t px = ((x - tip.radius + c) % kSize + kSize) % kSize;
+            const int32_t py = ((y - tip.radius + r) % kSize + kSize) % kSize;
+            uint8_t* q = expected.data() + e->rowOffset[py] + px * 4;
+            const uint8_t m = tip.mask[static_cast<size_t>(r) * side + c];
+            const uint8_t paint[3] = {b.paint.blue, b.paint.green, b.paint.red};
+            for (int k = 0; k < 3; ++k) q[k] = static_cast<uint8_t>(paint[k] + e->tables.fade(m, q[k] - paint[k]));
+        }
+    }
+    vyx::StampBrushWrapped(b, x, y);
+    EXPECT_EQ(effecttest::Image(*e, e->scratchA), expected);
+}
+
 TEST_F(BrushDrawing, SinglePixelStampsWrapAnyDistance) {
     const vyx::BrushTip tip = vyx::BuildBrush(1, 0.5f);
     vyx::Brush b = WhiteBrush(tip);

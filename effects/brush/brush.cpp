@@ -75,11 +75,19 @@ void BuildMask(BrushTip& tip) {
     }
 }
 
-// Moves a pixel m/255 of the way from the paint colour back to its old value.
-inline void FadeToPaint(const Engine& e, uint8_t* px, uint8_t m, const Paint& p) {
-    px[0] = static_cast<uint8_t>(p.blue + e.tables.fade(m, px[0] - p.blue));
-    px[1] = static_cast<uint8_t>(p.green + e.tables.fade(m, px[1] - p.green));
-    px[2] = static_cast<uint8_t>(p.red + e.tables.fade(m, px[2] - p.red));
+// Fades `count` pixels from px on, each by its own mask entry; the fourth
+// byte of each pixel stays. Whole pixels in and out, so the loop vectorises.
+void FadeSpanToPaint(uint8_t* px, const uint8_t* mask, int64_t count, const Paint& p) {
+    for (int64_t i = 0; i < count; ++i) {
+        uint32_t v;
+        std::memcpy(&v, px + 4 * i, 4);
+        const uint8_t m = mask[i];
+        const uint32_t blue = FadeChannel(p.blue, static_cast<uint8_t>(v), m);
+        const uint32_t green = FadeChannel(p.green, static_cast<uint8_t>(v >> 8), m);
+        const uint32_t red = FadeChannel(p.red, static_cast<uint8_t>(v >> 16), m);
+        v = (v & 0xFF000000u) | red << 16 | green << 8 | blue;
+        std::memcpy(px + 4 * i, &v, 4);
+    }
 }
 
 inline void SetPaint(uint8_t* px, const Paint& p) {
@@ -137,10 +145,13 @@ void Stamp(Brush& b, int32_t x, int32_t y) {
 
         uint8_t* row = e.scratchA + e.rowOffset[py];
         const uint8_t* mask = tip.mask.data() + static_cast<size_t>(r) * side;
-        int32_t px = Wrap ? WrapCoordinate(left + begin, width) : static_cast<int32_t>(left + begin);
-        for (int64_t c = begin; c < end; ++c) {
-            FadeToPaint(e, row + px * 4, mask[c], b.paint);
-            if (++px == width && Wrap) px = 0;
+        int64_t px = Wrap ? WrapCoordinate(left + begin, width) : left + begin;
+        // A wrapped span runs on from column 0 each time it passes the right edge.
+        for (int64_t c = begin; c < end;) {
+            const int64_t n = std::min(end - c, width - px);
+            FadeSpanToPaint(row + px * 4, mask + c, n, b.paint);
+            c += n;
+            px = 0;
         }
     }
     b.workLeft -= work;

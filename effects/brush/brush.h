@@ -23,6 +23,18 @@ constexpr int64_t kWorkPerShape = 64;
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
+// Moves one channel m/255 of the way from the paint back to its old value,
+// rounded toward the paint: paint + (m * (old - paint)) / 255 with the
+// division toward zero: the fade table's entry, in 16-bit steps the
+// compiler can vectorise.
+inline uint8_t FadeChannel(uint8_t paint, uint8_t old, uint8_t m) {
+    const bool up = old >= paint;
+    const uint16_t distance = up ? old - paint : paint - old;
+    const uint16_t n = static_cast<uint16_t>(m * distance);  // at most 255 * 255
+    const uint16_t q = static_cast<uint16_t>((n + 1 + (n >> 8)) >> 8);  // n / 255
+    return static_cast<uint8_t>(up ? paint + q : paint - q);
+}
+
 // Columns [begin, end) of one mask row whose entries are below 255; outside
 // them the stamp leaves pixels exactly as they are.
 struct MaskSpan {
