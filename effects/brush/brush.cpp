@@ -96,24 +96,32 @@ inline void SetPaint(uint8_t* px, const Paint& p) {
     px[2] = p.red;
 }
 
+// The stamp of a tip of radius 1 or less: one pixel, one unit of work.
 template <bool Wrap>
-void Stamp(Brush& b, int32_t x, int32_t y) {
+inline void StampPixel(Brush& b, int32_t x, int32_t y) {
     if (b.Exhausted()) return;
     Engine& e = b.e;
-    const BrushTip& tip = *b.tip;
-    const int32_t width = e.width;
-    const int32_t height = e.height;
-    if (tip.radius <= 1) {
-        b.workLeft -= 1;
-        if constexpr (Wrap) {
-            x = WrapCoordinate(x, width);
-            y = WrapCoordinate(y, height);
-        } else if (x < 0 || x >= width || y < 0 || y >= height) {
-            return;
-        }
-        SetPaint(e.scratchA + e.rowOffset[y] + x * 4, b.paint);
+    b.workLeft -= 1;
+    if constexpr (Wrap) {
+        x = WrapCoordinate(x, e.width);
+        y = WrapCoordinate(y, e.height);
+    } else if (x < 0 || x >= e.width || y < 0 || y >= e.height) {
         return;
     }
+    SetPaint(e.scratchA + e.rowOffset[y] + x * 4, b.paint);
+}
+
+template <bool Wrap>
+void Stamp(Brush& b, int32_t x, int32_t y) {
+    const BrushTip& tip = *b.tip;
+    if (tip.radius <= 1) {
+        StampPixel<Wrap>(b, x, y);
+        return;
+    }
+    if (b.Exhausted()) return;
+    Engine& e = b.e;
+    const int32_t width = e.width;
+    const int32_t height = e.height;
 
     const int32_t radius = tip.radius;
     const int32_t side = 2 * radius;
@@ -168,9 +176,15 @@ void WalkLine(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     int32_t x = x0;
     int32_t y = y0;
     int64_t counter = int64_t{b.spacing} - 1;
+    // Single-pixel tips, the common case of long walks, stamp inline.
+    const bool pixelTip = b.tip->radius <= 1;
     const auto stampOnSpacing = [&] {
         if (++counter != b.spacing) return;
-        Stamp<Wrap>(b, x, y);
+        if (pixelTip) {
+            StampPixel<Wrap>(b, x, y);
+        } else {
+            Stamp<Wrap>(b, x, y);
+        }
         counter = 0;
     };
     if (ax > ay) {
