@@ -284,10 +284,11 @@ void BrushLineWrapped(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) 
 void BrushLineClipped(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) { WalkLine<false>(b, x0, y0, x1, y1); }
 
 void StampBrush(Brush& b, int32_t x, int32_t y) {
+    const bool pixelTip = b.tip->radius <= 1;
     if (b.e.tileable) {
-        StampBrushWrapped(b, x, y);
+        pixelTip ? StampPixel<true>(b, x, y) : Stamp<true>(b, x, y);
     } else {
-        StampBrushClipped(b, x, y);
+        pixelTip ? StampPixel<false>(b, x, y) : Stamp<false>(b, x, y);
     }
 }
 
