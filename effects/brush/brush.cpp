@@ -219,16 +219,22 @@ void WalkLine(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     Stamp<Wrap>(b, x, y);
 }
 
-// One coordinate of the Bezier curve at t, by de Casteljau in single precision.
-int32_t EvaluateBezier(const std::vector<Point>& controls, int32_t Point::*coord, float t, std::vector<float>& work) {
+// The Bezier curve at t, by de Casteljau in single precision. `work` holds
+// x, y pairs, so both coordinates advance together, each rounded as alone.
+Point EvaluateBezier(const std::vector<Point>& controls, float t, std::vector<float>& work) {
     const size_t m = controls.size();
-    for (size_t k = 0; k < m; ++k) work[k] = static_cast<float>(controls[k].*coord);
+    for (size_t k = 0; k < m; ++k) {
+        work[2 * k] = static_cast<float>(controls[k].x);
+        work[2 * k + 1] = static_cast<float>(controls[k].y);
+    }
+    const double keep = 1.0 - t;
+    const double move = t;
     for (size_t level = m - 1; level >= 1; --level) {
-        for (size_t k = 0; k < level; ++k) {
-            work[k] = static_cast<float>(static_cast<double>(work[k]) * (1.0 - t) + static_cast<double>(t) * work[k + 1]);
+        for (size_t k = 0; k < 2 * level; ++k) {
+            work[k] = static_cast<float>(static_cast<double>(work[k]) * keep + move * work[k + 2]);
         }
     }
-    return TruncToInt(work[0]);
+    return {TruncToInt(work[0]), TruncToInt(work[1])};
 }
 
 uint8_t ShiftedLevel(int32_t draw, int32_t level) {
@@ -302,12 +308,13 @@ void BrushLine(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 void SampleBezier(const std::vector<Point>& controls, int32_t n, int32_t* xs, int32_t* ys) {
     if (n <= 0 || controls.empty()) return;
-    std::vector<float> work(controls.size());
+    std::vector<float> work(2 * controls.size());
     for (int32_t i = 0; i < n; ++i) {
         // A single sample sits at the start (0 / 0 otherwise).
         const float t = n > 1 ? static_cast<float>(static_cast<double>(i) / (n - 1)) : 0.0f;
-        xs[i] = EvaluateBezier(controls, &Point::x, t, work);
-        ys[i] = EvaluateBezier(controls, &Point::y, t, work);
+        const Point p = EvaluateBezier(controls, t, work);
+        xs[i] = p.x;
+        ys[i] = p.y;
     }
 }
 
