@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../engine/engine.h"
+#include "../../engine/workers.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -144,6 +145,7 @@ struct EaseWeights {
 struct Cell {
     int32_t a, b;  // lattice position of the top left corner
     int32_t x0, y0, width, height;
+    int32_t rowBegin, rowEnd;  // the cell's rows [rowBegin, rowEnd) that this band adds
 };
 
 // Bilinear blend of the four corners, eased by the mode's weights.
@@ -153,7 +155,7 @@ void AddEasedCell(Engine& e, const Lattice& n, const Cell& c, const EaseWeights&
     const Colour& tr = n(c.a + 1, c.b);
     const Colour& bl = n(c.a, c.b + 1);
     const Colour& br = n(c.a + 1, c.b + 1);
-    for (int32_t r = 0; r < c.height; ++r) {
+    for (int32_t r = c.rowBegin; r < c.rowEnd; ++r) {
         const double q = down.v[r];
         std::array<float, 3> left, right;
         for (int ch = 0; ch < 3; ++ch) {
@@ -217,7 +219,7 @@ void AddBicubicCell(Engine& e, const Lattice& n, const Octave& o, const Cell& c,
         ks[j] = CubicIndex(c.a - 1 + j, o.gw, e.tileable);
         ms[j] = CubicIndex(c.b - 1 + j, o.gh, e.tileable);
     }
-    for (int32_t r = 0; r < c.height; ++r) {
+    for (int32_t r = c.rowBegin; r < c.rowEnd; ++r) {
         const double t = down.s[r], t2 = down.s2[r], t3 = down.s3[r];
         uint8_t* row = e.scratchA + e.rowOffset[c.y0 + r] + 4 * c.x0;
         for (int ch = 0; ch < 3; ++ch) {
@@ -238,31 +240,41 @@ void AddBicubicCell(Engine& e, const Lattice& n, const Octave& o, const Cell& c,
     }
 }
 
-// Work arrays of one effect run, reused by every octave and cell.
+// Work arrays of one band of rows, reused by every octave and cell.
 struct Workspace {
     EaseWeights easeAcross, easeDown;
     CubicSteps cubicAcross, cubicDown;
 };
 
-void AddNoiseOctave(Engine& e, const int32_t* words, const Octave& o, Workspace& ws) {
-    const int32_t mode = words[kInterpolation];
-    Lattice n(o.gw, o.gh);
-    FillLattice(e, words, o, n);
+// An octave's geometry and its drawn nodes.
+struct OctaveField {
+    Octave o;
+    Lattice nodes;
+};
+
+// Adds the octave's contribution to image rows [begin, end): the cells
+// crossing those rows, each cut to them.
+void AddOctaveRows(Engine& e, int32_t mode, const OctaveField& field, Workspace& ws, int32_t begin, int32_t end) {
+    const Octave& o = field.o;
     const double scale = o.weight * 0.00390625;
-    for (int32_t b = 0; b < o.gh; ++b) {
+    // The last cell row reaches past gh * ch when the cell height does not divide the image.
+    for (int32_t b = std::max(std::min(begin / o.ch, o.gh - 1), 0); b < o.gh && b * o.ch < end; ++b) {
         const int32_t y0 = b * o.ch;
         const int32_t cellh = CellExtent(b, o.ch, e.height);
+        const int32_t rowBegin = std::max(begin - y0, 0);
+        const int32_t rowEnd = std::min(end - y0, cellh);
+        if (rowBegin >= rowEnd) continue;
         for (int32_t a = 0; a < o.gw; ++a) {
             const int32_t x0 = a * o.cw;
-            const Cell cell{a, b, x0, y0, CellExtent(a, o.cw, e.width), cellh};
+            const Cell cell{a, b, x0, y0, CellExtent(a, o.cw, e.width), cellh, rowBegin, rowEnd};
             if (mode == kBicubic) {
                 ws.cubicAcross.For(cell.width);
                 ws.cubicDown.For(cell.height);
-                AddBicubicCell(e, n, o, cell, ws.cubicAcross, ws.cubicDown, scale);
+                AddBicubicCell(e, field.nodes, o, cell, ws.cubicAcross, ws.cubicDown, scale);
             } else {
                 ws.easeAcross.For(cell.width, mode);
                 ws.easeDown.For(cell.height, mode);
-                AddEasedCell(e, n, cell, ws.easeAcross, ws.easeDown, scale);
+                AddEasedCell(e, field.nodes, cell, ws.easeAcross, ws.easeDown, scale);
             }
         }
     }
@@ -274,14 +286,23 @@ void NoiseOctaves(Engine& e, int32_t* words) {
     SetBlendFromWords(e, words, kOpacity);
     std::memset(e.scratchA, 0, e.imageBytes);
     SeedRandom(e, words[kSeed]);
-    Workspace ws;
+    // Every lattice is drawn, in octave order, before any pixel is summed.
+    std::vector<OctaveField> octaves;
     int32_t cw = e.width;
     int32_t ch = e.height;
     for (int k = 0; k < kOctaves; ++k) {
         cw = std::max(cw / 2, kMinCell);
         ch = std::max(ch / 2, kMinCell);
-        AddNoiseOctave(e, words, {cw, ch, e.width / cw, e.height / ch, 1 << (kOctaves - k)}, ws);
+        const Octave o{cw, ch, e.width / cw, e.height / ch, 1 << (kOctaves - k)};
+        octaves.push_back({o, Lattice(o.gw, o.gh)});
+        FillLattice(e, words, o, octaves.back().nodes);
     }
+    // Each pixel still takes the octaves in order, so bands of rows are independent.
+    const int32_t mode = words[kInterpolation];
+    ParallelRows(e, e.height, int64_t{e.width} * kOctaves, [&](int32_t begin, int32_t end) {
+        Workspace ws;
+        for (const OctaveField& field : octaves) AddOctaveRows(e, mode, field, ws, begin, end);
+    });
     CompositeBuffer(e, e.scratchA);
 }
 
