@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../../engine/engine.h"
+#include "../../engine/workers.h"
 #include "../brush/brush.h"
 #include "../effects.h"
 #include "smoothing.h"
@@ -170,11 +171,15 @@ void WavePattern(Engine& e, int32_t* words) {
     for (int32_t v = 0; v < 256; ++v) {
         pixelOf[v] = LevelOf(words[9], v) | uint32_t{LevelOf(words[8], v)} << 8 | uint32_t{LevelOf(words[7], v)} << 16;
     }
-    for (int32_t y = 0; y < e.height; ++y) {
-        uint32_t* row = e.pixelRow(e.scratchA, y);
-        const int64_t rowWave = rows[y];
-        for (int32_t x = 0; x < e.width; ++x) row[x] = pixelOf[std::clamp<int64_t>((rowWave + columns[x]) / 2, 0, 255)];
-    }
+    ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            uint32_t* row = e.pixelRow(e.scratchA, y);
+            const int64_t rowWave = rows[y];
+            for (int32_t x = 0; x < e.width; ++x) {
+                row[x] = pixelOf[std::clamp<int64_t>((rowWave + columns[x]) / 2, 0, 255)];
+            }
+        }
+    });
     FinishBrushEffect(e);
 }
 
