@@ -5,8 +5,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "../../engine/engine.h"
+#include "../../engine/workers.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -28,13 +30,18 @@ constexpr double kPi = 3.141592653589793;
 constexpr int kPaletteSize = 768;
 constexpr int kKnotSpacing = 48;
 
-// Scratch A as a field of grey values. Byte 0 = 0 marks a pixel not yet
-// computed; computed values stay in 1 .. 255, so no pixel is computed twice.
+// One grey byte per pixel, row by row, a quarter of the memory the
+// subdivision would walk in scratch A. 0 marks a pixel not yet computed;
+// computed values stay in 1 .. 255, so no pixel is computed twice.
+// Passed by value where it is walked, so its fields stay in registers
+// between byte stores.
 struct GreyField {
     Engine& e;
     int32_t roughness;
+    uint8_t* grey;
+    int32_t width, height;
 
-    uint8_t* At(int32_t x, int32_t y) const { return e.scratchA + e.rowOffset[y] + 4 * x; }
+    uint8_t* At(int32_t x, int32_t y) const { return grey + static_cast<size_t>(y) * width + x; }
 };
 
 // Coordinates reach at most one past the last column and row (the far
@@ -48,13 +55,12 @@ struct Clamped {
 
 template <class Edge>
 uint8_t GreyAt(const GreyField& f, int32_t x, int32_t y) {
-    return *f.At(Edge::Fold(x, f.e.width), Edge::Fold(y, f.e.height));
+    return *f.At(Edge::Fold(x, f.width), Edge::Fold(y, f.height));
 }
 
 template <class Edge>
 void SetGrey(const GreyField& f, int32_t x, int32_t y, int32_t v) {
-    uint8_t* p = f.At(Edge::Fold(x, f.e.width), Edge::Fold(y, f.e.height));
-    p[0] = p[1] = p[2] = static_cast<uint8_t>(v);
+    *f.At(Edge::Fold(x, f.width), Edge::Fold(y, f.height)) = static_cast<uint8_t>(v);
 }
 
 // The midpoint of an edge of length d between grey values a and b. The
@@ -72,7 +78,7 @@ int32_t Displacement(const GreyField& f, int32_t a, int32_t b, int32_t d) {
 // corners; then the quarters depth first, the last one by the loop so the
 // recursion stays about log2 of the image size deep.
 template <class Edge>
-void Subdivide(const GreyField& f, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+void Subdivide(const GreyField f, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const auto g = [&f](int32_t x, int32_t y) { return static_cast<int32_t>(GreyAt<Edge>(f, x, y)); };
     const auto set = [&f](int32_t x, int32_t y, int32_t v) { SetGrey<Edge>(f, x, y, v); };
     while (x2 - x1 >= 2 || y2 - y1 >= 2) {
@@ -166,11 +172,15 @@ std::array<uint32_t, 256> ColourTable(Engine& e, const int32_t* words) {
     return table;
 }
 
-void ColourClouds(Engine& e, const std::array<uint32_t, 256>& table) {
-    for (int32_t y = 0; y < e.height; ++y) {
-        uint32_t* row = e.pixelRow(e.scratchA, y);
-        for (int32_t x = 0; x < e.width; ++x) row[x] = table[row[x] & 0xFF];
-    }
+// Scratch A takes each pixel's colour from its grey value, rows on the workers.
+void ColourClouds(Engine& e, const GreyField& f, const std::array<uint32_t, 256>& table) {
+    ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            uint32_t* row = e.pixelRow(e.scratchA, y);
+            const uint8_t* grey = f.At(0, y);
+            for (int32_t x = 0; x < e.width; ++x) row[x] = table[grey[x]];
+        }
+    });
 }
 
 }  // namespace
@@ -179,7 +189,8 @@ void PlasmaClouds(Engine& e, int32_t* words) {
     SetBlendFromWords(e, words, kOpacity);
     std::memset(e.scratchA, 0, e.imageBytes);
     SeedRandom(e, words[kSeed]);
-    const GreyField field{e, words[kRoughness]};
+    std::vector<uint8_t> grey(static_cast<size_t>(e.width) * e.height);
+    const GreyField field{e, words[kRoughness], grey.data(), e.width, e.height};
     PlaceSeeds(field);
     if (e.tileable) {
         PlasmaSubdivideWrapped(field, 0, 0, e.width, e.height);
@@ -187,7 +198,7 @@ void PlasmaClouds(Engine& e, int32_t* words) {
         PlasmaSubdivideClamped(field, 0, 0, e.width, e.height);
     }
     RepairCorners(field);
-    ColourClouds(e, ColourTable(e, words));
+    ColourClouds(e, field, ColourTable(e, words));
     CompositeBuffer(e, e.scratchA);
 }
 
