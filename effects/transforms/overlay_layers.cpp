@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../engine/engine.h"
+#include "../../engine/workers.h"
 #include "../brush/brush.h"
 #include "../effects.h"
 
@@ -72,6 +73,68 @@ uint8_t Bilinear(const uint8_t* topLeft, const uint8_t* bottomLeft, const uint8_
     return static_cast<uint8_t>(static_cast<int32_t>(left + fx * (right - left)));
 }
 
+// A source picture resampled into a rectangle of a destination buffer: the
+// rectangle cut to the buffer and where each of its columns and rows samples.
+struct ScaledImage {
+    const uint8_t* source = nullptr;
+    uint8_t* destination = nullptr;
+    int64_t left = 0, top = 0, bufferWidth = 0;
+    size_t sourceRowBytes = 0;
+    std::vector<Sample> columns, rows;  // empty when nothing is drawn
+};
+
+ScaledImage PlanScaledImage(int32_t x, int32_t y, int32_t sw, int32_t sh, int32_t tw, int32_t th, int32_t bw,
+                            int32_t bh, const uint8_t* source, uint8_t* destination) {
+    const float stepX = tw != 0 ? static_cast<float>(static_cast<double>(sw) / tw) : 0.0f;
+    const float stepY = th != 0 ? static_cast<float>(static_cast<double>(sh) / th) : 0.0f;
+    int64_t left = x, top = y, width = tw, height = th;
+    if (left + width >= bw) width = bw - left;
+    if (top + height >= bh) height = bh - top;
+    float uStart = 0, vStart = 0;
+    if (left < 0) {
+        width += left;
+        uStart = static_cast<float>(static_cast<double>(-left) * stepX);
+        left = 0;
+    }
+    if (top < 0) {
+        height += top;
+        vStart = static_cast<float>(static_cast<double>(-top) * stepY);
+        top = 0;
+    }
+    ScaledImage plan;
+    if (width <= 0 || height <= 0 || sw <= 0 || sh <= 0) return plan;
+    plan.source = source;
+    plan.destination = destination;
+    plan.left = left;
+    plan.top = top;
+    plan.bufferWidth = bw;
+    plan.sourceRowBytes = static_cast<size_t>(sw) * 4;
+    plan.columns = SampleTrack(uStart, stepX, static_cast<int32_t>(width), sw);
+    plan.rows = SampleTrack(vStart, stepY, static_cast<int32_t>(height), sh);
+    return plan;
+}
+
+// Rows [begin, end) of the rectangle; each depends on the source alone.
+void DrawScaledRows(const ScaledImage& plan, int64_t begin, int64_t end) {
+    for (int64_t j = begin; j < end; ++j) {
+        const Sample& r = plan.rows[j];
+        if (!r.inside) continue;
+        const uint8_t* upper = plan.source + r.index * plan.sourceRowBytes;
+        const uint8_t* lower = plan.source + r.next * plan.sourceRowBytes;
+        uint8_t* out = plan.destination + ((plan.top + j) * plan.bufferWidth + plan.left) * 4;
+        for (const Sample& c : plan.columns) {
+            if (c.inside) {
+                const size_t a = size_t{4} * c.index, b = size_t{4} * c.next;
+                for (int ch = 0; ch < 3; ++ch) {
+                    out[ch] = Bilinear(upper + a + ch, lower + a + ch, upper + b + ch, lower + b + ch, c.fraction,
+                                       r.fraction);
+                }
+            }
+            out += 4;
+        }
+    }
+}
+
 void DrawImageLayer(Engine& e, int32_t* words) {
     if (!HasBuffers(e)) return;
     const uint8_t* image = EmbeddedImage(e, words);
@@ -81,8 +144,11 @@ void DrawImageLayer(Engine& e, int32_t* words) {
     // Another size than the script's (on a caller's photo or with explicit
     // buffer sizes) resamples; a plain copy would read the wrong rows.
     if (e.onImage || !atReferenceSize) {
-        DrawImageScaled(0, 0, e.referenceWidth, e.referenceHeight, e.width, e.height, e.width, e.height, image,
-                        e.scratchA);
+        const ScaledImage plan = PlanScaledImage(0, 0, e.referenceWidth, e.referenceHeight, e.width, e.height,
+                                                 e.width, e.height, image, e.scratchA);
+        const auto rows = static_cast<int32_t>(plan.rows.size());
+        ParallelRows(e, rows, static_cast<int64_t>(plan.columns.size()),
+                     [&](int32_t begin, int32_t end) { DrawScaledRows(plan, begin, end); });
     } else {
         std::memcpy(e.scratchA, image, e.imageBytes);
     }
@@ -183,44 +249,8 @@ void DrawBand(Engine& e, const int32_t* words, int32_t s, bool vertical) {
 
 void DrawImageScaled(int32_t x, int32_t y, int32_t sw, int32_t sh, int32_t tw, int32_t th, int32_t bw, int32_t bh,
                      const uint8_t* source, uint8_t* destination) {
-    const float stepX = tw != 0 ? static_cast<float>(static_cast<double>(sw) / tw) : 0.0f;
-    const float stepY = th != 0 ? static_cast<float>(static_cast<double>(sh) / th) : 0.0f;
-    int64_t left = x, top = y, width = tw, height = th;
-    if (left + width >= bw) width = bw - left;
-    if (top + height >= bh) height = bh - top;
-    float uStart = 0, vStart = 0;
-    if (left < 0) {
-        width += left;
-        uStart = static_cast<float>(static_cast<double>(-left) * stepX);
-        left = 0;
-    }
-    if (top < 0) {
-        height += top;
-        vStart = static_cast<float>(static_cast<double>(-top) * stepY);
-        top = 0;
-    }
-    if (width <= 0 || height <= 0 || sw <= 0 || sh <= 0) return;
-
-    const std::vector<Sample> columns = SampleTrack(uStart, stepX, static_cast<int32_t>(width), sw);
-    const std::vector<Sample> rows = SampleTrack(vStart, stepY, static_cast<int32_t>(height), sh);
-    const size_t sourceRowBytes = static_cast<size_t>(sw) * 4;
-    for (int64_t j = 0; j < height; ++j) {
-        const Sample& r = rows[j];
-        if (!r.inside) continue;
-        const uint8_t* upper = source + r.index * sourceRowBytes;
-        const uint8_t* lower = source + r.next * sourceRowBytes;
-        uint8_t* out = destination + ((top + j) * bw + left) * 4;
-        for (const Sample& c : columns) {
-            if (c.inside) {
-                const size_t a = size_t{4} * c.index, b = size_t{4} * c.next;
-                for (int ch = 0; ch < 3; ++ch) {
-                    out[ch] = Bilinear(upper + a + ch, lower + a + ch, upper + b + ch, lower + b + ch, c.fraction,
-                                       r.fraction);
-                }
-            }
-            out += 4;
-        }
-    }
+    const ScaledImage plan = PlanScaledImage(x, y, sw, sh, tw, th, bw, bh, source, destination);
+    DrawScaledRows(plan, 0, static_cast<int64_t>(plan.rows.size()));
 }
 
 void ImageLayer(Engine& e, int32_t* words) { DrawImageLayer(e, words); }
