@@ -192,30 +192,34 @@ void DrawFrame(Engine& e, const int32_t* words, int32_t s) {
         v = std::min(v + step, 255.0);
     }
     const int32_t w = e.width;
-    for (int32_t y = 0; y < e.height; ++y) {
-        uint32_t* row = e.pixelRow(e.scratchA, y);
-        const int32_t edge = std::min(y, e.height - 1 - y);
-        if (edge < rings) std::fill(row + edge, row + w - edge, ring[edge]);
-        for (int32_t j = 0; j <= edge && j < rings; ++j) row[j] = row[w - 1 - j] = ring[j];
-    }
+    ParallelRows(e, e.height, w, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            uint32_t* row = e.pixelRow(e.scratchA, y);
+            const int32_t edge = std::min(y, e.height - 1 - y);
+            if (edge < rings) std::fill(row + edge, row + w - edge, ring[edge]);
+            for (int32_t j = 0; j <= edge && j < rings; ++j) row[j] = row[w - 1 - j] = ring[j];
+        }
+    });
 }
 
 void DrawRadial(Engine& e, const int32_t* words, int32_t s) {
     const std::array<uint32_t, 256> pixels = RampPixels(words);
     const int64_t cx = e.width / 2, cy = e.height / 2;
-    for (int32_t y = 0; y < e.height; ++y) {
-        uint32_t* row = e.pixelRow(e.scratchA, y);
-        const int64_t dy2 = (y - cy) * (y - cy);
-        for (int32_t x = 0; x < e.width; ++x) {
-            // A zero size divides by zero: the light is full everywhere.
-            int32_t dist = 0;
-            if (s != 0) {
-                const double d2 = static_cast<double>((x - cx) * (x - cx) + dy2);
-                dist = static_cast<int32_t>(std::clamp(std::sqrt(d2) * 256 / s, 0.0, 255.0));
+    ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            uint32_t* row = e.pixelRow(e.scratchA, y);
+            const int64_t dy2 = (y - cy) * (y - cy);
+            for (int32_t x = 0; x < e.width; ++x) {
+                // A zero size divides by zero: the light is full everywhere.
+                int32_t dist = 0;
+                if (s != 0) {
+                    const double d2 = static_cast<double>((x - cx) * (x - cx) + dy2);
+                    dist = static_cast<int32_t>(std::clamp(std::sqrt(d2) * 256 / s, 0.0, 255.0));
+                }
+                row[x] = pixels[255 - dist];
             }
-            row[x] = pixels[255 - dist];
         }
-    }
+    });
 }
 
 // Ramp level of every position 0 .. n - 1 across a half-sine band.
@@ -235,14 +239,16 @@ std::vector<uint8_t> BandLevels(int32_t n, int32_t s) {
 void DrawBand(Engine& e, const int32_t* words, int32_t s, bool vertical) {
     const std::array<uint32_t, 256> pixels = RampPixels(words);
     const std::vector<uint8_t> levels = BandLevels(vertical ? e.width : e.height, s);
-    for (int32_t y = 0; y < e.height; ++y) {
-        uint32_t* row = e.pixelRow(e.scratchA, y);
-        if (vertical) {
-            for (int32_t x = 0; x < e.width; ++x) row[x] = pixels[levels[x]];
-        } else {
-            std::fill(row, row + e.width, pixels[levels[y]]);
+    ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            uint32_t* row = e.pixelRow(e.scratchA, y);
+            if (vertical) {
+                for (int32_t x = 0; x < e.width; ++x) row[x] = pixels[levels[x]];
+            } else {
+                std::fill(row, row + e.width, pixels[levels[y]]);
+            }
         }
-    }
+    });
 }
 
 }  // namespace
