@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../engine/engine.h"
+#include "../../engine/workers.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -111,6 +112,7 @@ private:
 struct CellRect {
     int32_t a, b;  // grid column and row
     int32_t x0, y0, width, height;
+    int32_t rowBegin, rowEnd;  // the cell's rows [rowBegin, rowEnd) that this band fills
 };
 
 // Fraction of the way across a cell, eased by a half cosine unless linear.
@@ -140,7 +142,7 @@ void FillBlendedCell(Engine& e, const ColourGrid& grid, const CellRect& cell, bo
     const Colour& bl = grid.at(cell.a, cell.b + 1);
     const Colour& br = grid.at(cell.a + 1, cell.b + 1);
     weights.Build(cell.width, linear);
-    for (int32_t j = 0; j < cell.height; ++j) {
+    for (int32_t j = cell.rowBegin; j < cell.rowEnd; ++j) {
         const double q = Weight(j, cell.height, linear);
         const double r = 1 - q;
         std::array<double, 3> left{}, right{};
@@ -172,7 +174,9 @@ void FillBicubicCell(Engine& e, const ColourGrid& grid, const CellRect& cell) {
     const float dt = static_cast<float>(1.0 / cell.height);
     const float ds = static_cast<float>(1.0 / cell.width);
     float t = 0;
-    for (int32_t j = 0; j < cell.height; ++j) {
+    // t runs from the cell's first row, whichever rows this band fills.
+    for (int32_t j = 0; j < cell.rowBegin; ++j) t = static_cast<float>(t + static_cast<double>(dt));
+    for (int32_t j = cell.rowBegin; j < cell.rowEnd; ++j) {
         uint8_t* row = e.scratchA + e.rowOffset[cell.y0 + j] + cell.x0 * 4;
         for (int c = 0; c < 3; ++c) {
             std::array<float, 4> v{};
@@ -199,11 +203,19 @@ int32_t CellExtent(int32_t index, int32_t cell, int32_t count, int32_t size) {
     return cell;
 }
 
-void PaintField(Engine& e, const ColourGrid& grid, int32_t cw, int32_t ch, int32_t gw, int32_t gh, int32_t mode) {
+// Fills the cells crossing image rows [begin, end), each cut to them.
+void PaintRows(Engine& e, const ColourGrid& grid, int32_t cw, int32_t ch, int32_t gw, int32_t gh, int32_t mode,
+               int32_t begin, int32_t end) {
     RowWeights weights;
-    for (int32_t b = 0; b < gh; ++b) {
+    // The last cell row reaches past gh * ch when the cell height does not divide the image.
+    for (int32_t b = std::max(std::min(begin / ch, gh - 1), 0); b < gh && b * ch < end; ++b) {
+        const int32_t y0 = b * ch;
+        const int32_t height = CellExtent(b, ch, gh, e.height);
+        const int32_t rowBegin = std::max(begin - y0, 0);
+        const int32_t rowEnd = std::min(end - y0, height);
+        if (rowBegin >= rowEnd) continue;
         for (int32_t a = 0; a < gw; ++a) {
-            const CellRect cell{a, b, a * cw, b * ch, CellExtent(a, cw, gw, e.width), CellExtent(b, ch, gh, e.height)};
+            const CellRect cell{a, b, a * cw, y0, CellExtent(a, cw, gw, e.width), height, rowBegin, rowEnd};
             if (mode == kBicubic) {
                 FillBicubicCell(e, grid, cell);
             } else {
@@ -211,6 +223,13 @@ void PaintField(Engine& e, const ColourGrid& grid, int32_t cw, int32_t ch, int32
             }
         }
     }
+}
+
+// Every pixel depends on the grid alone, so bands of rows fill on the workers.
+void PaintField(Engine& e, const ColourGrid& grid, int32_t cw, int32_t ch, int32_t gw, int32_t gh, int32_t mode) {
+    ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
+        PaintRows(e, grid, cw, ch, gw, gh, mode, begin, end);
+    });
 }
 
 // Cell size word: at most half the image, at least 1/64 of it; both compared as unsigned.
