@@ -142,15 +142,18 @@ void ColourStreaks(Engine& e, int32_t* words) {
     for (int32_t i = 0; i < count && workLeft > 0; ++i) {
         const int32_t x = RandomBelow(e, e.width);
         const int32_t y = RandomBelow(e, e.height);
-        const uint8_t* p = source + e.rowOffset[y] + 4 * x;
-        const LineColour colour{p[0], p[1], p[2]};
         const Direction& d = directions[randomAngles ? RandomBelow(e, kAngleDraws) : 0];
         const Line line{x, y, TruncToInt(length * d.sin + x), TruncToInt(length * d.cos + y)};
         workLeft -= kWorkPerLine;
         // Longer lines than 16.16 fixed point can step are not drawn.
         if (!LineFitsFixedPoint(line)) continue;
-        workLeft -= LineSteps(line);
-        draw(e, colour, line);
+        const int32_t steps = LineSteps(line);
+        workLeft -= steps;
+        // A line of no steps draws nothing: its start pixel, a likely cache
+        // miss, is not read.
+        if (steps == 0) continue;
+        const uint8_t* p = source + e.rowOffset[y] + 4 * x;
+        draw(e, {p[0], p[1], p[2]}, line);
     }
     e.drawingWorkLeft -= workGranted - workLeft;
 }
