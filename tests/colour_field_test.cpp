@@ -269,4 +269,24 @@ TEST_F(ColourField, HostileWordsStayInsideTheBuffers) {
     }
 }
 
+// Bands of rows fill their cuts of the cells: every mode, with the last cell
+// row absorbing a remainder, gives the one-thread bytes on any thread count.
+TEST_F(ColourField, BandsOfRowsGiveTheOneThreadField) {
+    for (int32_t mode : {kLinear, kCosine, kBicubic}) {
+        for (bool tileable : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " tileable " << tileable);
+            std::vector<uint8_t> one;
+            for (int32_t threads : {1, 2, 3, 7}) {
+                Make(53, 47);
+                e->threads = threads;
+                e->minParallelPixels = 0;
+                Render({{3, 5}, {4, 7}, {5, 6}, {14, mode}}, tileable);
+                const std::vector<uint8_t> image = effecttest::Image(*e, e->canvas);
+                if (threads == 1) one = image;
+                EXPECT_EQ(image, one) << threads << " threads";
+            }
+        }
+    }
+}
+
 }  // namespace

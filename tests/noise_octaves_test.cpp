@@ -234,4 +234,25 @@ TEST_F(NoiseOctaves, HostileWordsStayInsideTheBuffers) {
     }
 }
 
+// Each band of rows sums all seven octaves itself: every mode, on an image
+// whose halvings leave remainders for the last cells, gives the one-thread
+// bytes on any thread count.
+TEST_F(NoiseOctaves, BandsOfRowsGiveTheOneThreadSum) {
+    for (int32_t interpolation : {0, 1, 2}) {
+        for (bool tileable : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "interpolation " << interpolation << " tileable " << tileable);
+            std::vector<uint8_t> one;
+            for (int32_t threads : {1, 2, 3, 7}) {
+                e = effecttest::MakeEngine(61, 45);
+                e->threads = threads;
+                e->minParallelPixels = 0;
+                Render(61, 45, {{3, 8}, {12, interpolation}}, tileable);
+                const std::vector<uint8_t> image = effecttest::Image(*e, e->canvas);
+                if (threads == 1) one = image;
+                EXPECT_EQ(image, one) << threads << " threads";
+            }
+        }
+    }
+}
+
 }  // namespace
