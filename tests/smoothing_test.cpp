@@ -4,6 +4,7 @@
 
 #include "effect_test_support.h"
 #include "effects/filters/smoothing.h"
+#include "engine/wavefront.h"
 
 namespace {
 
@@ -173,6 +174,62 @@ TEST_F(Smoothing, BlurSoftensThenAveragesNeighbours) {
     Canvas(0, 0) = 255;
     Apply(7, {{3, 0}, {4, 1}}, true);
     EXPECT_TRUE(effecttest::Lit(*e, e->canvas).empty());
+}
+
+// The in-place mixes as a plain pass in raster order, byte by byte: a byte
+// reads its upper and left neighbours already mixed, its lower and right ones
+// not yet, and at a clamped edge itself.
+using MixFormula = int (*)(int c, int sum);
+
+void RasterOrderMix(const vyx::Engine& e, uint8_t* buffer, bool wrap, MixFormula formula, int32_t passes) {
+    const int w = e.width;
+    const int h = e.height;
+    auto byte = [&](int x, int y, int channel) -> uint8_t& { return buffer[e.rowOffset[y] + 4 * x + channel]; };
+    for (int32_t pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            const int up = y > 0 ? y - 1 : wrap ? h - 1 : y;
+            const int down = y + 1 < h ? y + 1 : wrap ? 0 : y;
+            for (int x = 0; x < w; ++x) {
+                const int left = x > 0 ? x - 1 : wrap ? w - 1 : x;
+                const int right = x + 1 < w ? x + 1 : wrap ? 0 : x;
+                for (int c = 0; c < 4; ++c) {
+                    const int sum = byte(x, up, c) + byte(x, down, c) + byte(left, y, c) + byte(right, y, c);
+                    byte(x, y, c) = static_cast<uint8_t>(formula(byte(x, y, c), sum));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Smoothing, BlurOnWorkersMatchesARasterOrderPass) {
+    // Sizes around the wavefront's bands and blocks: partial last bands and
+    // blocks, a block ending on the last pixel, single rows and columns.
+    struct Size {
+        int width, height;
+    };
+    const int block = vyx::kWavefrontBlockColumns;
+    const int band = vyx::kWavefrontBandRows;
+    const MixFormula wrapped = [](int c, int sum) { return sum / 8 + c / 2; };
+    const MixFormula clamped = [](int c, int sum) { return (c + sum / 4) / 2; };
+    const MixFormula average = [](int, int sum) { return sum / 4; };
+    for (const Size size : {Size{3 * block + 5, 2 * band + 5}, Size{2 * block + 1, band + 1}, Size{block + 1, 3 * band},
+                            Size{block, band}, Size{1, 2 * band + 3}, Size{2 * block + 7, 1}}) {
+        for (bool tileable : {false, true}) {
+            for (int32_t threads : {2, 3}) {
+                SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << (tileable ? " tiled" : "")
+                                                << ", " << threads << " threads");
+                Make(size.width, size.height);
+                e->threads = threads;
+                e->minParallelPixels = 0;
+                effecttest::FillRandom(*e, e->canvas, 17 + size.width);
+                std::vector<uint8_t> expected = effecttest::Image(*e, e->canvas);
+                RasterOrderMix(*e, expected.data(), tileable, tileable ? wrapped : clamped, 3);
+                RasterOrderMix(*e, expected.data(), tileable, average, 2);
+                Apply(7, {{3, 3}, {4, 2}}, tileable);
+                EXPECT_EQ(effecttest::Image(*e, e->canvas), expected);
+            }
+        }
+    }
 }
 
 TEST_F(Smoothing, SharpenRaisesOnlyBytesAboveTheirSoftenedValue) {

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "../../engine/engine.h"
+#include "../../engine/wavefront.h"
+#include "../../engine/workers.h"
 #include "../brush/brush.h"
 #include "../effects.h"
 
@@ -35,26 +38,27 @@ inline uint8_t MixByte(uint8_t* p, int up, int down, int left, int right) {
     return static_cast<uint8_t>(v ^ c);
 }
 
-// One row in place. `up` and `down` are the neighbouring rows; at a clamped
-// edge they are the row itself, which reads each byte's own value. Returns
-// nonzero when a byte changed.
+// Bytes [from, to) of one row in place. `up` and `down` are the neighbouring
+// rows; at a clamped edge they are the row itself, which reads each byte's
+// own value. Returns nonzero when a byte changed.
 template <bool Wrap, class Formula>
-uint8_t MixRow(uint8_t* row, const uint8_t* up, const uint8_t* down, int32_t rowBytes) {
+uint8_t MixSpan(uint8_t* row, const uint8_t* up, const uint8_t* down, int32_t rowBytes, int32_t from, int32_t to) {
     uint8_t changed = 0;
     const int32_t last = rowBytes - 4;  // first byte of the last pixel
+    int32_t i = from;
     // The first pixel: its wrapped left neighbour (the last pixel) still holds
     // its old value. A row of one pixel is its own left and right neighbour.
-    for (int32_t i = 0; i < 4; ++i) {
+    for (; i < std::min(to, 4); ++i) {
         const int32_t l = Wrap ? i + last : i;
         const int32_t r = last > 0 ? i + 4 : i;
         changed |= MixByte<Formula>(row + i, up[i], down[i], row[l], row[r]);
     }
-    for (int32_t i = 4; i < last; ++i) {
+    for (; i < std::min(to, last); ++i) {
         changed |= MixByte<Formula>(row + i, up[i], down[i], row[i - 4], row[i + 4]);
     }
     // The last pixel: its wrapped right neighbour (the first pixel) is already new.
     if (last > 0) {
-        for (int32_t i = last; i < rowBytes; ++i) {
+        for (; i < to; ++i) {
             const int32_t r = Wrap ? i - last : i;
             changed |= MixByte<Formula>(row + i, up[i], down[i], row[i - 4], row[r]);
         }
@@ -62,18 +66,23 @@ uint8_t MixRow(uint8_t* row, const uint8_t* up, const uint8_t* down, int32_t row
     return changed;
 }
 
-// One pass over the whole image in raster order; true when a byte changed.
+// One pass over the whole image, each byte reading its neighbours as a pass in
+// raster order does; true when a byte changed.
 template <bool Wrap, class Formula>
-bool MixPass(const Engine& e, uint8_t* buffer) {
+bool MixPass(Engine& e, uint8_t* buffer) {
     const int32_t height = e.height;
-    uint8_t changed = 0;
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* row = buffer + e.rowOffset[y];
-        const uint8_t* up = y > 0 ? buffer + e.rowOffset[y - 1] : Wrap ? buffer + e.rowOffset[height - 1] : row;
-        const uint8_t* down = y + 1 < height ? buffer + e.rowOffset[y + 1] : Wrap ? buffer : row;
-        changed |= MixRow<Wrap, Formula>(row, up, down, e.rowBytes);
-    }
-    return changed != 0;
+    std::atomic<bool> changed{false};
+    RasterWavefront(e, height, e.width, [&](int32_t rowBegin, int32_t rowEnd, int32_t columnBegin, int32_t columnEnd) {
+        uint8_t cellChanged = 0;
+        for (int32_t y = rowBegin; y < rowEnd; ++y) {
+            uint8_t* row = buffer + e.rowOffset[y];
+            const uint8_t* up = y > 0 ? buffer + e.rowOffset[y - 1] : Wrap ? buffer + e.rowOffset[height - 1] : row;
+            const uint8_t* down = y + 1 < height ? buffer + e.rowOffset[y + 1] : Wrap ? buffer : row;
+            cellChanged |= MixSpan<Wrap, Formula>(row, up, down, e.rowBytes, 4 * columnBegin, 4 * columnEnd);
+        }
+        if (cellChanged) changed.store(true, std::memory_order_relaxed);
+    });
+    return changed.load(std::memory_order_relaxed);
 }
 
 // Runs a pass `passes` times. A pass depends only on the buffer, so once one
@@ -145,25 +154,29 @@ void Sharpen(Engine& e, int32_t* words) {
     const int32_t threshold = words[5];
     SoftenBuffer(e, e.scratchA, words[4]);
     const RaiseTable raised = BuildRaiseTable(amount);
-    for (int32_t y = 0; y < e.height; ++y) {
-        uint8_t* row = e.canvas + e.rowOffset[y];
-        const uint8_t* soft = e.scratchA + e.rowOffset[y];
-        for (int32_t i = 0; i < e.rowBytes; ++i) row[i] = SharpenByte(raised, row[i], soft[i], threshold);
-    }
+    ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            uint8_t* row = e.canvas + e.rowOffset[y];
+            const uint8_t* soft = e.scratchA + e.rowOffset[y];
+            for (int32_t i = 0; i < e.rowBytes; ++i) row[i] = SharpenByte(raised, row[i], soft[i], threshold);
+        }
+    });
 }
 
 void ThresholdBand(Engine& e, int32_t* words) {
     // Channel sums lie in 0 .. 765; bounds beyond that range act alike.
     const int32_t lower = static_cast<int32_t>(std::clamp<int64_t>(3 * int64_t{words[3]}, -1, 766));
     const int32_t upper = static_cast<int32_t>(std::clamp<int64_t>(3 * int64_t{words[4]}, -1, 766));
-    for (int32_t y = 0; y < e.height; ++y) {
-        uint8_t* p = e.canvas + e.rowOffset[y];
-        for (int32_t x = 0; x < e.width; ++x, p += 4) {
-            const int32_t s = p[0] + p[1] + p[2];
-            const uint8_t level = lower <= s && s <= upper ? 255 : 0;
-            p[0] = p[1] = p[2] = level;
+    ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            uint8_t* p = e.canvas + e.rowOffset[y];
+            for (int32_t x = 0; x < e.width; ++x, p += 4) {
+                const int32_t s = p[0] + p[1] + p[2];
+                const uint8_t level = lower <= s && s <= upper ? 255 : 0;
+                p[0] = p[1] = p[2] = level;
+            }
         }
-    }
+    });
     SoftenBuffer(e, e.canvas, words[5]);
 }
 
