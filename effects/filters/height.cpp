@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../engine/engine.h"
+#include "../../engine/workers.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -73,7 +74,9 @@ class HeightMap {
 public:
     HeightMap(Engine& e, const uint8_t* source, int32_t spread)
         : e_(e), stride_(static_cast<size_t>(e.width) + 2) {
-        for (int32_t y = 0; y < e.height; ++y) FillRow(y, e.pixelRow(const_cast<uint8_t*>(source), y));
+        ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
+            for (int32_t y = begin; y < end; ++y) FillRow(y, e.pixelRow(const_cast<uint8_t*>(source), y));
+        });
         for (int32_t j = 0; j <= spread + 1; ++j) {
             const int32_t from = e.tileable ? j : e.height - 1;
             std::memcpy(Stored(e.height + j), Stored(from), stride_);
@@ -93,7 +96,7 @@ public:
 private:
     uint8_t* Stored(int32_t y) const { return e_.scratchA + stride_ * static_cast<size_t>(y + 1) - 1; }
 
-    void FillRow(int32_t y, const uint32_t* pixels) {
+    void FillRow(int32_t y, const uint32_t* pixels) const {
         uint8_t* row = Stored(y) + 1;
         for (int32_t x = 0; x < e_.width; ++x) row[x] = Grey(e_.tables, pixels[x]);
         const bool wrap = e_.tileable;
@@ -164,18 +167,20 @@ void LightRelief(Engine& e, int32_t* words) {
     const int32_t s = std::clamp(words[7], 0, HeightMap::LargestSpread(e));
     const HeightMap map(e, source, s);
     const Light light = LightFrom(words[4], words[5], depth);
-    for (int32_t y = 0; y < e.height; ++y) {
-        const uint8_t* r0 = map.Row(y);
-        const uint8_t* r1 = map.Row(y + 1);
-        const uint8_t* r2 = map.Row(y + 2);
-        const uint8_t* ahead = map.Row(y + s + 1);
-        uint32_t* out = e.pixelRow(e.canvas, y);
-        for (int32_t x = 0; x < e.width; ++x) {
-            const int32_t gx = r0[x - 1] + r1[x - 1] + r2[x - 1] - r0[x + s] - r1[x + s] - r2[x + s];
-            const int32_t gy = ahead[x - 1] + ahead[x] + ahead[x + 1] - r0[x - 1] - r0[x] - r0[x + 1];
-            out[x] = Shade(out[x], Diffuse(light, gx, gy));
+    ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            const uint8_t* r0 = map.Row(y);
+            const uint8_t* r1 = map.Row(y + 1);
+            const uint8_t* r2 = map.Row(y + 2);
+            const uint8_t* ahead = map.Row(y + s + 1);
+            uint32_t* out = e.pixelRow(e.canvas, y);
+            for (int32_t x = 0; x < e.width; ++x) {
+                const int32_t gx = r0[x - 1] + r1[x - 1] + r2[x - 1] - r0[x + s] - r1[x + s] - r2[x + s];
+                const int32_t gy = ahead[x - 1] + ahead[x] + ahead[x + 1] - r0[x - 1] - r0[x] - r0[x + 1];
+                out[x] = Shade(out[x], Diffuse(light, gx, gy));
+            }
         }
-    }
+    });
 }
 
 }  // namespace vyx
