@@ -148,6 +148,29 @@ TEST_F(KaleidoscopeEffect, TriangularSetCoversTheCanvasAcrossItsWrap) {
     }
 }
 
+TEST_F(KaleidoscopeEffect, RowBandsOnWorkersDrawWhatOneThreadDraws) {
+    // Pieces overlap on their edges and reach past the bottom, wrapping onto
+    // rows of other bands; many cells make thin pieces and long thin canvases
+    // make cells pile up past the edge.
+    const std::vector<std::pair<int, int32_t>> cases[] = {
+        {}, {{6, 1}}, {{3, 40}, {4, 90}, {5, 7}, {6, 1}}, {{3, 9}, {4, 3}, {5, -1}, {6, 0}}, {{5, -1}, {6, 1}},
+    };
+    const std::pair<int, int> sizes[] = {{131, 77}, {47, 301}, {400, 33}};
+    for (auto [width, height] : sizes) {
+        for (const auto& words : cases) {
+            std::vector<uint8_t> images[2];
+            for (int32_t threads : {1, 3}) {
+                Start(width, height);
+                e->threads = threads;
+                e->minParallelPixels = 0;
+                Apply(words);
+                images[threads == 1 ? 0 : 1] = effecttest::Image(*e, e->canvas);
+            }
+            ASSERT_EQ(images[1], images[0]) << width << " x " << height << ", cells " << record[5];
+        }
+    }
+}
+
 TEST_F(KaleidoscopeEffect, CellCountIsClampedAndWrittenBack) {
     Start(320, 240);
     Apply({{5, 100}, {3, -1}, {4, INT_MAX}});

@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "../../engine/workers.h"
 #include "../effects.h"
 #include "resampling.h"
 
@@ -46,12 +47,19 @@ int32_t WrapOnce(int32_t c, int32_t size) {
     return c < size && c >= 0 ? c : -1;
 }
 
-// Pixels [ceil(left x), ceil(right x)) of row y.
-void FillSpan(Engine& e, int32_t y, const Edge& left, float rightX, float dudx, float dvdx) {
+// Canvas rows [begin, end): the part of the canvas one worker fills.
+struct RowBand {
+    int32_t begin, end;
+    bool Has(int32_t row) const { return row >= begin && row < end; }
+};
+
+// Pixels [ceil(left x), ceil(right x)) of row y, when that row, wrapped in,
+// lies in the band.
+void FillSpan(Engine& e, RowBand band, int32_t y, const Edge& left, float rightX, float dudx, float dvdx) {
     const double first = std::ceil(static_cast<double>(left.x));
     const int32_t count = static_cast<int32_t>(std::ceil(static_cast<double>(rightX)) - first);
     const int32_t row = WrapOnce(y, e.height);
-    if (count <= 0 || row < 0) return;
+    if (count <= 0 || row < 0 || !band.Has(row)) return;
     const double pre = first - left.x;
     float u = static_cast<float>(left.u + pre * dudx);
     float v = static_cast<float>(left.v + pre * dvdx);
@@ -115,25 +123,19 @@ struct Cells {
     int32_t sourceLeft, sourceTop;
 };
 
-TriangleVertex VertexOf(const Engine& e, const Cells& cells, int32_t tx, int32_t ty, Corner target, Corner source) {
-    const double twoN = 2.0 * cells.count;
-    return {static_cast<float>(cells.halfW * static_cast<double>(target.x) + tx * cells.stepW),
-            static_cast<float>(cells.halfH * static_cast<double>(target.y) + ty * cells.stepH),
-            static_cast<float>(e.width * static_cast<double>(source.x) / twoN + cells.sourceLeft),
-            static_cast<float>(e.height * static_cast<double>(source.y) / twoN + cells.sourceTop)};
-}
-
-void DrawCell(Engine& e, const Cells& cells, std::span<const Piece> set, int32_t tx, int32_t ty) {
-    for (const Piece& piece : set) {
-        RasterizeTriangle(e, VertexOf(e, cells, tx, ty, piece.target[0], piece.source[0]),
-                          VertexOf(e, cells, tx, ty, piece.target[1], piece.source[1]),
-                          VertexOf(e, cells, tx, ty, piece.target[2], piece.source[2]));
+// Whether rows [first, end), each wrapped in once, meet the band.
+bool ReachesBand(const Engine& e, RowBand band, int64_t first, int64_t end) {
+    for (const int64_t shift : {int64_t{0}, int64_t{e.height}, -int64_t{e.height}}) {
+        if (first + shift < band.end && end + shift > band.begin) return true;
     }
+    return false;
 }
 
-}  // namespace
-
-void RasterizeTriangle(Engine& e, const TriangleVertex& a, const TriangleVertex& b, const TriangleVertex& c) {
+// The triangle's pixels on the band's rows. Every band steps the edges from
+// the top corner as a whole canvas would, so each fills its rows exactly as
+// one pass over all rows does.
+void RasterizeTriangleRows(Engine& e, RowBand band, const TriangleVertex& a, const TriangleVertex& b,
+                           const TriangleVertex& c) {
     const TriangleVertex* top = &a;
     const TriangleVertex* middle = &b;
     const TriangleVertex* bottom = &c;
@@ -156,18 +158,41 @@ void RasterizeTriangle(Engine& e, const TriangleVertex& a, const TriangleVertex&
 
     const double middleRow = std::ceil(static_cast<double>(middle->y));
     const int32_t endRow = static_cast<int32_t>(std::ceil(static_cast<double>(bottom->y)));
+    if (!ReachesBand(e, band, static_cast<int64_t>(topRow), endRow)) return;
     Edge longEdge = EdgeBetween(*top, *bottom);
     Edge shortEdge = topRow < middleRow ? EdgeBetween(*top, *middle) : EdgeBetween(*middle, *bottom);
     for (int32_t y = static_cast<int32_t>(topRow); y < endRow; ++y) {
         if (y == middleRow) shortEdge = EdgeBetween(*middle, *bottom);
         if (shortEdge.x < longEdge.x) {
-            FillSpan(e, y, shortEdge, longEdge.x, dudx, dvdx);
+            FillSpan(e, band, y, shortEdge, longEdge.x, dudx, dvdx);
         } else {
-            FillSpan(e, y, longEdge, shortEdge.x, dudx, dvdx);
+            FillSpan(e, band, y, longEdge, shortEdge.x, dudx, dvdx);
         }
         StepRow(longEdge);
         StepRow(shortEdge);
     }
+}
+
+TriangleVertex VertexOf(const Engine& e, const Cells& cells, int32_t tx, int32_t ty, Corner target, Corner source) {
+    const double twoN = 2.0 * cells.count;
+    return {static_cast<float>(cells.halfW * static_cast<double>(target.x) + tx * cells.stepW),
+            static_cast<float>(cells.halfH * static_cast<double>(target.y) + ty * cells.stepH),
+            static_cast<float>(e.width * static_cast<double>(source.x) / twoN + cells.sourceLeft),
+            static_cast<float>(e.height * static_cast<double>(source.y) / twoN + cells.sourceTop)};
+}
+
+void DrawCell(Engine& e, RowBand band, const Cells& cells, std::span<const Piece> set, int32_t tx, int32_t ty) {
+    for (const Piece& piece : set) {
+        RasterizeTriangleRows(e, band, VertexOf(e, cells, tx, ty, piece.target[0], piece.source[0]),
+                              VertexOf(e, cells, tx, ty, piece.target[1], piece.source[1]),
+                              VertexOf(e, cells, tx, ty, piece.target[2], piece.source[2]));
+    }
+}
+
+}  // namespace
+
+void RasterizeTriangle(Engine& e, const TriangleVertex& a, const TriangleVertex& b, const TriangleVertex& c) {
+    RasterizeTriangleRows(e, RowBand{0, e.height}, a, b, c);
 }
 
 void Kaleidoscope(Engine& e, int32_t* words) {
@@ -189,11 +214,15 @@ void Kaleidoscope(Engine& e, int32_t* words) {
     // back, so they are passed over: on long thin canvases most cells are.
     // Pixel rows are whole numbers from the cell's top on; columns follow
     // edges summed in single precision, so they get a canvas width to spare.
-    for (int32_t ty = 0; ty < n && int64_t{ty} * cells.stepH < 2 * int64_t{e.height}; ++ty) {
-        for (int32_t tx = 0; tx < n && int64_t{tx} * cells.stepW < 3 * int64_t{e.width}; ++tx) {
-            DrawCell(e, cells, set, tx, ty);
+    // Pieces overlap at their edges, where the later one wins: each band of
+    // rows draws every piece in the same order, filling only its own rows.
+    ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
+        for (int32_t ty = 0; ty < n && int64_t{ty} * cells.stepH < 2 * int64_t{e.height}; ++ty) {
+            for (int32_t tx = 0; tx < n && int64_t{tx} * cells.stepW < 3 * int64_t{e.width}; ++tx) {
+                DrawCell(e, RowBand{begin, end}, cells, set, tx, ty);
+            }
         }
-    }
+    });
 }
 
 }  // namespace vyx
