@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <type_traits>
 
 #include "workers.h"
@@ -21,6 +20,15 @@ namespace vyx {
 // band below starts soon after the one above.
 constexpr int32_t kWavefrontBandRows = 16;
 constexpr int32_t kWavefrontBlockColumns = 256;
+
+// Waits until `finished` passes `block`. A waiting thread sleeps rather than
+// spins, leaving the core to the band it waits on when cores are short.
+inline void WaitForBlock(const std::atomic<int32_t>& finished, int32_t block) {
+    for (int32_t seen = finished.load(std::memory_order_acquire); seen <= block;
+         seen = finished.load(std::memory_order_acquire)) {
+        finished.wait(seen, std::memory_order_acquire);
+    }
+}
 
 // Calls cell(rowBegin, rowEnd, columnBegin, columnEnd) over the image in an
 // order equivalent to raster order for a pass that reads only its four direct
@@ -57,11 +65,10 @@ void RasterWavefront(Engine& e, int32_t rows, int32_t columns, CellBody&& cell) 
             const int32_t rowEnd = std::min(rowBegin + kWavefrontBandRows, j.rows);
             int32_t block = 0;
             for (int32_t x = 0; x < j.columns; x += kWavefrontBlockColumns, ++block) {
-                if (b > 0) {
-                    while (j.finished[b - 1].blocks.load(std::memory_order_acquire) <= block) std::this_thread::yield();
-                }
+                if (b > 0) WaitForBlock(j.finished[b - 1].blocks, block);
                 j.cell(rowBegin, rowEnd, x, std::min(x + kWavefrontBlockColumns, j.columns));
                 j.finished[b].blocks.store(block + 1, std::memory_order_release);
+                j.finished[b].blocks.notify_one();
             }
         }
     }, &job);
