@@ -8,7 +8,12 @@
 
 namespace vyx {
 
-Engine::~Engine() { ReleaseBuffers(*this); }
+Engine::~Engine() {
+    // A forked child exiting (a death test, say) inherits the pool but not its
+    // threads: joining them would wait for ever, so the pool is left as is.
+    if (workers && workers->owner() != getpid()) static_cast<void>(workers.release());
+    ReleaseBuffers(*this);
+}
 
 Engine& TheEngine() {
     static Engine engine;
