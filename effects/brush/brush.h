@@ -12,8 +12,9 @@ struct Engine;
 constexpr int32_t kMaxBrushRadius = 4096;
 
 // Work one brush effect run may do, in units of about one pixel update (a
-// walked line pixel, a masked stamp pixel). Some five seconds of drawing, far
-// beyond any sensible script; once spent, the run stops drawing, so hostile
+// walked line pixel, a masked stamp pixel). A few seconds of drawing (about
+// ten for circle outlines and curves, whose units cost more), far beyond any
+// sensible script; once spent, the run stops drawing, so hostile
 // counts and sizes cannot keep it busy for minutes. All brush effects of one
 // script run share a larger budget (Engine::drawingWorkLeft), so a script of
 // many hostile records is bounded too.
