@@ -18,4 +18,4 @@ cmake --build build-fuzz -j "$jobs" --target fuzz_targets
 (cd build-fuzz && ctest --output-on-failure -j "$jobs")
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYX_SANITIZE_THREAD=ON
 cmake --build build-tsan --target vyx_tests -j "$jobs"
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/vyx_tests --gtest_filter='Workers.*:RenderSet.*'
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/vyx_tests --gtest_filter='Workers.*:RenderSet.*:*.BlurOnWorkers*:*.RowBandsOnWorkers*:*.BandsOfRows*'
