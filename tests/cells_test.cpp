@@ -290,7 +290,8 @@ TEST_F(Cells, EveryPixelMatchesAPlainReading) {
         int32_t columns, rows, word3, fixed;
     };
     for (const Case& c : {Case{64, 64, 1, 1, 120, 1}, Case{131, 77, 3, 2, 40, 0}, Case{100, 37, 2, 1, -200, 1},
-                          Case{48, 200, 1, 4, 90, 0}, Case{97, 98, 2, 3, 60, 1}, Case{33, 16, 1, 1, 300, 1}}) {
+                          Case{48, 200, 1, 4, 90, 0}, Case{97, 98, 2, 3, 60, 1}, Case{33, 16, 1, 1, 300, 1},
+                          Case{300, 40, 1, 1, 100, 1}, Case{271, 30, 1, 1, 70, 0}}) {
         for (int id : {kSwirl, kBulge}) {
             SCOPED_TRACE(testing::Message() << "id " << id << " size " << c.width << "x" << c.height);
             Make(c.width, c.height);

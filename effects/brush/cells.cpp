@@ -23,6 +23,8 @@ enum CellWords {
 
 constexpr double kSwirlUnit = 0.02617993877991494;  // 1.5 degrees in radians
 constexpr float kBulgeUnit = 0.0027777778f;         // 1/360
+// Columns a band of rows distorts at a time.
+constexpr int32_t kDistortBlockColumns = 64;
 
 // Scratch A as the sampler reads it.
 struct Source {
@@ -200,28 +202,41 @@ void SampleAt(const Source& source, const Warp& warp, const typename Warp::Facto
     BilinearSampleTo(source, X, Y, target);
 }
 
+// Distorts columns [xBegin, xEnd) of row y of the cell (of its left half
+// when the columns mirror), and their mirror pixels.
+template <typename Warp>
+void DistortRowPart(Engine& e, const Source& source, const Cell& c, const CellHalves& h, const Warp& warp, int32_t y,
+                    int32_t xBegin, int32_t xEnd) {
+    const int32_t ym = h.rows ? c.ys + c.ye - 1 - y : y;
+    uint8_t* row = e.canvas + e.rowOffset[y];
+    uint8_t* rowm = e.canvas + e.rowOffset[ym];
+    const auto v = warp.OffsetY(y);
+    const auto vm = warp.OffsetY(ym);
+    for (int32_t x = xBegin; x < xEnd; ++x) {
+        const auto u = warp.OffsetX(x);
+        typename Warp::Factor f;
+        if (!warp.Inside(u, v, f)) continue;
+        SampleAt(source, warp, f, u, v, row + x * 4);
+        const int32_t xm = h.columns ? c.xs + c.xe - 1 - x : x;
+        const auto um = warp.OffsetX(xm);
+        if (xm != x) SampleAt(source, warp, f, um, v, row + xm * 4);
+        if (ym == y) continue;
+        SampleAt(source, warp, f, u, vm, rowm + x * 4);
+        if (xm != x) SampleAt(source, warp, f, um, vm, rowm + xm * 4);
+    }
+}
+
 // Distorts rows ys + [first, last) of the cell (of its upper half when the
 // rows mirror) and their mirror rows.
 template <typename Warp>
 void DistortRows(Engine& e, const Source& source, const Cell& c, const CellHalves& h, const Warp& warp, int32_t first,
                  int32_t last) {
-    for (int32_t y = c.ys + first; y < c.ys + last; ++y) {
-        const int32_t ym = h.rows ? c.ys + c.ye - 1 - y : y;
-        uint8_t* row = e.canvas + e.rowOffset[y];
-        uint8_t* rowm = e.canvas + e.rowOffset[ym];
-        const auto v = warp.OffsetY(y);
-        const auto vm = warp.OffsetY(ym);
-        for (int32_t x = c.xs; x < h.xEnd; ++x) {
-            const auto u = warp.OffsetX(x);
-            typename Warp::Factor f;
-            if (!warp.Inside(u, v, f)) continue;
-            SampleAt(source, warp, f, u, v, row + x * 4);
-            const int32_t xm = h.columns ? c.xs + c.xe - 1 - x : x;
-            const auto um = warp.OffsetX(xm);
-            if (xm != x) SampleAt(source, warp, f, um, v, row + xm * 4);
-            if (ym == y) continue;
-            SampleAt(source, warp, f, u, vm, rowm + x * 4);
-            if (xm != x) SampleAt(source, warp, f, um, vm, rowm + xm * 4);
+    // Blocks of columns down the band keep the source pixels they read, which
+    // lie along curves, in cache from one row to the next.
+    for (int32_t xb = c.xs; xb < h.xEnd; xb += kDistortBlockColumns) {
+        const int32_t xbEnd = std::min(xb + kDistortBlockColumns, h.xEnd);
+        for (int32_t y = c.ys + first; y < c.ys + last; ++y) {
+            DistortRowPart(e, source, c, h, warp, y, xb, xbEnd);
         }
     }
 }
