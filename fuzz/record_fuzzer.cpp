@@ -10,6 +10,7 @@ vyx::Engine& FuzzEngine() {
     static vyx::Engine* engine = [] {
         auto* e = new vyx::Engine;
         vyx::BuildLookupTables(e->tables);
+        e->threads = 1;  // as in the script target: threads share the coverage counters
         return e;
     }();
     return *engine;
