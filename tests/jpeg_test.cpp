@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,11 @@ size_t CountOf(const std::string& text, const std::string& what) {
     return n;
 }
 
-// Writes a JPEG straight through libjpeg, samples interleaved by component.
+// Writes a JPEG straight through libjpeg, samples interleaved by component;
+// `configure` may change the defaults before the quality (100) is set.
 void WriteJpeg(const std::string& path, int width, int height, int components, J_COLOR_SPACE space,
-               const std::vector<uint8_t>& samples) {
+               const std::vector<uint8_t>& samples,
+               const std::function<void(jpeg_compress_struct&)>& configure = {}) {
     jpeg_compress_struct info;
     jpeg_error_mgr err;
     info.err = jpeg_std_error(&err);
@@ -54,6 +57,7 @@ void WriteJpeg(const std::string& path, int width, int height, int components, J
     info.input_components = components;
     info.in_color_space = space;
     jpeg_set_defaults(&info);
+    if (configure) configure(info);
     jpeg_set_quality(&info, 100, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
@@ -310,37 +314,17 @@ TEST_F(JpegTest, SavedFileIsWhatRgbScanlinesGive) {
     const std::string path = Temp("noise.jpg");
     ASSERT_EQ(VYX_SaveJPGImage(path.c_str(), pixels.data(), width, height), 1);
 
-    const std::string expected = Temp("expected.jpg");
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    FILE* f = std::fopen(expected.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    jpeg_stdio_dest(&info, f);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-    info.optimize_coding = TRUE;
-    jpeg_set_quality(&info, 100, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> scanline(width * 3);
-    while (info.next_scanline < info.image_height) {
-        const uint8_t* row = &pixels[info.next_scanline * width * 4];
-        for (int x = 0; x < width; ++x) {
-            scanline[3 * x] = row[4 * x + 2];
-            scanline[3 * x + 1] = row[4 * x + 1];
-            scanline[3 * x + 2] = row[4 * x];
-        }
-        JSAMPROW r = scanline.data();
-        jpeg_write_scanlines(&info, &r, 1);
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < rgb.size() / 3; ++i) {
+        rgb[3 * i] = pixels[4 * i + 2];
+        rgb[3 * i + 1] = pixels[4 * i + 1];
+        rgb[3 * i + 2] = pixels[4 * i];
     }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(f);
+    const std::string expected = Temp("expected.jpg");
+    WriteJpeg(expected, width, height, 3, JCS_RGB, rgb, [](jpeg_compress_struct& info) {
+        for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+        info.optimize_coding = TRUE;
+    });
     EXPECT_EQ(ReadBytes(path), ReadBytes(expected));
 }
 

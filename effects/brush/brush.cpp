@@ -111,13 +111,10 @@ inline void StampPixel(Brush& b, int32_t x, int32_t y) {
     SetPaint(e.scratchA + e.rowOffset[y] + x * 4, b.paint);
 }
 
+// The stamp of a masked tip (radius above 1).
 template <bool Wrap>
-void Stamp(Brush& b, int32_t x, int32_t y) {
+void StampMask(Brush& b, int32_t x, int32_t y) {
     const BrushTip& tip = *b.tip;
-    if (tip.radius <= 1) {
-        StampPixel<Wrap>(b, x, y);
-        return;
-    }
     if (b.Exhausted()) return;
     Engine& e = b.e;
     const int32_t width = e.width;
@@ -165,6 +162,17 @@ void Stamp(Brush& b, int32_t x, int32_t y) {
     b.workLeft -= work;
 }
 
+// Single-pixel tips, the common case of long walks and outlines, stamp
+// inline; only masked tips pay for the full stamp's set-up.
+template <bool Wrap>
+inline void Stamp(Brush& b, int32_t x, int32_t y) {
+    if (b.tip->radius <= 1) {
+        StampPixel<Wrap>(b, x, y);
+    } else {
+        StampMask<Wrap>(b, x, y);
+    }
+}
+
 // Bresenham walk with a doubled error term; the stamp counter runs on across
 // the walk so that stamps fall every `spacing` pixels.
 template <bool Wrap>
@@ -176,15 +184,9 @@ void WalkLine(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     int32_t x = x0;
     int32_t y = y0;
     int64_t counter = int64_t{b.spacing} - 1;
-    // Single-pixel tips, the common case of long walks, stamp inline.
-    const bool pixelTip = b.tip->radius <= 1;
     const auto stampOnSpacing = [&] {
         if (++counter != b.spacing) return;
-        if (pixelTip) {
-            StampPixel<Wrap>(b, x, y);
-        } else {
-            Stamp<Wrap>(b, x, y);
-        }
+        Stamp<Wrap>(b, x, y);
         counter = 0;
     };
     if (ax > ay) {
@@ -290,11 +292,10 @@ void BrushLineWrapped(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) 
 void BrushLineClipped(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) { WalkLine<false>(b, x0, y0, x1, y1); }
 
 void StampBrush(Brush& b, int32_t x, int32_t y) {
-    const bool pixelTip = b.tip->radius <= 1;
     if (b.e.tileable) {
-        pixelTip ? StampPixel<true>(b, x, y) : Stamp<true>(b, x, y);
+        Stamp<true>(b, x, y);
     } else {
-        pixelTip ? StampPixel<false>(b, x, y) : Stamp<false>(b, x, y);
+        Stamp<false>(b, x, y);
     }
 }
 
