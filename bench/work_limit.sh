@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Times hostile brush records (counts of 2^31 - 1, the largest brushes) at
-# 1024 x 1024, whole process: what the per-effect work limit lets them cost.
-#   bench/work_limit.sh [BUILD_DIR]   (default: build, a Release build)
+# SIZE x SIZE (default 1024), whole process: what the per-effect work limit
+# lets them cost.
+#   [SIZE=N] bench/work_limit.sh [BUILD_DIR]   (default: build, a Release build)
 # Not part of the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 vyx=$(realpath "${1:-build}/tools/vyx/vyx")
+size=${SIZE:-1024}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 records=(
@@ -19,7 +21,7 @@ records=(
   "brush-mesh w4 = 2147483647"
 )
 for record in "${records[@]}"; do
-  printf 'width 1024\nheight 1024\neffect %s\n' "$record" > "$work/s.txt"
+  printf 'width %d\nheight %d\neffect %s\n' "$size" "$size" "$record" > "$work/s.txt"
   "$vyx" compile "$work/s.txt" "$work/s.vys"
   start=$(date +%s%N)
   "$vyx" render "$work/s.vys" -o "$work/out.png" -q

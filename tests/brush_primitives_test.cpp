@@ -315,6 +315,40 @@ TEST(SampleBezier, FourControlPointsInSinglePrecision) {
     EXPECT_EQ(std::vector<int32_t>(ys, ys + 7), (std::vector<int32_t>{-7, 5, 19, 27, 24, 3, -41}));
 }
 
+// One sample at a time, the plain way: each step rounded to single precision.
+std::pair<int32_t, int32_t> BezierAt(const std::vector<vyx::Point>& controls, int32_t i, int32_t n) {
+    const float t = n > 1 ? static_cast<float>(static_cast<double>(i) / (n - 1)) : 0.0f;
+    std::vector<float> x, y;
+    for (const vyx::Point& p : controls) x.push_back(static_cast<float>(p.x)), y.push_back(static_cast<float>(p.y));
+    for (size_t level = controls.size() - 1; level >= 1; --level) {
+        for (size_t k = 0; k < level; ++k) {
+            x[k] = static_cast<float>(static_cast<double>(x[k]) * (1.0 - t) + static_cast<double>(t) * x[k + 1]);
+            y[k] = static_cast<float>(static_cast<double>(y[k]) * (1.0 - t) + static_cast<double>(t) * y[k + 1]);
+        }
+    }
+    return {vyx::TruncToInt(x[0]), vyx::TruncToInt(y[0])};
+}
+
+TEST(SampleBezier, EverySampleAsEvaluatedAlone) {
+    uint32_t state = 12345;
+    const auto next = [&] { return state = state * 1103515245u + 12345u; };
+    for (const int32_t points : {1, 2, 5, 17, 256}) {
+        for (const int32_t n : {1, 15, 16, 17, 33, 256}) {
+            std::vector<vyx::Point> controls(points);
+            // Coordinates up to 2^26 apart: single precision rounds them.
+            for (vyx::Point& p : controls) {
+                p = {static_cast<int32_t>(next() >> 5) - (1 << 26), static_cast<int32_t>(next() % 4000)};
+            }
+            std::vector<int32_t> xs(n), ys(n);
+            vyx::SampleBezier(controls, n, xs.data(), ys.data());
+            for (int32_t i = 0; i < n; ++i) {
+                SCOPED_TRACE(testing::Message() << points << " points, sample " << i << " of " << n);
+                EXPECT_EQ(std::make_pair(xs[i], ys[i]), BezierAt(controls, i, n));
+            }
+        }
+    }
+}
+
 TEST(SampleBezier, DegenerateCounts) {
     int32_t xs[2] = {99, 99}, ys[2] = {99, 99};
     vyx::SampleBezier({{4, 6}, {10, 10}}, 0, xs, ys);

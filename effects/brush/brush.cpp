@@ -221,24 +221,6 @@ void WalkLine(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     Stamp<Wrap>(b, x, y);
 }
 
-// The Bezier curve at t, by de Casteljau in single precision. `work` holds
-// x, y pairs, so both coordinates advance together, each rounded as alone.
-Point EvaluateBezier(const std::vector<Point>& controls, float t, std::vector<float>& work) {
-    const size_t m = controls.size();
-    for (size_t k = 0; k < m; ++k) {
-        work[2 * k] = static_cast<float>(controls[k].x);
-        work[2 * k + 1] = static_cast<float>(controls[k].y);
-    }
-    const double keep = 1.0 - t;
-    const double move = t;
-    for (size_t level = m - 1; level >= 1; --level) {
-        for (size_t k = 0; k < 2 * level; ++k) {
-            work[k] = static_cast<float>(static_cast<double>(work[k]) * keep + move * work[k + 2]);
-        }
-    }
-    return {TruncToInt(work[0]), TruncToInt(work[1])};
-}
-
 uint8_t ShiftedLevel(int32_t draw, int32_t level) {
     // Exact: an absurdly low level gives 0, not a wrapped positive value.
     const int64_t v = int64_t{draw} + level - 255;
@@ -307,15 +289,74 @@ void BrushLine(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     }
 }
 
+template <bool Wrap>
+void StampEach(Brush& b, const Point* points, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) Stamp<Wrap>(b, points[i].x, points[i].y);
+}
+
+void StampBrushAt(Brush& b, const Point* points, int32_t count) {
+    if (b.e.tileable) {
+        StampEach<true>(b, points, count);
+    } else {
+        StampEach<false>(b, points, count);
+    }
+}
+
+template <bool Wrap>
+void WalkPolyline(Brush& b, const int32_t* xs, const int32_t* ys, int32_t count) {
+    for (int32_t k = 1; k < count; ++k) WalkLine<Wrap>(b, xs[k - 1], ys[k - 1], xs[k], ys[k]);
+}
+
+void BrushPolyline(Brush& b, const int32_t* xs, const int32_t* ys, int32_t count) {
+    if (b.e.tileable) {
+        WalkPolyline<true>(b, xs, ys, count);
+    } else {
+        WalkPolyline<false>(b, xs, ys, count);
+    }
+}
+
+// De Casteljau in single precision, each step rounded from double. The
+// samples of a block are evaluated side by side, one lane each, so the
+// compiler can vectorise across them; every lane does exactly what a lone
+// evaluation does.
+constexpr int32_t kBezierBlock = 16;
+
 void SampleBezier(const std::vector<Point>& controls, int32_t n, int32_t* xs, int32_t* ys) {
     if (n <= 0 || controls.empty()) return;
-    std::vector<float> work(2 * controls.size());
-    for (int32_t i = 0; i < n; ++i) {
-        // A single sample sits at the start (0 / 0 otherwise).
-        const float t = n > 1 ? static_cast<float>(static_cast<double>(i) / (n - 1)) : 0.0f;
-        const Point p = EvaluateBezier(controls, t, work);
-        xs[i] = p.x;
-        ys[i] = p.y;
+    const size_t m = controls.size();
+    // Level by level, entry k of a coordinate's block is row k.
+    std::vector<float> wx(m * kBezierBlock);
+    std::vector<float> wy(m * kBezierBlock);
+    double keep[kBezierBlock] = {};
+    double move[kBezierBlock] = {};
+    for (int32_t i0 = 0; i0 < n; i0 += kBezierBlock) {
+        const int32_t lanes = std::min(kBezierBlock, n - i0);
+        for (int32_t i = 0; i < lanes; ++i) {
+            // A single sample sits at the start (0 / 0 otherwise).
+            const float t = n > 1 ? static_cast<float>(static_cast<double>(i0 + i) / (n - 1)) : 0.0f;
+            keep[i] = 1.0 - t;
+            move[i] = t;
+        }
+        for (size_t k = 0; k < m; ++k) {
+            std::fill_n(&wx[k * kBezierBlock], kBezierBlock, static_cast<float>(controls[k].x));
+            std::fill_n(&wy[k * kBezierBlock], kBezierBlock, static_cast<float>(controls[k].y));
+        }
+        for (size_t level = m - 1; level >= 1; --level) {
+            for (size_t k = 0; k < level; ++k) {
+                float* __restrict x = &wx[k * kBezierBlock];
+                float* __restrict y = &wy[k * kBezierBlock];
+                const float* __restrict nextX = x + kBezierBlock;
+                const float* __restrict nextY = y + kBezierBlock;
+                for (int32_t i = 0; i < kBezierBlock; ++i) {
+                    x[i] = static_cast<float>(static_cast<double>(x[i]) * keep[i] + move[i] * nextX[i]);
+                    y[i] = static_cast<float>(static_cast<double>(y[i]) * keep[i] + move[i] * nextY[i]);
+                }
+            }
+        }
+        for (int32_t i = 0; i < lanes; ++i) {
+            xs[i0 + i] = TruncToInt(wx[i]);
+            ys[i0 + i] = TruncToInt(wy[i]);
+        }
     }
 }
 

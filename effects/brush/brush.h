@@ -96,6 +96,11 @@ struct Brush {
     void Spend(int64_t units) { workLeft -= units; }
 };
 
+struct Point {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
 // Lay the tip once centred at (x, y), wrapping around the edges or clipping at them.
 void StampBrushWrapped(Brush& b, int32_t x, int32_t y);
 void StampBrushClipped(Brush& b, int32_t x, int32_t y);
@@ -105,11 +110,11 @@ void BrushLineClipped(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // The twin that the record's tileable flag selects.
 void StampBrush(Brush& b, int32_t x, int32_t y);
 void BrushLine(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// Runs of the same, choosing the twin once: a stamp at each point in turn,
+// and lines from each point to the next.
+void StampBrushAt(Brush& b, const Point* points, int32_t count);
+void BrushPolyline(Brush& b, const int32_t* xs, const int32_t* ys, int32_t count);
 
-struct Point {
-    int32_t x = 0;
-    int32_t y = 0;
-};
 
 // Samples the Bezier curve of `controls` at n evenly spread parameters from
 // 0 to 1 into xs and ys (each at least n long). n <= 0 samples nothing; the

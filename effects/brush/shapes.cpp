@@ -26,10 +26,14 @@ enum ShapeWords {
     kSpacing = 18,
 };
 
+// An outline step stamps eight pixels far apart in memory, dearer than
+// eight pixels of a line: it is charged as about twenty.
+constexpr int64_t kWorkPerOutlineStep = 12;
+
 void StampEightWays(Brush& b, int32_t x, int32_t y, int32_t a, int32_t c) {
     const std::array<Point, 8> points = {{{x + a, y - c}, {x - a, y - c}, {x + a, y + c}, {x - a, y + c},
                                           {x - c, y - a}, {x + c, y - a}, {x - c, y + a}, {x + c, y + a}}};
-    for (const Point& p : points) StampBrush(b, p.x, p.y);
+    StampBrushAt(b, points.data(), static_cast<int32_t>(points.size()));
 }
 
 // Midpoint circle; each step's eight points are stamped on every
@@ -44,7 +48,7 @@ void CircleOutline(Brush& b, int32_t x, int32_t y, int32_t r) {
     int64_t counter = int64_t{b.spacing} - 1;
     if (r >= 0) {
         do {
-            b.Spend(1);
+            b.Spend(kWorkPerOutlineStep);
             if (b.Exhausted()) return;
             if (++counter == b.spacing) {
                 StampEightWays(b, x, y, a, c);
@@ -172,7 +176,7 @@ void BrushCurves(Engine& e, int32_t* words) {
             y = static_cast<int32_t>(int64_t{y} + RandomBelow(e, stepRange) - stepRange / 2);
         }
         SampleBezier(controls, samples, xs.data(), ys.data());
-        for (int32_t k = 1; k < samples; ++k) BrushLine(brush, xs[k - 1], ys[k - 1], xs[k], ys[k]);
+        BrushPolyline(brush, xs.data(), ys.data(), samples);
     }
     FinishBrushEffect(e);
 }
