@@ -1,12 +1,13 @@
 // A photo, its copy and the JPEG coder's whole-image coefficient arrays are
 // tens of megabytes each; touched 4 KB page by 4 KB page, their page faults
 // cost as much as decoding and encoding themselves. glibc can back large
-// allocations with transparent huge pages, but reads that setting only when
-// a program starts, so the tool sets it and starts itself again.
+// allocations with transparent huge pages, but reads its settings only when
+// a program starts, so the tool sets them and starts itself again.
 #include "huge_pages.h"
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -15,19 +16,37 @@ namespace vyx::tool {
 namespace {
 
 constexpr const char* kTunables = "GLIBC_TUNABLES";
-constexpr const char* kHugePages = "glibc.malloc.hugetlb";
+
+struct Tunable {
+    const char* name;
+    const char* value;
+};
+
+constexpr std::array<Tunable, 3> kMallocTunables = {{
+    {"glibc.malloc.hugetlb", "1"},
+    // Large blocks come from the heap and stay there when freed, so the
+    // engine's buffers, released after a photo's script, are reused by the
+    // JPEG coder and by the next photo instead of being mapped and faulted in
+    // afresh each time.
+    {"glibc.malloc.mmap_max", "0"},
+    {"glibc.malloc.trim_threshold", "18446744073709551615"},
+}};
 
 }  // namespace
 
 void RestartWithHugePageMalloc(char** argv) {
     const char* current = std::getenv(kTunables);
-    const std::string tunables = current ? current : "";
-    // Whatever the caller chose for this setting (0 included) stands.
-    if (tunables.find(kHugePages) != std::string::npos) return;
-    const std::string wanted = (tunables.empty() ? "" : tunables + ":") + kHugePages + "=1";
-    if (setenv(kTunables, wanted.c_str(), 1) != 0) return;
+    std::string wanted = current ? current : "";
+    bool added = false;
+    for (const Tunable& t : kMallocTunables) {
+        // Whatever the caller chose for a setting stands.
+        if (wanted.find(t.name) != std::string::npos) continue;
+        wanted += std::string(wanted.empty() ? "" : ":") + t.name + "=" + t.value;
+        added = true;
+    }
+    if (!added || setenv(kTunables, wanted.c_str(), 1) != 0) return;
     execv("/proc/self/exe", argv);
-    // No /proc or no exec: carry on with small pages and the caller's setting.
+    // No /proc or no exec: carry on with the caller's settings.
     if (current) setenv(kTunables, current, 1);
     else unsetenv(kTunables);
 }
