@@ -12,12 +12,12 @@ struct Engine;
 constexpr int32_t kMaxBrushRadius = 4096;
 
 // Work one brush effect run may do, in units of about one pixel update (a
-// walked line pixel, a masked stamp pixel). A few seconds of drawing (about
-// ten for circle outlines and curves, whose units cost more), far beyond any
-// sensible script; once spent, the run stops drawing, so hostile
-// counts and sizes cannot keep it busy for minutes. All brush effects of one
-// script run share a larger budget (Engine::drawingWorkLeft), so a script of
-// many hostile records is bounded too.
+// walked line pixel, a masked stamp pixel; steps dearer than their pixels
+// are charged more). At most about five seconds of drawing at 1024 x 1024,
+// far beyond any sensible script; once spent, the run stops drawing, so
+// hostile counts and sizes cannot keep it busy for minutes. All brush
+// effects of one script run share a larger budget (Engine::drawingWorkLeft),
+// so a script of many hostile records is bounded too.
 constexpr int64_t kBrushWorkLimit = int64_t{1} << 31;
 // Random draws and bookkeeping of one shape, in the same units.
 constexpr int64_t kWorkPerShape = 64;
