@@ -267,6 +267,35 @@ TEST_F(Resampling, RotateMatchesTheLiteralFormulaAtAnyAngleAndZoom) {
     }
 }
 
+TEST_F(Resampling, BilinearZoomMatchesTheLiteralSamplerWithBlackMargins) {
+    struct Case {
+        int32_t percent, shiftX, shiftY;
+    };
+    // Zoomed out, margins on every side (and, shifted, on one side only);
+    // zoomed far out, a few pixels of picture; zoomed in, none.
+    const Case cases[] = {{50, 0, 0}, {37, 5, -3}, {50, 30, 20}, {3, 0, 0}, {250, -4, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.percent << " % shifted " << c.shiftX << ", " << c.shiftY);
+        Start(37, 26);
+        Apply(50, {{3, c.percent}, {4, c.shiftX}, {5, c.shiftY}, {7, 1}}, false);
+        // Positions step by 100 / percent in single-precision running sums
+        // from a start that centres the zoomed picture.
+        const float ds = static_cast<float>(100.0 / c.percent);
+        const auto start = [&](int32_t shift, int size) {
+            const int zoomed = static_cast<int>(size * static_cast<double>(c.percent) * 0.01);
+            return static_cast<float>(-static_cast<double>(shift) * ds - (size - zoomed) * static_cast<double>(ds) * 0.5);
+        };
+        float v = start(c.shiftY, e->height);
+        for (int y = 0; y < e->height; ++y, v += ds) {
+            float u = start(c.shiftX, e->width);
+            for (int x = 0; x < e->width; ++x, u += ds) {
+                ASSERT_EQ(CanvasAt(*e, x, y), (Before(x, y) & 0xFF000000u) | LiteralOrBlack(*e, before, u, v))
+                    << x << "," << y;
+            }
+        }
+    }
+}
+
 // Parameter words 3 onward of an id, as many as its record holds.
 std::vector<std::pair<int, int32_t>> Words(int32_t id, std::vector<int32_t> values) {
     std::vector<std::pair<int, int32_t>> words;

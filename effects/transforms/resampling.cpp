@@ -56,15 +56,40 @@ void ZoomNearest(Engine& e, int32_t percent, int32_t shiftX, int32_t shiftY, int
     });
 }
 
-// One row of the bilinear zoom, at source row position v.
-void ZoomBilinearRow(Engine& e, const SourceImage& source, int32_t y, float v, const std::vector<float>& across,
-                     const std::vector<Split>& columns) {
+bool SplitAnywhere(float c, Split& split);
+
+// True where a sample at column position u is black on any rows: both of its
+// neighbour columns lie outside the image, or u is too far to split.
+bool IsBlackColumn(float u, int32_t width) {
+    Split x;
+    if (!SplitAnywhere(u, x)) return true;
+    const auto outside = [width](int64_t c) { return c < 0 || c >= width; };
+    return outside(x.whole) && outside(int64_t{x.whole} + 1);
+}
+
+// Sample positions of the bilinear zoom's columns, the same for every row.
+struct ZoomColumns {
+    std::vector<float> across;
+    std::vector<Split> splits;  // whole -1 where not near: sampled the long way
+    std::vector<uint8_t> black;
+};
+
+// One row of the bilinear zoom, at source row position v. Samples whose
+// neighbours are all outside the image are black, and are stored as such
+// without blending: the picture zoomed out leaves wide margins.
+void ZoomBilinearRow(Engine& e, const SourceImage& source, int32_t y, float v, const ZoomColumns& c) {
     const int32_t width = source.width;
     const auto inside = [width](Split column) {
         return static_cast<uint32_t>(column.whole) < static_cast<uint32_t>(width - 1);
     };
+    const std::vector<float>& across = c.across;
+    const std::vector<Split>& columns = c.splits;
     uint32_t* out = e.pixelRow(e.canvas, y);
     const SourceRows rows = RowsOrBlack(source, v);
+    if (!rows.top && !rows.bottom) {
+        for (int32_t x = 0; x < width; ++x) StoreColour(out + x, 0);
+        return;
+    }
     const auto neighbours = [&rows](Split column) {
         const uint32_t* top = rows.top + column.whole;
         const uint32_t* bottom = rows.bottom + column.whole;
@@ -75,7 +100,7 @@ void ZoomBilinearRow(Engine& e, const SourceImage& source, int32_t y, float v, c
             const Neighbours n = neighbours(columns[x]);
             StoreColour(out + x, BlendNeighbours(n.p00, n.p10, n.p01, n.p11, n.fx, n.fy));
         } else {
-            StoreColour(out + x, SampleRowOrBlackAnywhere(source, rows, across[x]));
+            StoreColour(out + x, c.black[x] ? 0 : SampleRowOrBlackAnywhere(source, rows, across[x]));
         }
     };
     int32_t x = 0;
@@ -108,12 +133,12 @@ void ZoomBilinear(Engine& e, int32_t percent, int32_t shiftX, int32_t shiftY, in
     // are found once. A column that is not near gets whole -1 and is sampled
     // the long way.
     const int32_t width = source.width;
-    std::vector<float> across(static_cast<size_t>(width));
-    std::vector<Split> columns(static_cast<size_t>(width));
+    ZoomColumns columns{std::vector<float>(width), std::vector<Split>(width), std::vector<uint8_t>(width)};
     float u = start(shiftX, width, zoomedW);
     for (int32_t x = 0; x < width; ++x, u += ds) {
-        across[x] = u;
-        columns[x] = IsNear(u) ? SplitNear(u) : Split{-1, 0};
+        columns.across[x] = u;
+        columns.splits[x] = IsNear(u) ? SplitNear(u) : Split{-1, 0};
+        columns.black[x] = IsBlackColumn(u, width);
     }
     // Row positions are running sums too: summed first, in order.
     std::vector<float> down(static_cast<size_t>(source.height));
@@ -123,7 +148,7 @@ void ZoomBilinear(Engine& e, int32_t percent, int32_t shiftX, int32_t shiftY, in
         v += ds;
     }
     ParallelRows(e, source.height, width, [&](int32_t begin, int32_t end) {
-        for (int32_t y = begin; y < end; ++y) ZoomBilinearRow(e, source, y, down[y], across, columns);
+        for (int32_t y = begin; y < end; ++y) ZoomBilinearRow(e, source, y, down[y], columns);
     });
 }
 
