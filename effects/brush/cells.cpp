@@ -9,6 +9,7 @@
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../effects.h"
+#include "../transforms/resampling.h"
 
 namespace vyx {
 namespace {
@@ -57,17 +58,15 @@ void BilinearSampleTo(const Source& s, float X, float Y, uint8_t* target) {
     const int32_t y1 = y0 + 1 == s.height ? 0 : y0 + 1;
     const uint8_t* row0 = s.pixels + s.rowOffset[y0];
     const uint8_t* row1 = s.pixels + s.rowOffset[y1];
-    const uint8_t* p00 = row0 + x0 * 4;
-    const uint8_t* p10 = row0 + x1 * 4;
-    const uint8_t* p01 = row1 + x0 * 4;
-    const uint8_t* p11 = row1 + x1 * 4;
-    // Every term is non-negative: the truncating divisions are shifts.
-    const uint32_t wx = static_cast<uint32_t>(fx), wy = static_cast<uint32_t>(fy);
-    for (int c = 0; c < 3; ++c) {
-        const uint32_t upper = (p00[c] * (256 - wx) + p10[c] * wx) * (256 - wy) >> 8;
-        const uint32_t lower = (p01[c] * (256 - wx) + p11[c] * wx) * wy >> 8;
-        target[c] = static_cast<uint8_t>((upper + lower) >> 8);
-    }
+    const auto pixel = [](const uint8_t* row, int32_t x) {
+        uint32_t p;
+        std::memcpy(&p, row + x * 4, 4);
+        return p;
+    };
+    // Per channel ((p00 (256 - fx) + p10 fx) (256 - fy) / 256 + (p01 (256 - fx) + p11 fx) fy / 256) / 256.
+    const uint32_t colour = BlendNeighbours(pixel(row0, x0), pixel(row0, x1), pixel(row1, x0), pixel(row1, x1),
+                                            static_cast<uint32_t>(fx), static_cast<uint32_t>(fy));
+    std::memcpy(target, &colour, 3);
 }
 
 // One cell's active rectangle [xs, xe) x [ys, ye) and its ellipse; scaling
