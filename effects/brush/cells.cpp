@@ -2,6 +2,7 @@
 // inside the ellipse inscribed in it. Every pixel is resampled from an
 // undistorted copy of the canvas in scratch A.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -193,16 +194,27 @@ CellHalves HalvesOf(const Cell& c) {
     return h;
 }
 
-template <typename Warp, typename Offset>
-void SampleAt(const Source& source, const Warp& warp, const typename Warp::Factor& f, Offset u, Offset v,
-              uint8_t* target) {
+// A distorted pixel: where it samples the copy, and where it goes.
+struct Sample {
     float X, Y;
-    warp.Position(f, u, v, X, Y);
-    BilinearSampleTo(source, X, Y, target);
+    uint8_t* target;
+};
+
+// Room for a block's row part: each column and its three mirror images.
+using Samples = std::array<Sample, 4 * kDistortBlockColumns>;
+
+template <typename Warp, typename Offset>
+void AddSample(const Warp& warp, const typename Warp::Factor& f, Offset u, Offset v, uint8_t* target, Samples& out,
+               size_t& n) {
+    Sample& s = out[n++];
+    warp.Position(f, u, v, s.X, s.Y);
+    s.target = target;
 }
 
 // Distorts columns [xBegin, xEnd) of row y of the cell (of its left half
-// when the columns mirror), and their mirror pixels.
+// when the columns mirror), and their mirror pixels. The positions are all
+// found first and the copy sampled after, so that the sampler's loads, free
+// of the long arithmetic before them, overlap one another.
 template <typename Warp>
 void DistortRowPart(Engine& e, const Source& source, const Cell& c, const CellHalves& h, const Warp& warp, int32_t y,
                     int32_t xBegin, int32_t xEnd) {
@@ -211,18 +223,21 @@ void DistortRowPart(Engine& e, const Source& source, const Cell& c, const CellHa
     uint8_t* rowm = e.canvas + e.rowOffset[ym];
     const auto v = warp.OffsetY(y);
     const auto vm = warp.OffsetY(ym);
+    Samples samples;
+    size_t n = 0;
     for (int32_t x = xBegin; x < xEnd; ++x) {
         const auto u = warp.OffsetX(x);
         typename Warp::Factor f;
         if (!warp.Inside(u, v, f)) continue;
-        SampleAt(source, warp, f, u, v, row + x * 4);
+        AddSample(warp, f, u, v, row + x * 4, samples, n);
         const int32_t xm = h.columns ? c.xs + c.xe - 1 - x : x;
         const auto um = warp.OffsetX(xm);
-        if (xm != x) SampleAt(source, warp, f, um, v, row + xm * 4);
+        if (xm != x) AddSample(warp, f, um, v, row + xm * 4, samples, n);
         if (ym == y) continue;
-        SampleAt(source, warp, f, u, vm, rowm + x * 4);
-        if (xm != x) SampleAt(source, warp, f, um, vm, rowm + xm * 4);
+        AddSample(warp, f, u, vm, rowm + x * 4, samples, n);
+        if (xm != x) AddSample(warp, f, um, vm, rowm + xm * 4, samples, n);
     }
+    for (size_t i = 0; i < n; ++i) BilinearSampleTo(source, samples[i].X, samples[i].Y, samples[i].target);
 }
 
 // Distorts rows ys + [first, last) of the cell (of its upper half when the
