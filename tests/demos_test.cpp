@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/vyx.h"
 #include "script_builder.h"
 
@@ -182,6 +183,9 @@ TEST_F(DemoTest, BuildDemoDrawsItsBuiltScriptOverThePhoto) {
     EXPECT_EQ(FilesWritten({"flower.jpg"}), std::set<std::string>{"output.bmp"});
 
     // Both word changes land on record 0: 500 strokes, circles at their default.
+    // The records' seed 0 does not restart the generators, whose state lives as
+    // long as the process: start them as the demo's fresh process does.
+    vyx::TheEngine().random = {};
     Image expected = LoadPhoto(kDemoData / "flower.jpg");
     ASSERT_EQ(VYX_AddEffect(1, 1), 1);
     ASSERT_EQ(VYX_AddEffect(2, 1), 1);
