@@ -58,9 +58,9 @@ rows=(
   "five effects|$(apply five)|-|-"
 )
 
-time_of() {  # COMMAND -> mean seconds
+time_of() {  # COMMAND -> median seconds (the machine's other work shows as outliers, which a mean takes in)
   hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$work/t.json" "$1" > /dev/null
-  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["mean"])' "$work/t.json"
+  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"])' "$work/t.json"
 }
 
 : > "$work/table.tsv"
