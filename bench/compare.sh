@@ -63,15 +63,27 @@ time_of() {  # COMMAND -> median seconds (the machine's other work shows as outl
   python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"])' "$work/t.json"
 }
 
+median() { python3 -c 'import statistics,sys; print(statistics.median(map(float, sys.argv[1:])))' "$@"; }
+
+engine_time_of() {  # VYX-COMMAND -> median seconds of running the script alone, from --timings
+  local times=()
+  for _ in $(seq "$runs"); do
+    times+=("$($1 --timings 2>&1 | sed -n 's/.*running the script \([0-9.]*\) s.*/\1/p')")
+  done
+  median "${times[@]}"
+}
+
 : > "$work/table.tsv"
 for row in "${rows[@]}"; do
   IFS='|' read -r name v p m <<< "$row"
   t1=$(VYX_THREADS=1 time_of "$v")
   t2=$(VYX_THREADS=2 time_of "$v")
+  e1=$(VYX_THREADS=1 engine_time_of "$v")
+  e2=$(VYX_THREADS=2 engine_time_of "$v")
   tp=-; tm=-
   [ "$p" != - ] && tp=$(time_of "$p")
   [ "$m" != - ] && tm=$(time_of "$m")
-  printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$t2" "$t1" "$tp" "$tm" | tee -a "$work/table.tsv"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$t2" "$t1" "$tp" "$tm" "$e2" "$e1" | tee -a "$work/table.tsv"
 done
 
 load=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -81,17 +93,16 @@ rows = [l.rstrip("\n").split("\t") for l in open(sys.argv[1])]
 num = lambda s: None if s == "-" else float(s)
 ms = lambda t: "-" if t is None else f"{t * 1000:.0f}"
 ratio = lambda a, b: "-" if a is None or b is None else f"{a / b:.2f}"
-copy2, copy1 = num(rows[0][1]), num(rows[0][2])
+copy2 = num(rows[0][1])
 print(f"Measured on {sys.argv[4]} cores; load average (1, 5, 15 min) at the end: {sys.argv[3]}.\n")
 print("| operation | vyx, 2 threads (ms) | vyx, 1 thread (ms) | vips (ms) | ImageMagick (ms) "
-      "| vyx / vips | ImageMagick / vyx | 1 / 2 threads | 1 / 2 threads, effect alone | vyx / vyx copy |")
+      "| vyx / vips | ImageMagick / vyx | vyx / vyx copy | script alone, 2 / 1 threads (ms) | 1 / 2 threads, script alone |")
 print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
 with open(sys.argv[2], "w") as chart:
-    for name, t2, t1, tp, tm in rows:
-        t2, t1, tp, tm = num(t2), num(t1), num(tp), num(tm)
-        alone = ratio(t1 - copy1, t2 - copy2) if name != "copy" and t2 > copy2 else "-"
+    for name, t2, t1, tp, tm, e2, e1 in rows:
+        t2, t1, tp, tm, e2, e1 = num(t2), num(t1), num(tp), num(tm), num(e2), num(e1)
         print(f"| {name} | {ms(t2)} | {ms(t1)} | {ms(tp)} | {ms(tm)} | {ratio(t2, tp)} | {ratio(tm, t2)} "
-              f"| {ratio(t1, t2)} | {alone} | {ratio(t2, copy2)} |")
+              f"| {ratio(t2, copy2)} | {ms(e2)} / {ms(e1)} | {ratio(e1, e2) if name != 'copy' else '-'} |")
         chart.write(f'"{name}" {t2 * 1000:.1f} {t1 * 1000:.1f} {ms(tp) if tp else "NaN"} {ms(tm) if tm else "NaN"}\n')
 EOF
 cat "$work/table.md"

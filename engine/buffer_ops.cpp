@@ -23,7 +23,7 @@ void ClearCanvas(Engine& e, int32_t*) {
 // their record words included.
 void StoreCanvasInLayer(Engine& e, int32_t* words) {
     uint8_t* layer = e.layer(words[3]);
-    if (layer && e.canvas) std::memcpy(layer, e.canvas, e.imageBytes);
+    if (layer && e.canvas) CopyImage(e, layer, e.canvas);
 }
 
 void CompositeLayerOntoCanvas(Engine& e, int32_t* words) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "registry.h"
+#include "workers.h"
 
 namespace vyx {
 namespace {
@@ -27,10 +28,10 @@ void RunEffectList(Engine& e) {
 
 void ExecuteScript(Engine& e, uint8_t* destination) {
     if (!e.canvas || !destination) return;
-    std::memset(e.canvas, 0, e.imageBytes);
+    ClearImage(e, e.canvas);
     ClearLayers(e);
     RunEffectList(e);
-    std::memcpy(destination, e.canvas, e.imageBytes);
+    CopyImage(e, destination, e.canvas);
 }
 
 bool ExecuteScriptOnImage(Engine& e, uint8_t* pixels, int32_t width, int32_t height) {
@@ -52,9 +53,9 @@ bool ExecuteScriptOnImage(Engine& e, uint8_t* pixels, int32_t width, int32_t hei
         }
     } endOfRun{e};
     // The layers are fresh from the allocation, already zero.
-    std::memcpy(e.canvas, pixels, e.imageBytes);
+    CopyImage(e, e.canvas, pixels);
     RunEffectList(e);
-    std::memcpy(pixels, e.canvas, e.imageBytes);
+    CopyImage(e, pixels, e.canvas);
     return true;
 }
 

@@ -95,4 +95,19 @@ WorkerPool* WorkersFor(Engine& e, int64_t pixels) {
     return e.workers.get();
 }
 
+void CopyImage(Engine& e, uint8_t* to, const uint8_t* from) {
+    const size_t rowBytes = static_cast<size_t>(e.rowBytes);
+    ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
+        std::memcpy(to + begin * rowBytes, from + begin * rowBytes, (end - begin) * rowBytes);
+    });
+}
+
+void ClearImage(Engine& e, uint8_t* to) {
+    const size_t rowBytes = static_cast<size_t>(e.rowBytes);
+    ParallelRows(e, e.height, e.width,
+                 [&](int32_t begin, int32_t end) { std::memset(to + begin * rowBytes, 0, (end - begin) * rowBytes); });
+}
+
+void CopyCanvasToScratchA(Engine& e) { CopyImage(e, e.scratchA, e.canvas); }
+
 }  // namespace vyx

@@ -81,4 +81,12 @@ void ParallelRows(Engine& e, int32_t rows, int64_t rowWork, RowBody&& body) {
     }, const_cast<void*>(static_cast<const void*>(&body)));
 }
 
+// Whole-image copies and clears (width x height pixels, rows back to back),
+// their rows shared by the workers: the destinations are often freshly
+// allocated, and faulting their pages in is then most of the cost.
+void CopyImage(Engine& e, uint8_t* to, const uint8_t* from);
+void ClearImage(Engine& e, uint8_t* to);
+// The unchanged copy that most filters and warps read.
+void CopyCanvasToScratchA(Engine& e);
+
 }  // namespace vyx

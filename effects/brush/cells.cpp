@@ -280,7 +280,7 @@ void DistortCells(Engine& e, int32_t* words, StrengthRule strength, CellDistorti
     ClampUnsignedAbove(words[kRows], e.height / 16);
     // No cells (also an image under 16 pixels across): nothing to distort.
     if (words[kColumns] == 0 || words[kRows] == 0) return;
-    std::memcpy(e.scratchA, e.canvas, e.imageBytes);
+    CopyCanvasToScratchA(e);
     const Source source{e.scratchA, e.rowOffset.data(), e.width, e.height};
     const int32_t cw = e.width / words[kColumns];
     const int32_t ch = e.height / words[kRows];

@@ -136,7 +136,7 @@ void HeightExtrude(Engine& e, int32_t* words) {
     const uint8_t* heights = e.scratchA;
     if (words[4] != 0 && !(heights = e.layer(words[5]))) return;
     const int32_t d = std::max(words[3], 1);
-    std::memcpy(e.scratchA, e.canvas, e.imageBytes);
+    CopyCanvasToScratchA(e);
     std::array<int32_t, kMaxChannelSum + 1> heightOfSum;
     for (int32_t s = 0; s <= kMaxChannelSum; ++s) heightOfSum[s] = s / d;
 

@@ -19,8 +19,6 @@ constexpr uint32_t kFourthByte = 0xFF000000u;
 // hostile pass count stops there instead of running for hours.
 constexpr int64_t kSpreadWorkLimit = int64_t{1} << 31;
 
-void CopyCanvasToScratchA(Engine& e) { std::memcpy(e.scratchA, e.canvas, e.imageBytes); }
-
 // The coordinate fetched for v + shift: wrapped into or clamped to 0 .. size - 1.
 int32_t Fetched(int64_t v, int64_t shift, int32_t size, bool wrap) {
     const int64_t s = v + shift;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../../engine/engine.h"
+#include "../../engine/workers.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -12,7 +13,7 @@ namespace vyx {
 void MiniTiles(Engine& e, int32_t* words) {
     ClampUnsignedAbove(words[3], e.width / 8);
     ClampUnsignedAbove(words[4], e.height / 8);
-    std::memcpy(e.scratchA, e.canvas, e.imageBytes);
+    CopyCanvasToScratchA(e);
     const int32_t sx = words[3] + 1;
     const int32_t sy = words[4] + 1;
     // Every row samples the same columns: (x * sx) mod width, stepped.

@@ -149,7 +149,7 @@ void Blur(Engine& e, int32_t* words) {
 }
 
 void Sharpen(Engine& e, int32_t* words) {
-    std::memcpy(e.scratchA, e.canvas, e.imageBytes);
+    CopyCanvasToScratchA(e);
     const float amount = static_cast<float>(words[3] * static_cast<double>(0.01f));
     const int32_t threshold = words[5];
     SoftenBuffer(e, e.scratchA, words[4]);

@@ -49,7 +49,7 @@ float FloatNotAbove(int32_t n) {
 }
 
 WarpFrame BeginWarp(Engine& e) {
-    std::memcpy(e.scratchA, e.canvas, e.imageBytes);
+    CopyCanvasToScratchA(e);
     return {e, e.scratchA, FloatNotAbove(e.width - 1), FloatNotAbove(e.height - 1)};
 }
 

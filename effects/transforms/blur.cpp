@@ -63,8 +63,6 @@ int32_t EdgeIndex(int64_t i, int32_t size, bool wrap) {
     return static_cast<int32_t>(std::clamp<int64_t>(i, 0, size - 1));
 }
 
-void CopyCanvasToScratch(Engine& e) { std::memcpy(e.scratchA, e.canvas, e.imageBytes); }
-
 // A row with `overhang` pixels more on each side, taken under the edge rule:
 // line[i] is the row's pixel i - overhang.
 void LayOutRow(const uint32_t* row, int32_t width, int32_t overhang, bool wrap, uint32_t* line) {
@@ -619,7 +617,7 @@ void GaussianBlur(Engine& e, int32_t radius, int32_t strength) {
 // next is the buffer's slack; the first pixel's previous is itself.
 void MedianDenoise(Engine& e, int32_t*) {
     if (!e.canvas) return;
-    CopyCanvasToScratch(e);
+    CopyCanvasToScratchA(e);
     const int32_t rowBytes = 4 * e.width;
     ParallelRows(e, e.height, e.width, [&](int32_t first, int32_t last) {
         for (int32_t y = first; y < last; ++y) {
@@ -644,7 +642,7 @@ void MotionBlur(Engine& e, int32_t* words) {
     if (!e.canvas) return;
     ClampUnsignedAbove(words[3], std::min(e.width, e.height) / 2);
     const int32_t half = words[3];
-    CopyCanvasToScratch(e);
+    CopyCanvasToScratchA(e);
     if (half == 0) return;  // no samples to average
     const double angle = words[4] * kRadiansPerDegree;
     const double s = static_cast<float>(std::sin(angle));

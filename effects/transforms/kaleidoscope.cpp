@@ -200,7 +200,7 @@ void Kaleidoscope(Engine& e, int32_t* words) {
     ClampUnsignedAbove(words[3], e.width - 1);
     ClampUnsignedAbove(words[4], e.height - 1);
     const std::span<const Piece> set = words[6] == 0 ? std::span<const Piece>(kSquareSet) : kTriangularSet;
-    std::memcpy(e.scratchA, e.canvas, e.imageBytes);
+    CopyCanvasToScratchA(e);
     const int32_t n = words[5];
     if (n <= 0) return;
     const Cells cells{n,

@@ -150,7 +150,7 @@ void DrawImageLayer(Engine& e, int32_t* words) {
         ParallelRows(e, rows, static_cast<int64_t>(plan.columns.size()),
                      [&](int32_t begin, int32_t end) { DrawScaledRows(plan, begin, end); });
     } else {
-        std::memcpy(e.scratchA, image, e.imageBytes);
+        CopyImage(e, e.scratchA, image);
     }
     CompositeBuffer(e, e.scratchA);
 }

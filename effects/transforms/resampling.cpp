@@ -15,8 +15,6 @@
 namespace vyx {
 namespace {
 
-void CopyCanvasToScratchA(Engine& e) { std::memcpy(e.scratchA, e.canvas, e.imageBytes); }
-
 // Start of the 16.16 source position that centres a picture of zoomed size
 // `zoomed` and shifts it by `shift`; products wrap as 32-bit values.
 int32_t FixedStart(int32_t step, int32_t shift, int32_t size, int32_t zoomed) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../engine/engine.h"
+#include "../../engine/workers.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -18,8 +19,6 @@ constexpr uint32_t kColourMask = 0x00FFFFFF;
 constexpr int32_t kMaxDisplacement = 128;
 // Pixels one noise warp may smooth, each in both maps: seconds of work.
 constexpr int64_t kMaxSmoothingWork = int64_t{1} << 31;
-
-void CopyCanvasToScratch(Engine& e) { std::memcpy(e.scratchA, e.canvas, e.imageBytes); }
 
 // A run of `count` indexes from `to` on that take index i + shift.
 struct Run {
@@ -189,7 +188,7 @@ void ImageShift(Engine& e, int32_t* words) {
     if (!e.canvas) return;
     ClampOffset(words[3], e.width);
     ClampOffset(words[4], e.height);
-    CopyCanvasToScratch(e);
+    CopyCanvasToScratchA(e);
     std::memset(e.canvas, 0, e.imageBytes);
     const ShiftRuns columns = RunsOfShift(e.width, words[3], e.tileable);
     ForEachRun(RunsOfShift(e.height, words[4], e.tileable), [&](int32_t toRow, int32_t fromRow, int32_t rows) {
@@ -207,7 +206,7 @@ void ImageShift(Engine& e, int32_t* words) {
 void Mirror(Engine& e, int32_t* words) {
     if (!e.canvas) return;
     if (words[3] == 1) {
-        CopyCanvasToScratch(e);
+        CopyCanvasToScratchA(e);
         for (int32_t y = 0; y < e.height; ++y) {
             uint32_t* out = e.pixelRow(e.canvas, y);
             const uint32_t* in = e.pixelRow(e.scratchA, y);
@@ -217,7 +216,7 @@ void Mirror(Engine& e, int32_t* words) {
         }
     }
     if (words[4] == 1) {
-        CopyCanvasToScratch(e);
+        CopyCanvasToScratchA(e);
         for (int32_t y = 0; y < e.height; ++y) {
             std::memcpy(e.pixelRow(e.canvas, y), e.pixelRow(e.scratchA, e.height - 1 - y),
                         4 * static_cast<size_t>(e.width));
@@ -233,7 +232,7 @@ void ChannelShift(Engine& e, int32_t* words) {
         ClampOffset(words[word], e.width);
         ClampOffset(words[word + 1], e.height);
     }
-    CopyCanvasToScratch(e);
+    CopyCanvasToScratchA(e);
     ShiftChannel(e, 2, words[3], words[4]);  // red
     ShiftChannel(e, 1, words[5], words[6]);  // green
     ShiftChannel(e, 0, words[7], words[8]);  // blue
@@ -245,7 +244,7 @@ void NoiseWarp(Engine& e, int32_t* words) {
     ClampUnsignedAbove(words[4], std::max(e.width, e.height) - 1);
     const int32_t range = words[4];
     SeedRandom(e, words[3]);
-    CopyCanvasToScratch(e);
+    CopyCanvasToScratchA(e);
     const size_t count = static_cast<size_t>(e.width) * static_cast<size_t>(e.height);
     std::unique_ptr<int8_t[]> mx(new (std::nothrow) int8_t[count]);
     std::unique_ptr<int8_t[]> my(new (std::nothrow) int8_t[count]);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "../../engine/engine.h"
+#include "../../engine/workers.h"
 #include "../brush/brush.h"
 #include "../effects.h"
 
@@ -125,7 +126,7 @@ std::array<Direction, kAngleDraws> Directions(int32_t angleWord, bool drawn) {
 void ColourStreaks(Engine& e, int32_t* words) {
     if (!e.canvas || !e.scratchA || e.width <= 0 || e.height <= 0) return;
     ClampUnsignedAbove(words[kLength], LargerSide(e) - 1);
-    std::memcpy(e.scratchA, e.canvas, e.imageBytes);
+    CopyCanvasToScratchA(e);
     const uint8_t* source = StreakSource(e, words[kSource]);
     SeedRandom(e, words[kSeed]);
     // The product wraps as the 32-bit engine's does.
