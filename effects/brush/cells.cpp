@@ -211,6 +211,48 @@ void AddSample(const Warp& warp, const typename Warp::Factor& f, Offset u, Offse
     s.target = target;
 }
 
+// The samples four at a time: when all four positions and their right and
+// lower neighbours lie inside the copy, no wrapping is needed, and the
+// floors and fractions (those of BilinearSampleTo) are found side by side.
+void SampleAll(const Source& source, const Samples& samples, size_t n) {
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Sample* s = &samples[i];
+        const FourSplits x = SplitFour(_mm_setr_ps(s[0].X, s[1].X, s[2].X, s[3].X));
+        const FourSplits y = SplitFour(_mm_setr_ps(s[0].Y, s[1].Y, s[2].Y, s[3].Y));
+        const __m128i inside = _mm_and_si128(_mm_and_si128(x.near, y.near),
+                                             _mm_and_si128(BelowLast(x.whole, source.width - 1),
+                                                           BelowLast(y.whole, source.height - 1)));
+        if (_mm_movemask_ps(_mm_castsi128_ps(inside)) != 15) {
+            for (int k = 0; k < 4; ++k) BilinearSampleTo(source, s[k].X, s[k].Y, s[k].target);
+            continue;
+        }
+        alignas(16) int32_t columns[4], rows[4], fx[4], fy[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(columns), x.whole);
+        _mm_store_si128(reinterpret_cast<__m128i*>(rows), y.whole);
+        _mm_store_si128(reinterpret_cast<__m128i*>(fx), x.fraction);
+        _mm_store_si128(reinterpret_cast<__m128i*>(fy), y.fraction);
+        const auto neighbours = [&](int k) {
+            const uint8_t* top = source.pixels + source.rowOffset[rows[k]] + 4 * columns[k];
+            const uint8_t* bottom = source.pixels + source.rowOffset[rows[k] + 1] + 4 * columns[k];
+            uint32_t p[4];
+            std::memcpy(&p[0], top, 4);
+            std::memcpy(&p[1], top + 4, 4);
+            std::memcpy(&p[2], bottom, 4);
+            std::memcpy(&p[3], bottom + 4, 4);
+            return Neighbours{p[0], p[1], p[2], p[3], static_cast<uint32_t>(fx[k]), static_cast<uint32_t>(fy[k])};
+        };
+        for (int k = 0; k < 4; k += 2) {
+            const uint64_t pair = BlendPair(neighbours(k), neighbours(k + 1));
+            const auto first = static_cast<uint32_t>(pair);
+            const auto second = static_cast<uint32_t>(pair >> 32);
+            std::memcpy(s[k].target, &first, 3);
+            std::memcpy(s[k + 1].target, &second, 3);
+        }
+    }
+    for (; i < n; ++i) BilinearSampleTo(source, samples[i].X, samples[i].Y, samples[i].target);
+}
+
 // Distorts columns [xBegin, xEnd) of row y of the cell (of its left half
 // when the columns mirror), and their mirror pixels. The positions are all
 // found first and the copy sampled after, so that the sampler's loads, free
@@ -237,7 +279,7 @@ void DistortRowPart(Engine& e, const Source& source, const Cell& c, const CellHa
         AddSample(warp, f, u, vm, rowm + x * 4, samples, n);
         if (xm != x) AddSample(warp, f, um, vm, rowm + xm * 4, samples, n);
     }
-    for (size_t i = 0; i < n; ++i) BilinearSampleTo(source, samples[i].X, samples[i].Y, samples[i].target);
+    SampleAll(source, samples, n);
 }
 
 // Distorts rows ys + [first, last) of the cell (of its upper half when the

@@ -99,6 +99,28 @@ inline Split SplitNear(float c) {
     return {floor >> 8, static_cast<uint32_t>(floor) & 255u};
 }
 
+// Floors and fractions of four near coordinates, as SplitNear gives them,
+// and which of the four are near.
+struct FourSplits {
+    __m128i whole;
+    __m128i fraction;
+    __m128i near;
+};
+
+inline FourSplits SplitFour(__m128 c) {
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), c);
+    const __m128 scaled = _mm_mul_ps(c, _mm_set1_ps(256.0f));
+    __m128i floor = _mm_cvttps_epi32(scaled);
+    floor = _mm_add_epi32(floor, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(floor), scaled)));
+    return {_mm_srai_epi32(floor, 8), _mm_and_si128(floor, _mm_set1_epi32(255)),
+            _mm_castps_si128(_mm_cmplt_ps(magnitude, _mm_set1_ps(0x1p23f)))};
+}
+
+// Lanes whose floor lies in 0 .. last - 1, so that it and the next are inside.
+inline __m128i BelowLast(__m128i whole, int32_t last) {
+    return _mm_and_si128(_mm_cmpgt_epi32(whole, _mm_set1_epi32(-1)), _mm_cmplt_epi32(whole, _mm_set1_epi32(last)));
+}
+
 // The two source rows a sample row blends, and the weight of the lower one.
 struct SourceRows {
     const uint32_t* top;     // null: outside the image, black
