@@ -16,7 +16,7 @@ constexpr int kLayerWord = 7;
 }  // namespace
 
 void ClearCanvas(Engine& e, int32_t*) {
-    if (e.canvas) std::memset(e.canvas, 0, e.imageBytes);
+    if (e.canvas) ClearImage(e, e.canvas);
 }
 
 // Effects naming a layer that does not exist leave everything as it was,

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../../engine/engine.h"
+#include "../../engine/workers.h"
 
 namespace vyx {
 namespace {
@@ -375,7 +376,7 @@ Paint FixedColour(const int32_t* words, int redWord) {
 
 void BeginBrushEffect(Engine& e, int32_t* words, int opacityWord) {
     SetBlendFromWords(e, words, opacityWord);
-    std::memset(e.scratchA, 0, e.imageBytes);
+    ClearImage(e, e.scratchA);
 }
 
 void FinishBrushEffect(Engine& e) { CompositeBuffer(e, e.scratchA); }

@@ -115,7 +115,6 @@ void BrushLine(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void StampBrushAt(Brush& b, const Point* points, int32_t count);
 void BrushPolyline(Brush& b, const int32_t* xs, const int32_t* ys, int32_t count);
 
-
 // Samples the Bezier curve of `controls` at n evenly spread parameters from
 // 0 to 1 into xs and ys (each at least n long). n <= 0 samples nothing; the
 // curve needs at least one control point.

@@ -284,7 +284,7 @@ void AddOctaveRows(Engine& e, int32_t mode, const OctaveField& field, Workspace&
 
 void NoiseOctaves(Engine& e, int32_t* words) {
     SetBlendFromWords(e, words, kOpacity);
-    std::memset(e.scratchA, 0, e.imageBytes);
+    ClearImage(e, e.scratchA);
     SeedRandom(e, words[kSeed]);
     // Every lattice is drawn, in octave order, before any pixel is summed.
     std::vector<OctaveField> octaves;

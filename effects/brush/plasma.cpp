@@ -187,7 +187,7 @@ void ColourClouds(Engine& e, const GreyField& f, const std::array<uint32_t, 256>
 
 void PlasmaClouds(Engine& e, int32_t* words) {
     SetBlendFromWords(e, words, kOpacity);
-    std::memset(e.scratchA, 0, e.imageBytes);
+    ClearImage(e, e.scratchA);
     SeedRandom(e, words[kSeed]);
     std::vector<uint8_t> grey(static_cast<size_t>(e.width) * e.height);
     const GreyField field{e, words[kRoughness], grey.data(), e.width, e.height};

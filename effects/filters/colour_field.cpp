@@ -248,7 +248,7 @@ void ColourField(Engine& e, int32_t* words) {
     const int32_t ch = words[kCellHeight];
     // A zero cell size (images under 2 pixels, or under 64 with a zero word) has no grid.
     if (cw == 0 || ch == 0) return;
-    std::memset(e.scratchA, 0, e.imageBytes);
+    ClearImage(e, e.scratchA);
     SeedRandom(e, words[kSeed]);
     const int32_t gw = e.width / cw;
     const int32_t gh = e.height / ch;

@@ -268,7 +268,7 @@ void GradientLight(Engine& e, int32_t* words) {
     const uint32_t shape = static_cast<uint32_t>(words[kGradientShape]);
     if (shape < 2) ClampUnsignedAbove(words[kGradientSize], LargerSide(e) - 1);
     SetBlendFromWords(e, words, kGradientOpacity);
-    std::memset(e.scratchA, 0, e.imageBytes);
+    ClearImage(e, e.scratchA);
     const int32_t s = words[kGradientSize];
     switch (shape) {
         case kFrame: DrawFrame(e, words, s); break;
@@ -287,7 +287,7 @@ void Border(Engine& e, int32_t* words) {
     const int32_t t = std::min(words[kBorderThickness], std::min(e.width, e.height) / 2);
     const uint32_t c = static_cast<uint32_t>(words[kBorderColour]);
     const uint32_t colour = (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
-    std::memset(e.scratchA, 0, e.imageBytes);
+    ClearImage(e, e.scratchA);
     for (int32_t k = 0; k < t; ++k) {
         for (int32_t y : {k, e.height - 1 - k}) {
             uint32_t* row = e.pixelRow(e.scratchA, y);

@@ -456,7 +456,7 @@ void Shear(Engine& e, int32_t* words) {
     CopyCanvasToScratchA(e);
     // Untiled, each pass starts from a cleared canvas: fourth bytes become 0.
     const auto clearUntiled = [&e] {
-        if (!e.tileable) std::memset(e.canvas, 0, e.imageBytes);
+        if (!e.tileable) ClearImage(e, e.canvas);
     };
     if (words[3] != 0) {
         clearUntiled();

@@ -189,7 +189,7 @@ void ImageShift(Engine& e, int32_t* words) {
     ClampOffset(words[3], e.width);
     ClampOffset(words[4], e.height);
     CopyCanvasToScratchA(e);
-    std::memset(e.canvas, 0, e.imageBytes);
+    ClearImage(e, e.canvas);
     const ShiftRuns columns = RunsOfShift(e.width, words[3], e.tileable);
     ForEachRun(RunsOfShift(e.height, words[4], e.tileable), [&](int32_t toRow, int32_t fromRow, int32_t rows) {
         for (int32_t i = 0; i < rows; ++i) {
