@@ -28,14 +28,6 @@ constexpr float kBulgeUnit = 0.0027777778f;         // 1/360
 // Columns a band of rows distorts at a time.
 constexpr int32_t kDistortBlockColumns = 64;
 
-// Scratch A as the sampler reads it.
-struct Source {
-    const uint8_t* pixels;
-    const int32_t* rowOffset;
-    int32_t width;
-    int32_t height;
-};
-
 // The column (or row) of a whole-numbered position, wrapped into 0 .. size - 1
 // from either side; far-flung positions reduce exactly in double.
 int32_t WrapIndex(double whole, int32_t size) {
@@ -47,7 +39,7 @@ int32_t WrapIndex(double whole, int32_t size) {
 
 // Blends the four pixels around (X, Y) with 8-bit weights into bytes 0-2 of
 // `target`. A position that is not a finite number leaves the target as it is.
-void BilinearSampleTo(const Source& s, float X, float Y, uint8_t* target) {
+void BilinearSampleTo(const SourceImage& s, float X, float Y, uint8_t* target) {
     if (!std::isfinite(X) || !std::isfinite(Y)) return;
     const double left = std::floor(static_cast<double>(X));
     const double top = std::floor(static_cast<double>(Y));
@@ -214,36 +206,19 @@ void AddSample(const Warp& warp, const typename Warp::Factor& f, Offset u, Offse
 // The samples four at a time: when all four positions and their right and
 // lower neighbours lie inside the copy, no wrapping is needed, and the
 // floors and fractions (those of BilinearSampleTo) are found side by side.
-void SampleAll(const Source& source, const Samples& samples, size_t n) {
+void SampleAll(const SourceImage& source, const Samples& samples, size_t n) {
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const Sample* s = &samples[i];
         const FourSplits x = SplitFour(_mm_setr_ps(s[0].X, s[1].X, s[2].X, s[3].X));
         const FourSplits y = SplitFour(_mm_setr_ps(s[0].Y, s[1].Y, s[2].Y, s[3].Y));
-        const __m128i inside = _mm_and_si128(_mm_and_si128(x.near, y.near),
-                                             _mm_and_si128(BelowLast(x.whole, source.width - 1),
-                                                           BelowLast(y.whole, source.height - 1)));
-        if (_mm_movemask_ps(_mm_castsi128_ps(inside)) != 15) {
+        if (_mm_movemask_ps(_mm_castsi128_ps(InsideLanes(source, x, y))) != 15) {
             for (int k = 0; k < 4; ++k) BilinearSampleTo(source, s[k].X, s[k].Y, s[k].target);
             continue;
         }
-        alignas(16) int32_t columns[4], rows[4], fx[4], fy[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(columns), x.whole);
-        _mm_store_si128(reinterpret_cast<__m128i*>(rows), y.whole);
-        _mm_store_si128(reinterpret_cast<__m128i*>(fx), x.fraction);
-        _mm_store_si128(reinterpret_cast<__m128i*>(fy), y.fraction);
-        const auto neighbours = [&](int k) {
-            const uint8_t* top = source.pixels + source.rowOffset[rows[k]] + 4 * columns[k];
-            const uint8_t* bottom = source.pixels + source.rowOffset[rows[k] + 1] + 4 * columns[k];
-            uint32_t p[4];
-            std::memcpy(&p[0], top, 4);
-            std::memcpy(&p[1], top + 4, 4);
-            std::memcpy(&p[2], bottom, 4);
-            std::memcpy(&p[3], bottom + 4, 4);
-            return Neighbours{p[0], p[1], p[2], p[3], static_cast<uint32_t>(fx[k]), static_cast<uint32_t>(fy[k])};
-        };
+        const FourInside four(x, y);
         for (int k = 0; k < 4; k += 2) {
-            const uint64_t pair = BlendPair(neighbours(k), neighbours(k + 1));
+            const uint64_t pair = BlendPair(four.At(source, k), four.At(source, k + 1));
             const auto first = static_cast<uint32_t>(pair);
             const auto second = static_cast<uint32_t>(pair >> 32);
             std::memcpy(s[k].target, &first, 3);
@@ -258,7 +233,7 @@ void SampleAll(const Source& source, const Samples& samples, size_t n) {
 // found first and the copy sampled after, so that the sampler's loads, free
 // of the long arithmetic before them, overlap one another.
 template <typename Warp>
-void DistortRowPart(Engine& e, const Source& source, const Cell& c, const CellHalves& h, const Warp& warp, int32_t y,
+void DistortRowPart(Engine& e, const SourceImage& source, const Cell& c, const CellHalves& h, const Warp& warp, int32_t y,
                     int32_t xBegin, int32_t xEnd) {
     const int32_t ym = h.rows ? c.ys + c.ye - 1 - y : y;
     uint8_t* row = e.canvas + e.rowOffset[y];
@@ -285,7 +260,7 @@ void DistortRowPart(Engine& e, const Source& source, const Cell& c, const CellHa
 // Distorts rows ys + [first, last) of the cell (of its upper half when the
 // rows mirror) and their mirror rows.
 template <typename Warp>
-void DistortRows(Engine& e, const Source& source, const Cell& c, const CellHalves& h, const Warp& warp, int32_t first,
+void DistortRows(Engine& e, const SourceImage& source, const Cell& c, const CellHalves& h, const Warp& warp, int32_t first,
                  int32_t last) {
     // Blocks of columns down the band keep the source pixels they read, which
     // lie along curves, in cache from one row to the next.
@@ -298,7 +273,7 @@ void DistortRows(Engine& e, const Source& source, const Cell& c, const CellHalve
 }
 
 template <typename Warp>
-void DistortCell(Engine& e, const Source& source, const Cell& c, const Warp& warp) {
+void DistortCell(Engine& e, const SourceImage& source, const Cell& c, const Warp& warp) {
     const CellHalves h = HalvesOf(c);
     // Cells do not overlap and read only the copy: their rows split freely.
     ParallelRows(e, h.rowCount, c.xe - c.xs, [&](int32_t first, int32_t last) {
@@ -306,16 +281,16 @@ void DistortCell(Engine& e, const Source& source, const Cell& c, const Warp& war
     });
 }
 
-void SwirlCell(Engine& e, const Source& source, const Cell& c, float angle) {
+void SwirlCell(Engine& e, const SourceImage& source, const Cell& c, float angle) {
     DistortCell(e, source, c, SwirlWarp{c, angle});
 }
 
-void BulgeCell(Engine& e, const Source& source, const Cell& c, float exponent) {
+void BulgeCell(Engine& e, const SourceImage& source, const Cell& c, float exponent) {
     DistortCell(e, source, c, BulgeWarp{c, exponent});
 }
 
 using StrengthRule = float (*)(Engine&, const int32_t*);
-using CellDistortion = void (*)(Engine&, const Source&, const Cell&, float);
+using CellDistortion = void (*)(Engine&, const SourceImage&, const Cell&, float);
 
 void DistortCells(Engine& e, int32_t* words, StrengthRule strength, CellDistortion distort) {
     ClampUnsignedAbove(words[kColumns], e.width / 16);
@@ -323,7 +298,7 @@ void DistortCells(Engine& e, int32_t* words, StrengthRule strength, CellDistorti
     // No cells (also an image under 16 pixels across): nothing to distort.
     if (words[kColumns] == 0 || words[kRows] == 0) return;
     CopyCanvasToScratchA(e);
-    const Source source{e.scratchA, e.rowOffset.data(), e.width, e.height};
+    const SourceImage source(e);
     const int32_t cw = e.width / words[kColumns];
     const int32_t ch = e.height / words[kRows];
     SeedRandom(e, words[kSeed]);

@@ -200,10 +200,8 @@ void SampleOne(const SourceImage& source, float u, float v, bool tiled, uint32_t
 void SampleFour(const SourceImage& source, __m128 u, __m128 v, bool tiled, uint32_t* out) {
     const FourSplits x = SplitFour(u);
     const FourSplits y = SplitFour(v);
-    const __m128i near = _mm_and_si128(x.near, y.near);
-    const __m128i inside = _mm_and_si128(
-        near, _mm_and_si128(BelowLast(x.whole, source.width - 1), BelowLast(y.whole, source.height - 1)));
-    if (_mm_movemask_ps(_mm_castsi128_ps(inside)) != 15) {
+    if (_mm_movemask_ps(_mm_castsi128_ps(InsideLanes(source, x, y))) != 15) {
+        const __m128i near = _mm_and_si128(x.near, y.near);
         const __m128i black = _mm_or_si128(_mm_andnot_si128(near, _mm_set1_epi32(-1)),
                                            _mm_or_si128(BeyondEdges(x.whole, source.width),
                                                         BeyondEdges(y.whole, source.height)));
@@ -218,23 +216,9 @@ void SampleFour(const SourceImage& source, __m128 u, __m128 v, bool tiled, uint3
         for (int k = 0; k < 4; ++k) SampleOne(source, us[k], vs[k], tiled, out + k);
         return;
     }
-    alignas(16) int32_t columns[4];
-    alignas(16) int32_t rows[4];
-    alignas(16) int32_t fx[4];
-    alignas(16) int32_t fy[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(columns), x.whole);
-    _mm_store_si128(reinterpret_cast<__m128i*>(rows), y.whole);
-    _mm_store_si128(reinterpret_cast<__m128i*>(fx), x.fraction);
-    _mm_store_si128(reinterpret_cast<__m128i*>(fy), y.fraction);
-    // Rows follow each other without gaps: the next row is one width on.
-    const auto neighbours = [&](int k) {
-        const uint32_t* top = source.Row(rows[k]) + columns[k];
-        const uint32_t* bottom = top + source.width;
-        return Neighbours{top[0], top[1], bottom[0], bottom[1], static_cast<uint32_t>(fx[k]),
-                          static_cast<uint32_t>(fy[k])};
-    };
+    const FourInside four(x, y);
     for (int k = 0; k < 4; k += 2) {
-        const uint64_t pair = BlendPair(neighbours(k), neighbours(k + 1));
+        const uint64_t pair = BlendPair(four.At(source, k), four.At(source, k + 1));
         StoreColour(out + k, static_cast<uint32_t>(pair));
         StoreColour(out + k + 1, static_cast<uint32_t>(pair >> 32));
     }

@@ -80,25 +80,6 @@ struct SourceImage {
     int32_t height;
 };
 
-// Coordinates under 2^23 in magnitude; beyond, single-precision values are
-// whole numbers.
-inline bool IsNear(float c) { return c > -0x1p23f && c < 0x1p23f; }
-
-// Floor and fraction in 1/256 of a coordinate.
-struct Split {
-    int32_t whole;
-    uint32_t fraction;
-};
-
-// A near coordinate's floor and its fraction (c - floor c) * 256, truncated:
-// both are in floor(256 c), which is exact and fits in 32 bits.
-inline Split SplitNear(float c) {
-    const float scaled = c * 256.0f;
-    int32_t floor = static_cast<int32_t>(scaled);
-    if (scaled < static_cast<float>(floor)) --floor;
-    return {floor >> 8, static_cast<uint32_t>(floor) & 255u};
-}
-
 // Floors and fractions of four near coordinates, as SplitNear gives them,
 // and which of the four are near.
 struct FourSplits {
@@ -119,6 +100,51 @@ inline FourSplits SplitFour(__m128 c) {
 // Lanes whose floor lies in 0 .. last - 1, so that it and the next are inside.
 inline __m128i BelowLast(__m128i whole, int32_t last) {
     return _mm_and_si128(_mm_cmpgt_epi32(whole, _mm_set1_epi32(-1)), _mm_cmplt_epi32(whole, _mm_set1_epi32(last)));
+}
+
+// Lanes whose position is near and whose four neighbours lie inside the image.
+inline __m128i InsideLanes(const SourceImage& source, const FourSplits& x, const FourSplits& y) {
+    return _mm_and_si128(_mm_and_si128(x.near, y.near), _mm_and_si128(BelowLast(x.whole, source.width - 1),
+                                                                      BelowLast(y.whole, source.height - 1)));
+}
+
+// Four samples whose neighbours all lie inside, lane by lane.
+struct FourInside {
+    FourInside(const FourSplits& x, const FourSplits& y) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(columns), x.whole);
+        _mm_store_si128(reinterpret_cast<__m128i*>(rows), y.whole);
+        _mm_store_si128(reinterpret_cast<__m128i*>(fx), x.fraction);
+        _mm_store_si128(reinterpret_cast<__m128i*>(fy), y.fraction);
+    }
+    // Rows follow each other without gaps: the next row is one width on.
+    Neighbours At(const SourceImage& source, int k) const {
+        const uint32_t* top = source.Row(rows[k]) + columns[k];
+        const uint32_t* bottom = top + source.width;
+        return {top[0], top[1], bottom[0], bottom[1], static_cast<uint32_t>(fx[k]), static_cast<uint32_t>(fy[k])};
+    }
+    alignas(16) int32_t columns[4];
+    alignas(16) int32_t rows[4];
+    alignas(16) int32_t fx[4];
+    alignas(16) int32_t fy[4];
+};
+
+// Coordinates under 2^23 in magnitude; beyond, single-precision values are
+// whole numbers.
+inline bool IsNear(float c) { return c > -0x1p23f && c < 0x1p23f; }
+
+// Floor and fraction in 1/256 of a coordinate.
+struct Split {
+    int32_t whole;
+    uint32_t fraction;
+};
+
+// A near coordinate's floor and its fraction (c - floor c) * 256, truncated:
+// both are in floor(256 c), which is exact and fits in 32 bits.
+inline Split SplitNear(float c) {
+    const float scaled = c * 256.0f;
+    int32_t floor = static_cast<int32_t>(scaled);
+    if (scaled < static_cast<float>(floor)) --floor;
+    return {floor >> 8, static_cast<uint32_t>(floor) & 255u};
 }
 
 // The two source rows a sample row blends, and the weight of the lower one.
