@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +19,14 @@ Engine::~Engine() {
 Engine& TheEngine() {
     static Engine engine;
     return engine;
+}
+
+void ReportMessage(const Engine& e, const char* caption, const char* text) {
+    if (e.messageHook) {
+        e.messageHook(caption, text, e.messageContext);
+    } else {
+        std::fprintf(stderr, "%s: %s\n", caption, text);
+    }
 }
 
 uint64_t PhysicalMemoryBytes() {

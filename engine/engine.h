@@ -72,6 +72,10 @@ struct Engine {
     Blend blend;
     uint8_t* compositeTarget = nullptr;
 
+    // Where messages for the user go: the caller's hook, else standard error.
+    void (*messageHook)(const char* caption, const char* text, void* context) = nullptr;
+    void* messageContext = nullptr;
+
     // Worker threads: 0 until first needed, then VYX_THREADS or one per core.
     // Work of fewer pixels than minParallelPixels stays on the caller's thread.
     int32_t threads = 0;
@@ -91,6 +95,9 @@ struct Engine {
 
 // The process-wide engine behind the exported functions.
 Engine& TheEngine();
+
+// Hands a message for the user to the caller's hook, or prints it.
+void ReportMessage(const Engine& e, const char* caption, const char* text);
 
 bool AllocateBuffers(Engine& e, int32_t width, int32_t height);
 void ReleaseBuffers(Engine& e);

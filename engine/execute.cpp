@@ -17,6 +17,8 @@ void ClearLayers(Engine& e) {
 }  // namespace
 
 void RunEffectList(Engine& e) {
+    // A caller who never initialised still gets the right tables.
+    EnsureLookupTables(e.tables);
     e.drawingWorkLeft = e.drawingWorkPerRun;
     for (size_t i = 0; i < e.records.size(); ++i) {
         e.currentIndex = static_cast<int32_t>(i);

@@ -165,6 +165,12 @@ void VYX_Finish(void) {
     ForgetScriptSize(e);
 }
 
+void VYX_SetMessageHook(VYX_MessageHook hook, void* context) {
+    Engine& e = TheEngine();
+    e.messageHook = hook;
+    e.messageContext = context;
+}
+
 void ReadMemory(void* destination, uint32_t length) {
     Engine& e = TheEngine();
     if (!e.memoryBase || !destination) return;

@@ -151,9 +151,14 @@ bool LoadScript(Engine& e, ScriptBytes& in, uint64_t memoryLimit) {
         e.header.fill(0);
         return false;
     }
-    // Buffers of an earlier size no longer match the script.
-    ReleaseBuffers(e);
-    e.bufferCount = e.header[kBufferCount] == 0 ? 1 : e.header[kBufferCount];
+    // Buffers of the script's own geometry stay, so a caller in the ready
+    // state may load and run the next script of that size; others no longer
+    // match it.
+    const int32_t bufferCount = e.header[kBufferCount] == 0 ? 1 : e.header[kBufferCount];
+    if (e.width != e.header[kWidth] || e.height != e.header[kHeight] || e.bufferCount != bufferCount) {
+        ReleaseBuffers(e);
+    }
+    e.bufferCount = bufferCount;
     e.width = e.header[kWidth];
     e.height = e.header[kHeight];
     e.randomMode = e.header[kRandomMode];

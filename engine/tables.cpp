@@ -61,6 +61,11 @@ void BuildLookupTables(LookupTables& t) {
     BuildOverlay(t);
     BuildFade(t);
     BuildScale(t);
+    t.built = true;
+}
+
+void EnsureLookupTables(LookupTables& t) {
+    if (!t.built) BuildLookupTables(t);
 }
 
 }  // namespace vyx

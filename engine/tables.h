@@ -13,9 +13,13 @@ struct LookupTables {
     int8_t fadeRows[256][512];   // fade(f, d) = fadeRows[f][d + 255], d in -255 .. 255
     uint8_t scale[524][256];     // [h][j] = min(255, h * j / 256)
 
+    bool built = false;
+
     int8_t fade(int f, int d) const { return fadeRows[f][d + 255]; }
 };
 
 void BuildLookupTables(LookupTables& t);
+// Builds the tables unless they are already built.
+void EnsureLookupTables(LookupTables& t);
 
 }  // namespace vyx

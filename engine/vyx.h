@@ -43,6 +43,15 @@ VYX_API vyx_bool VYX_SaveBMPImage(const char* fileName, const void* pixels, int3
 VYX_API vyx_bool VYX_SaveJPGImage(const char* fileName, const void* pixels, int32_t width, int32_t height);
 VYX_API vyx_bool VYX_GetJPGImageDimensions(const char* fileName, int32_t* width, int32_t* height);
 
+/* Messages of the JPEG library (corrupt or truncated data, a file that is
+ * not a JPEG, ...): its formatted text, with the caption "JPEG Error". A
+ * decode or encode reports its first warning and every error. Without a hook
+ * (or after installing a null one) the text goes to standard error. The hook
+ * runs on the thread that called the JPEG function, before it returns; the
+ * context pointer is passed back unchanged. */
+typedef void (*VYX_MessageHook)(const char* caption, const char* text, void* context);
+VYX_API void VYX_SetMessageHook(VYX_MessageHook hook, void* context);
+
 /* Reading a script held in memory: copy from the remembered script image at
  * the read cursor, and move the cursor forward. */
 VYX_API void ReadMemory(void* destination, uint32_t length);

@@ -1,9 +1,9 @@
 // 32-bit uncompressed BMP output, rows bottom-up.
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "../engine/vyx.h"
+#include "output_file.h"
 
 namespace {
 
@@ -34,13 +34,12 @@ extern "C" vyx_bool VYX_SaveBMPImage(const char* fileName, const void* pixels, i
     if (pixelBytes + 54 > UINT32_MAX || (pixelBytes > 0 && !pixels)) return 0;
     uint8_t headers[54];
     BuildBmpHeaders(headers, width, height, static_cast<uint32_t>(pixelBytes));
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(fileName, "wb"), std::fclose);
+    FILE* f = std::fopen(fileName, "wb");
     if (!f) return 0;
-    bool ok = std::fwrite(headers, 1, sizeof headers, f.get()) == sizeof headers;
+    bool ok = std::fwrite(headers, 1, sizeof headers, f) == sizeof headers;
     const auto* rows = static_cast<const uint8_t*>(pixels);
     for (int32_t y = height - 1; y >= 0 && ok; --y) {
-        ok = std::fwrite(rows + y * rowBytes, 1, rowBytes, f.get()) == rowBytes;
+        ok = std::fwrite(rows + y * rowBytes, 1, rowBytes, f) == rowBytes;
     }
-    ok = (std::fclose(f.release()) == 0) && ok;
-    return ok ? 1 : 0;
+    return vyx::CloseOutputFile(f, fileName, ok) ? 1 : 0;
 }

@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include <jpeglib.h>
-#include <sys/stat.h>
 
 #include "../engine/engine.h"
 #include "../engine/vyx.h"
+#include "output_file.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ struct ErrorManager {
 void PrintMessage(j_common_ptr coder) {
     char text[JMSG_LENGTH_MAX];
     coder->err->format_message(coder, text);
-    std::fprintf(stderr, "JPEG Error: %s\n", text);
+    vyx::ReportMessage(vyx::TheEngine(), "JPEG Error", text);
 }
 
 [[noreturn]] void LeaveOnError(j_common_ptr coder) {
@@ -158,11 +158,6 @@ bool OpenDecoder(Decoder& d, const char* fileName) {
     return true;
 }
 
-bool IsRegularFile(std::FILE* file) {
-    struct stat status;
-    return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 void CloseDecoder(Decoder& d) {
     jpeg_destroy_decompress(&d.info);
     std::fclose(d.file);
@@ -199,13 +194,9 @@ vyx_bool VYX_SaveJPGImage(const char* fileName, const void* pixels, int32_t widt
     Encoder c{};
     if (!(c.file = std::fopen(fileName, "wb"))) return 0;
     c.info.err = InstallErrorManager(c.err);
-    bool ok = Encode(c, static_cast<const uint8_t*>(pixels), width, height);
+    const bool encoded = Encode(c, static_cast<const uint8_t*>(pixels), width, height);
     jpeg_destroy_compress(&c.info);
-    const bool regular = IsRegularFile(c.file);
-    ok = std::fclose(c.file) == 0 && ok;
-    // A half-written file is worse than none; devices and pipes stay.
-    if (!ok && regular) std::remove(fileName);
-    return ok ? 1 : 0;
+    return vyx::CloseOutputFile(c.file, fileName, encoded) ? 1 : 0;
 }
 
 }  // extern "C"

@@ -224,25 +224,41 @@ TEST_F(ColourField, ColourModeOneDarkensTheLevelColour) {
 // The draws cover exactly the 66 x 66 grid on a large image. On a small one
 // with small cells the grid needs more entries: they are drawn after those,
 // which keep their colours.
+// The draws cover 66 x 66 entries whatever the grid in use, so the generator
+// ends at the same place at every size.
 TEST_F(ColourField, DrawsCoverTheGrid) {
-    struct Case {
-        int size;
-        int32_t cell;
-        int extraEntries;
-    };
-    for (const Case& c : {Case{256, 64, 0}, Case{100, 1, 102 * 102 - 66 * 66}}) {
-        SCOPED_TRACE(testing::Message() << "size " << c.size);
-        Make(c.size, c.size);
-        Render({{3, 31}, {4, c.cell}, {5, c.cell}, {14, kLinear}}, false);
+    for (const int size : {256, 100, 1000}) {
+        SCOPED_TRACE(testing::Message() << "size " << size);
+        Make(size, size);
+        Render({{3, 31}, {4, 1}, {5, 1}, {14, kLinear}}, false);
         const int32_t next = vyx::RandomBelow(*e, 1 << 30);
-        const std::vector<Colour> grid = DrawnGrid(31);
-        for (int i = 0; i < 3 * c.extraEntries; ++i) vyx::RandomBelow(*e, 255);
+        DrawnGrid(31);
         EXPECT_EQ(vyx::RandomBelow(*e, 1 << 30), next);
-        if (c.cell == 1) {
-            // One-pixel cells: every pixel is its grid colour.
-            for (int y = 0; y < 66; ++y) {
-                for (int x = 0; x < 66; ++x) EXPECT_EQ(Channel(x, y, 2), grid[y * 66 + x][2]);
-            }
+    }
+}
+
+// Entries past the drawn 66 x 66 repeat its last column and row; a tileable
+// grid's column gw and row gh then repeat column 0 and row 0.
+TEST_F(ColourField, EntriesBeyondTheDrawnGridRepeatItsEdge) {
+    // One-pixel cells on 100 x 100: every pixel is its entry.
+    Make(100, 100);
+    Render({{3, 31}, {4, 1}, {5, 1}, {14, kLinear}}, false);
+    std::vector<Colour> grid = DrawnGrid(31);
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            ASSERT_EQ(Channel(x, y, 2), grid[std::min(y, 65) * 66 + std::min(x, 65)][2]) << x << ", " << y;
+        }
+    }
+    // Two-pixel cells on 140 x 4: 70 columns; the odd pixels of row 0 halve
+    // their two corners, the last one reading entry (70, 0).
+    for (const bool tileable : {false, true}) {
+        SCOPED_TRACE(tileable ? "tileable" : "clipped");
+        Make(140, 4);
+        Render({{3, 31}, {4, 2}, {5, 2}, {14, kLinear}}, tileable);
+        grid = DrawnGrid(31);
+        const auto entry = [&](int a) { return grid[(tileable && a == 70) ? 0 : std::min(a, 65)][1]; };
+        for (int a = 0; a < 70; ++a) {
+            EXPECT_EQ(Channel(2 * a + 1, 0, 1), (entry(a) + entry(a + 1)) / 2) << "cell " << a;
         }
     }
 }

@@ -1,9 +1,12 @@
 // The exported lifecycle: version, effect lists, buffers and execution.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/execute.h"
+#include "engine/loader.h"
 #include "engine/vyx.h"
 #include "library_fixture.h"
 #include "script_builder.h"
@@ -154,6 +157,52 @@ TEST_F(Lifecycle, RewrittenIdWordCannotReachPastTheRecord) {
     std::vector<uint32_t> pixels(64, 1);
     VYX_ExecuteScript(pixels.data());
     EXPECT_EQ(pixels[0], 0u);
+}
+
+// A load in the ready state keeps buffers of the new script's own geometry,
+// so the next run draws; any other geometry releases them.
+TEST_F(Lifecycle, LoadWhileReadyKeepsBuffersOfTheSameGeometry) {
+    const auto noise = [](int32_t w, int32_t h, int32_t buffers) {
+        return vyxtest::ScriptBuilder(100, 301, w, h).bufferCount(buffers).record(55, {5}).bytes();
+    };
+    struct Case {
+        const char* what;
+        int32_t width, height, buffers;
+        bool kept;
+    };
+    for (const Case& c : {Case{"same geometry", 16, 8, 2, true}, Case{"other width", 17, 8, 2, false},
+                          Case{"other height", 16, 9, 2, false}, Case{"other buffer count", 16, 8, 3, false}}) {
+        SCOPED_TRACE(c.what);
+        VYX_Finish();
+        const auto first = noise(16, 8, 2);
+        ASSERT_EQ(VYX_LoadScriptFromMemory(first.data()), 1);
+        ASSERT_EQ(VYX_InitBuffers(), 1);
+        const auto second = noise(c.width, c.height, c.buffers);
+        ASSERT_EQ(VYX_LoadScriptFromMemory(second.data()), 1);
+        EXPECT_EQ(engine().canvas != nullptr, c.kept);
+        std::vector<uint32_t> pixels(c.width * c.height, 0xDEADBEEF);
+        VYX_ExecuteScript(pixels.data());
+        EXPECT_EQ(pixels[0] != 0xDEADBEEF, c.kept);
+    }
+}
+
+// The lookup tables are built on first need: an engine nobody initialised
+// draws the same strokes as one that was.
+TEST(LookupTablesOnFirstNeed, UninitialisedEngineDrawsTheSameImage) {
+    const auto script = vyxtest::ScriptBuilder(100, 301, 64, 48).record(1, {}).record(5, {}).record(20, {}).record(22, {}).bytes();
+    const auto render = [&](bool initialise) {
+        auto e = std::make_unique<vyx::Engine>();
+        if (initialise) vyx::BuildLookupTables(e->tables);
+        vyx::ScriptBytes in{script.data(), script.size(), 0};
+        EXPECT_TRUE(vyx::LoadScript(*e, in));
+        EXPECT_TRUE(vyx::AllocateBuffers(*e, 64, 48));
+        std::vector<uint32_t> pixels(64 * 48);
+        vyx::ExecuteScript(*e, reinterpret_cast<uint8_t*>(pixels.data()));
+        return pixels;
+    };
+    const std::vector<uint32_t> initialised = render(true);
+    EXPECT_NE(initialised, std::vector<uint32_t>(64 * 48, 0));
+    EXPECT_EQ(render(false), initialised);
 }
 
 }  // namespace

@@ -180,6 +180,38 @@ TEST_F(JpegTest, TruncatedScanWarnsOnceAndStillDecodes) {
     for (size_t i = 0; i < 451 * 10; ++i) ASSERT_EQ(pixels[i * 4 + 2], ref.rgb[i * 3]);
 }
 
+// Messages reach an installed hook instead of standard error: the first
+// warning of a decode and every error, each with the library's caption.
+TEST_F(JpegTest, MessagesGoToTheInstalledHook) {
+    std::vector<uint8_t> bytes = ReadBytes(kData + "chelsea.jpg");
+    bytes.resize(bytes.size() / 2);
+    const std::string half = Temp("half.jpg");
+    WriteBytes(half, bytes);
+    const std::string notJpeg = Temp("not.jpg");
+    WriteBytes(notJpeg, {'h', 'e', 'l', 'l', 'o'});
+
+    std::vector<std::string> heard;
+    VYX_SetMessageHook(
+        [](const char* caption, const char* text, void* context) {
+            static_cast<std::vector<std::string>*>(context)->push_back(std::string(caption) + "|" + text);
+        },
+        &heard);
+    std::vector<uint8_t> pixels(451 * 300 * 4);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(VYX_LoadJPGImage(half.c_str(), pixels.data()), 1);
+    EXPECT_EQ(VYX_LoadJPGImage(notJpeg.c_str(), pixels.data()), 0);
+    VYX_SetMessageHook(nullptr, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0], "JPEG Error|Premature end of JPEG file");
+    EXPECT_EQ(heard[1].rfind("JPEG Error|Not a JPEG file", 0), 0u) << heard[1];
+
+    // Without a hook, standard error again.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(VYX_LoadJPGImage(notJpeg.c_str(), pixels.data()), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("JPEG Error: Not a JPEG file"), std::string::npos);
+}
+
 TEST_F(JpegTest, BrokenFilesGiveFalseAndAMessage) {
     const std::string notJpeg = Temp("not.jpg");
     WriteBytes(notJpeg, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'});

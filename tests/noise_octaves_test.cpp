@@ -46,8 +46,9 @@ TEST_F(NoiseOctaves, EveryOctaveDrawsItsWholeLatticeWhateverTheImageSize) {
         int32_t colourMode, interpolation;
         int drawsPerNode;
     };
+    // 800 x 600 and 300 x 260 need lattices wider or taller than the drawn 130.
     for (const Case c : {Case{256, 256, 0, 1, 3}, Case{16, 9, 0, 2, 3}, Case{1, 1, 0, 0, 3}, Case{64, 64, 1, 1, 1},
-                         Case{3, 200, 7, 2, 1}}) {
+                         Case{3, 200, 7, 2, 1}, Case{800, 600, 0, 2, 3}, Case{300, 260, 1, 1, 1}}) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         Render(c.width, c.height, {{3, 12}, {11, c.colourMode}, {12, c.interpolation}}, false);
         const double after = vyx::RandomUnit(*e);
@@ -115,32 +116,36 @@ TEST_F(NoiseOctaves, NodeColoursFollowTheLevels) {
 // cw wide but the last absorbs the remainder, and weights are single
 // precision. A lattice that needs gw + 2 > 130 columns takes its extra ones
 // from the draws after the 130 x 130, row by row over 130 rows.
+// Nodes past the 130 drawn each way repeat the drawn block (a mod 130), and
+// a tileable lattice's column gw repeats column 0.
 TEST_F(NoiseOctaves, LinearRowsWeighNeighbourNodesAcrossCellsAndRemainders) {
     // 100: cells of 50, 25, 12, 6, 3, 2, 2 (the last cells 16 and 4 wide);
-    // 300: cells of 150, 75, 37, 18, 9, 4, 2 (at 37 the 8th cell is 41 wide).
-    for (int width : {100, 300}) {
-        SCOPED_TRACE(testing::Message() << "width " << width);
-        Render(width, 2, {{3, 77}, {11, 1}, {12, 0}}, false);
-        vyx::SeedRandom(*e, 77);
-        std::vector<double> expected(width, 0.0);
-        int cw = width;
-        for (int octave = 0; octave < 7; ++octave) {
-            cw = std::max(cw / 2, 2);
-            const int gw = width / cw;
-            const int extraColumns = std::max(0, gw + 2 - 130);
-            const std::vector<int> n = OctaveNodes(130 * extraColumns);
-            const auto node = [&](int a) { return a < 130 ? n[a] : n[kNodesPerOctave + a - 130]; };
-            for (int a = 0; a < gw; ++a) {
-                const int cellw = (a == gw - 1) ? width - a * cw : cw;
-                for (int i = 0; i < cellw; ++i) {
-                    const double h = static_cast<float>(static_cast<double>(i) / cellw);
-                    const double rest = static_cast<float>(1 - static_cast<double>(i) / cellw);
-                    const int x = a * cw + i;
-                    expected[x] = Add(expected[x], node(a + 1) * h + node(a) * rest, Weight(octave));
+    // 300: cells of 150, 75, 37, 18, 9, 4, 2 (at 37 the 8th cell is 41 wide;
+    // at 2 the lattice has 150 columns).
+    for (const bool tileable : {false, true}) {
+        for (int width : {100, 300}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << (tileable ? " tileable" : ""));
+            Render(width, 2, {{3, 77}, {11, 1}, {12, 0}}, tileable);
+            vyx::SeedRandom(*e, 77);
+            std::vector<double> expected(width, 0.0);
+            int cw = width;
+            for (int octave = 0; octave < 7; ++octave) {
+                cw = std::max(cw / 2, 2);
+                const int gw = width / cw;
+                const std::vector<int> n = OctaveNodes();
+                const auto node = [&](int a) { return n[(tileable && a == gw ? 0 : a) % 130]; };
+                for (int a = 0; a < gw; ++a) {
+                    const int cellw = (a == gw - 1) ? width - a * cw : cw;
+                    for (int i = 0; i < cellw; ++i) {
+                        const double h = static_cast<float>(static_cast<double>(i) / cellw);
+                        const double rest = static_cast<float>(1 - static_cast<double>(i) / cellw);
+                        const int x = a * cw + i;
+                        expected[x] = Add(expected[x], node(a + 1) * h + node(a) * rest, Weight(octave));
+                    }
                 }
             }
+            for (int x = 0; x < width; ++x) ASSERT_EQ(Byte(x, 0), expected[x]) << "x " << x;
         }
-        for (int x = 0; x < width; ++x) ASSERT_EQ(Byte(x, 0), expected[x]) << "x " << x;
     }
 }
 

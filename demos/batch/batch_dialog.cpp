@@ -67,12 +67,13 @@ FinalReport ReportOf(const BatchOutcome& outcome, const QString& script) {
         return {QMessageBox::Warning, kWarningCaption,
                 QStringLiteral("The script file \"%1\" could not be loaded; no file was processed.").arg(script)};
     }
-    const auto failed = outcome.unread.size() + outcome.unsaved.size();
+    const auto failed = outcome.unread.size() + outcome.unprocessed.size() + outcome.unsaved.size();
     if (failed == 0) {
         return {QMessageBox::Information, QStringLiteral("Info"), QStringLiteral("Batch process complete successfully!")};
     }
     const QString text = QStringLiteral("%1 of %2 files could not be processed:").arg(failed).arg(outcome.photoCount) +
                          Listed(outcome.unread, QStringLiteral("could not be read")) +
+                         Listed(outcome.unprocessed, QStringLiteral("too large to process")) +
                          Listed(outcome.unsaved, QStringLiteral("could not be saved"));
     return {QMessageBox::Warning, kWarningCaption, text};
 }
@@ -147,10 +148,25 @@ BatchDialog::BatchDialog(Prompts prompts, QWidget* parent) : QDialog(parent), pr
     connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
     connect(start_, &QPushButton::clicked, this, &BatchDialog::start);
     connect(&runner_, &BatchRunner::finished, this, &BatchDialog::batchFinished);
+    VYX_SetMessageHook(&BatchDialog::libraryMessage, this);
 }
 
 BatchDialog::~BatchDialog() {
     if (runner_.busy()) QApplication::restoreOverrideCursor();
+    // The batch thread may be speaking through the hook until it has ended.
+    runner_.stop();
+    VYX_SetMessageHook(nullptr, nullptr);
+}
+
+// The library speaks on the batch thread: the box is shown on the dialog's
+// own thread, and the batch goes on meanwhile.
+void BatchDialog::libraryMessage(const char* caption, const char* text, void* context) {
+    auto* dialog = static_cast<BatchDialog*>(context);
+    const QString boxCaption = QString::fromUtf8(caption);
+    const QString boxText = QString::fromLocal8Bit(text);
+    QMetaObject::invokeMethod(
+        dialog, [dialog, boxCaption, boxText] { dialog->prompts_.message(dialog, QMessageBox::Warning, boxCaption, boxText); },
+        Qt::QueuedConnection);
 }
 
 QStringList BatchDialog::inputFiles() const {

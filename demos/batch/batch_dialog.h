@@ -60,6 +60,7 @@ private slots:
     void batchFinished(const sheafer::BatchOutcome& outcome);
 
 private:
+    static void libraryMessage(const char* caption, const char* text, void* context);
     void warn(const QString& text);
     void setBusy(bool busy);
 

@@ -10,7 +10,7 @@
 namespace sheafer {
 namespace {
 
-enum class PhotoResult { Done, Unread, Unsaved };
+enum class PhotoResult { Done, Unread, Unprocessed, Unsaved };
 
 PhotoResult ProcessPhoto(const QString& photo, const QString& output) {
     const QByteArray path = QFile::encodeName(photo);
@@ -24,10 +24,10 @@ PhotoResult ProcessPhoto(const QString& photo, const QString& output) {
     try {
         pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     } catch (const std::bad_alloc&) {
-        return PhotoResult::Unread;  // a size no memory holds
+        return PhotoResult::Unprocessed;  // a size no memory holds
     }
     if (VYX_LoadJPGImage(path.constData(), pixels.data()) != 1) return PhotoResult::Unread;
-    if (VYX_ExecuteScriptOnImage(pixels.data(), width, height) != 1) return PhotoResult::Unread;
+    if (VYX_ExecuteScriptOnImage(pixels.data(), width, height) != 1) return PhotoResult::Unprocessed;
     const QByteArray out = QFile::encodeName(output);
     if (VYX_SaveJPGImage(out.constData(), pixels.data(), width, height) != 1) return PhotoResult::Unsaved;
     return PhotoResult::Done;
@@ -57,6 +57,7 @@ BatchOutcome RunBatch(const BatchJob& job, const std::function<void(int, int)>& 
         switch (ProcessPhoto(photo, OutputPath(job.outputFolder, photo))) {
             case PhotoResult::Done: break;
             case PhotoResult::Unread: outcome.unread << photo; break;
+            case PhotoResult::Unprocessed: outcome.unprocessed << photo; break;
             case PhotoResult::Unsaved: outcome.unsaved << photo; break;
         }
     }
@@ -64,11 +65,14 @@ BatchOutcome RunBatch(const BatchJob& job, const std::function<void(int, int)>& 
     return outcome;
 }
 
-BatchRunner::~BatchRunner() {
+BatchRunner::~BatchRunner() { stop(); }
+
+void BatchRunner::stop() {
     if (!thread_) return;
     stop_ = true;
     thread_->wait();
     delete thread_;
+    thread_ = nullptr;
 }
 
 bool BatchRunner::start(const BatchJob& job) {
@@ -83,6 +87,7 @@ bool BatchRunner::start(const BatchJob& job) {
 }
 
 void BatchRunner::threadDone() {
+    if (!thread_) return;  // stopped and waited for already
     thread_->wait();  // finished() comes just before the thread ends
     delete thread_;
     thread_ = nullptr;

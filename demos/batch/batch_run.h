@@ -18,8 +18,9 @@ struct BatchJob {
 struct BatchOutcome {
     bool scriptLoaded = false;
     int photoCount = 0;
-    QStringList unread;   // photos that could not be read
-    QStringList unsaved;  // photos whose result could not be written
+    QStringList unread;       // photos that could not be read
+    QStringList unprocessed;  // photos read but too large to run the script over
+    QStringList unsaved;      // photos whose result could not be written
 };
 
 // "output-" + the photo's own file name, in the output folder.
@@ -43,6 +44,8 @@ public:
     bool busy() const { return thread_ != nullptr; }
     // Starts the job; false when a batch is still running.
     bool start(const BatchJob& job);
+    // Stops a running batch after the photo at hand and waits for it.
+    void stop();
 
 signals:
     void progress(int number, int count);

@@ -156,6 +156,16 @@ ExamplesForm::ExamplesForm(MessageSink showMessage) : showMessage_(std::move(sho
     button3_ = addButton("Button3", QStringLiteral("Generate Animation"), &ExamplesForm::Button3Click);
     addButton("Button4", QStringLiteral("Execute Script On Image"), &ExamplesForm::Button4Click);
     setFixedSize(280, sizeHint().height());
+    VYX_SetMessageHook(&ExamplesForm::libraryMessage, this);
+}
+
+ExamplesForm::~ExamplesForm() { VYX_SetMessageHook(nullptr, nullptr); }
+
+// The buttons call the library on the form's thread, so the box is shown at once.
+void ExamplesForm::libraryMessage(const char* caption, const char* text, void* context) {
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(caption), QString::fromLocal8Bit(text), QMessageBox::Ok,
+                    static_cast<ExamplesForm*>(context));
+    box.exec();
 }
 
 QPushButton* ExamplesForm::addButton(const char* name, const QString& caption, void (ExamplesForm::*handler)()) {

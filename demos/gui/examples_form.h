@@ -24,6 +24,7 @@ class ExamplesForm : public QWidget {
 
 public:
     explicit ExamplesForm(MessageSink showMessage = ShowOwnerlessMessage);
+    ~ExamplesForm() override;
 
     // Places the form in the middle of its screen.
     void centreOnScreen();
@@ -35,6 +36,8 @@ private slots:
     void Button4Click();
 
 private:
+    // The library's own messages (the JPEG library's), in a box owned by the form.
+    static void libraryMessage(const char* caption, const char* text, void* context);
     QPushButton* addButton(const char* name, const QString& caption, void (ExamplesForm::*handler)());
     void report(QMessageBox::Icon icon, const QString& text) const;
 

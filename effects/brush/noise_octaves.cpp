@@ -79,27 +79,32 @@ struct Octave {
     int32_t weight;
 };
 
-// Every octave draws its 130 x 130 nodes row by row, kept or not. Where the
-// cells need more, the lattice grows to max(130, gw + 2) x max(130, gh + 2)
-// and its further nodes are drawn after those, row by row, so every image
-// whose lattices fit is unchanged.
-void FillLattice(Engine& e, const int32_t* words, const Octave& o, Lattice& n) {
-    const auto draw = [&](int32_t a, int32_t b) {
-        const Colour c = DrawNodeColour(e, words);
-        if (a < n.columns() && b < n.rows()) n(a, b) = c;
-    };
-    for (int32_t b = 0; b < kDrawnNodes; ++b) {
-        for (int32_t a = 0; a < kDrawnNodes; ++a) draw(a, b);
-    }
-    const int32_t across = std::max(kDrawnNodes, n.columns());
-    const int32_t down = std::max(kDrawnNodes, n.rows());
-    for (int32_t b = 0; b < down; ++b) {
-        for (int32_t a = b < kDrawnNodes ? kDrawnNodes : 0; a < across; ++a) draw(a, b);
-    }
-    if (!e.tileable) return;
-    // The far column and row repeat the first ones, so the noise tiles.
+// The far column and row repeat the first ones, so the noise tiles.
+void WrapLattice(const Octave& o, Lattice& n) {
     for (int32_t b = 0; b < n.rows(); ++b) n(o.gw, b) = n(0, b);
     for (int32_t a = 0; a <= o.gw; ++a) n(a, o.gh) = n(a, 0);
+}
+
+// Every octave draws its 130 x 130 nodes row by row, kept or not. Where the
+// cells need more, the lattice grows to gw + 2 by gh + 2 and repeats the drawn
+// block beyond it, without drawing: the generator ends every octave at the
+// same place whatever the image size, and every image whose lattices fit is
+// unchanged.
+void FillLattice(Engine& e, const int32_t* words, const Octave& o, Lattice& n) {
+    for (int32_t b = 0; b < kDrawnNodes; ++b) {
+        for (int32_t a = 0; a < kDrawnNodes; ++a) {
+            const Colour c = DrawNodeColour(e, words);
+            if (a < n.columns() && b < n.rows()) n(a, b) = c;
+        }
+    }
+    // The repeats copy the drawn block as it stands after its own wrap.
+    if (e.tileable) WrapLattice(o, n);
+    for (int32_t b = 0; b < n.rows(); ++b) {
+        for (int32_t a = b < kDrawnNodes ? kDrawnNodes : 0; a < n.columns(); ++a) {
+            n(a, b) = n(a % kDrawnNodes, b % kDrawnNodes);
+        }
+    }
+    if (e.tileable) WrapLattice(o, n);
 }
 
 // The last cell of a row (or column) absorbs what is left when the cell

@@ -54,8 +54,8 @@ Colour DrawColour(Engine& e, const int32_t* words) {
 }
 
 // The colour grid of one run. Small images with small cells use more than
-// 66 x 66 entries; those beyond are drawn after the usual 66 x 66, so the
-// draws of the usual ones never change.
+// 66 x 66 entries; those beyond repeat the last drawn column and row, without
+// drawing, so the generator ends at the same place whatever the image size.
 class ColourGrid {
 public:
     ColourGrid(Engine& e, const int32_t* words, int32_t gw, int32_t gh)
@@ -68,9 +68,11 @@ public:
         for (int32_t b = 0; b < kDrawnSide; ++b) {
             for (int32_t a = 0; a < kDrawnSide; ++a) slot(a, b) = DrawColour(e, words);
         }
+        // The repeats copy the drawn block as it stands after its own wrap.
+        if (wrap_) WrapEdges();
         for (int32_t b = 0; b < rows_; ++b) {
-            for (int32_t a = 0; a < columns_; ++a) {
-                if (a >= kDrawnSide || b >= kDrawnSide) slot(a, b) = DrawColour(e, words);
+            for (int32_t a = b < kDrawnSide ? kDrawnSide : 0; a < columns_; ++a) {
+                slot(a, b) = at(std::min(a, kDrawnSide - 1), std::min(b, kDrawnSide - 1));
             }
         }
         if (wrap_) WrapEdges();

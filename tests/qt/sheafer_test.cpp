@@ -77,6 +77,7 @@ private slots:
         dir_.reset(new QTemporaryDir);
         QVERIFY(dir_->isValid());
         messages_.clear();
+        jpegMessages_.clear();
         photosToAdd_.clear();
         scriptToChoose_.clear();
         folderToChoose_.clear();
@@ -85,7 +86,7 @@ private slots:
         prompts.chooseScript = [this](QWidget*) { return scriptToChoose_; };
         prompts.chooseFolder = [this](QWidget*) { return folderToChoose_; };
         prompts.message = [this](QWidget*, QMessageBox::Icon icon, const QString& caption, const QString& text) {
-            messages_.push_back({icon, caption, text});
+            (caption == QLatin1String("JPEG Error") ? jpegMessages_ : messages_).push_back({icon, caption, text});
         };
         dialog_.reset(new sheafer::BatchDialog(prompts));
         dialog_->show();
@@ -264,6 +265,46 @@ private slots:
         QVERIFY(!QFile::exists(dir_->filePath("output-bad.jpg")));
     }
 
+    // The JPEG library's messages reach a box of the dialog's, each once:
+    // the cut-short photo's warning and the broken one's error.
+    void jpegLibraryMessagesAreShownByTheDialog() {
+        const QString good = dir_->filePath("good.jpg");
+        WritePhoto(good, 64, 64);
+        QFile whole(good);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        const QString cut = dir_->filePath("cut.jpg");
+        QFile cutFile(cut);
+        QVERIFY(cutFile.open(QIODevice::WriteOnly));
+        cutFile.write(bytes.left(bytes.size() * 2 / 3));
+        cutFile.close();
+        const QString junk = dir_->filePath("junk.jpg");
+        QFile junkFile(junk);
+        QVERIFY(junkFile.open(QIODevice::WriteOnly));
+        junkFile.write("not a photo");
+        junkFile.close();
+        photosToAdd_ = {cut, junk};
+        click("addFiles");
+        edit("scriptEdit")->setText(kData + "ground3.vys");
+        edit("outputEdit")->setText(dir_->path() + "/");
+        runBatch();
+        QTRY_COMPARE(jpegMessages_.size(), 2u);
+        QCOMPARE(jpegMessages_[0].caption, QStringLiteral("JPEG Error"));
+        QCOMPARE(jpegMessages_[0].text, QStringLiteral("Premature end of JPEG file"));
+        QVERIFY2(jpegMessages_[1].text.startsWith("Not a JPEG file"), qPrintable(jpegMessages_[1].text));
+        QVERIFY(QFile::exists(dir_->filePath("output-cut.jpg")));
+    }
+
+    // A photo that was read but whose buffers cannot be made is named as such.
+    void photoTooLargeToProcessIsReportedSo() {
+        sheafer::BatchOutcome outcome;
+        outcome.scriptLoaded = true;
+        outcome.photoCount = 2;
+        outcome.unprocessed << "huge.jpg";
+        const sheafer::FinalReport report = sheafer::ReportOf(outcome, "s.vys");
+        QCOMPARE(report.text, QStringLiteral("1 of 2 files could not be processed:\nhuge.jpg (too large to process)"));
+    }
+
     void unwritableOutputIsReported() {
         const QString photo = dir_->filePath("p.jpg");
         WritePhoto(photo, 20, 20);
@@ -339,6 +380,7 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<sheafer::BatchDialog> dialog_;
     std::vector<Message> messages_;
+    std::vector<Message> jpegMessages_;  // the library's own, from the batch thread
     QStringList photosToAdd_;
     QString scriptToChoose_;
     QString folderToChoose_;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <vector>
 
@@ -239,6 +240,34 @@ private slots:
         click(4);
         expectOnly(QMessageBox::Warning, "\"flower.jpg\" could not be read.");
         QVERIFY(!QFile::exists("output_image_file.bmp"));
+    }
+
+    // A cut-short photo: the JPEG library's warning comes in a box of its own,
+    // owned by the form, before the run's report.
+    void damagedPhotoShowsTheJpegLibrarysBox() {
+        copyData({"molecular2.vys"});
+        QFile photo(kData + "flower.jpg");
+        QVERIFY(photo.open(QIODevice::ReadOnly));
+        QFile cut(QStringLiteral("flower.jpg"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(photo.read(photo.size() / 2));
+        cut.close();
+        QString caption, text;
+        QWidget* owner = nullptr;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            caption = box->windowTitle();
+            text = box->text();
+            owner = box->parentWidget();
+            box->accept();
+        });
+        click(4);
+        QCOMPARE(caption, QStringLiteral("JPEG Error"));
+        QCOMPARE(text, QStringLiteral("Premature end of JPEG file"));
+        QCOMPARE(owner, form_.get());
+        expectOnly(QMessageBox::Information, "\"output_image_file.bmp\" was successfully generated.");
     }
 
     void failedSaveIsNotReportedAsSuccess() {
