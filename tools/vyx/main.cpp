@@ -55,8 +55,9 @@ constexpr std::string_view kApplyDetails =
     "has the photo's own size. With -o DIR the result of PHOTO is DIR/NAME.EXT (NAME: the photo's\n"
     "file name without its extension; EXT from --format, png by default); DIR is created if\n"
     "missing. With one PHOTO and -o FILE (not an existing folder, not ending in /) the result is\n"
-    "FILE, its format from its extension; with several photos -o must name a folder. Photos that fail are listed by name at the end, the\n"
-    "others are still written, and the exit status is 1. The output bytes do not depend on -j.\n"
+    "FILE, its format from its extension; with several photos -o must name a folder. Photos that\n"
+    "fail are listed by name at the end, the others are still written, and the exit status is 1.\n"
+    "The output bytes do not depend on -j.\n"
     "Two photos that would give the same result name are refused before anything runs.";
 constexpr std::string_view kAnimateDetails =
     "Renders SCRIPT.vys N times at its own size; frame n (from 1) runs with parameter word K of\n"
@@ -247,10 +248,10 @@ PROGRESS
 PARALLEL AND CLUSTER WORK
   apply -j N runs N worker processes; each takes the next photo until none is left, and
   each splits the engine's work over its own threads (one per core it may use, or
-  VYX_THREADS=N; VYX_THREADS=1 keeps each process on one thread). --shard K/N makes the same command one task of a job
-  array (Slurm arrays, Kubernetes indexed jobs, GNU parallel over several hosts): every task
-  must be given the same photos and the same N, and the N tasks together cover every photo
-  exactly once.
+  VYX_THREADS=N; VYX_THREADS=1 keeps each process on one thread). --shard K/N makes the
+  same command one task of a job array (Slurm arrays, Kubernetes indexed jobs, GNU parallel
+  over several hosts): every task must be given the same photos and the same N, and the N
+  tasks together cover every photo exactly once.
 
 EXIT STATUS
   0  everything was done.
