@@ -30,7 +30,7 @@ done
 
 echo "Images written:"
 while IFS='|' read -r file what; do
-  [ -f "$file" ] && printf '  out/%-30s %s\n' "$file" "$what"
+  if [ -f "$file" ]; then printf '  out/%-30s %s\n' "$file" "$what"; fi
 done <<'EOF'
 output_01.bmp|frames-demo: frame 1 of 25 of volumetric.vys (filaments in fog)
 output_25.bmp|frames-demo: frame 25; output_02 ... output_24 between
