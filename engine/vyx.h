@@ -1,7 +1,58 @@
 /* VYX image-effects engine: the library's C interface.
  *
- * All functions work on one process-wide engine and must be called from one
- * thread at a time. Booleans are one byte: 1 true, 0 false. */
+ * A script (a .vys file, or the same bytes in memory) is a list of effect
+ * steps; the engine runs them into a 32-bit image. docs/embedding.c is a
+ * complete small program; link with `pkg-config --cflags --libs vyx`.
+ *
+ * CALL ORDER
+ *   1. VYX_GetVersion: go on only if it returns VYX_VERSION.
+ *   2. VYX_Initialize (once; again after VYX_Finish is allowed).
+ *   3. Either load a script: VYX_ReadScriptHeaderFromFile/FromMemory to learn
+ *      its size (vyx_script_header below), then VYX_LoadScriptFromFile/
+ *      FromMemory; or build one with VYX_AddEffect calls.
+ *   4. Either VYX_InitBuffers (the script's size) or VYX_InitBuffers_WH (a
+ *      size of your choice), then VYX_ExecuteScript once or many times,
+ *      changing words with VYX_SetEffectValue between runs (animations);
+ *      or VYX_ExecuteScriptOnImage on your own image, once per image (it
+ *      makes and frees its own buffers, so step 4's buffers are not needed).
+ *   5. Save the pixels (VYX_SaveBMPImage, VYX_SaveJPGImage) or use them.
+ *   6. VYX_Finish: frees the script and the buffers. Start again at 2 or 3.
+ *
+ * PIXELS
+ *   An image is width x height 32-bit words 0x00RRGGBB in the machine's
+ *   (little-endian) order, so the bytes of a pixel are B, G, R, and a fourth
+ *   byte most effects leave alone. Rows run top first with no padding:
+ *   pixel (x, y) is word y * width + x. Every pixel pointer the calls take
+ *   points at width * height such words.
+ *
+ * OWNERSHIP
+ *   The engine owns the script's records and its buffers, and frees them in
+ *   VYX_Finish. The caller owns every pixel array and file name it passes:
+ *   the engine copies in and out during the call and keeps no pointer, with
+ *   one exception: a script passed to VYX_ReadScriptHeaderFromMemory or
+ *   VYX_LoadScriptFromMemory stays referenced (ReadMemory reads it), so keep
+ *   it alive until the next load or VYX_Finish.
+ *
+ * THREADS
+ *   There is one engine per process. Call the library from one thread at a
+ *   time (any thread, never two at once); no call is re-entrant. Inside a
+ *   call the engine may split the work over its own worker threads (one per
+ *   core the process may use, or VYX_THREADS=N in the environment;
+ *   VYX_THREADS=1 keeps everything on the calling thread); the images are
+ *   the same whatever their number, and every call returns only when done.
+ *   A forked child process gets an engine of its own.
+ *
+ * FAILURES
+ *   Calls that can fail return a vyx_bool: 1 done, 0 failed, with nothing
+ *   else to say why. They fail on a missing or unreadable file, bytes that
+ *   are not a well-formed script or JPEG, an unknown effect id, a size the
+ *   engine cannot hold (width or height below 1, height above 32768) and
+ *   running out of memory. A failed VYX_ExecuteScriptOnImage leaves the
+ *   caller's pixels alone; a failed VYX_LoadJPGImage may have filled part.
+ *   VYX_ExecuteScript, VYX_SetEffectValue and VYX_Finish return nothing:
+ *   VYX_ExecuteScript without buffers, and VYX_SetEffectValue with a record
+ *   or word index that does not exist, do nothing, and VYX_GetEffectValue
+ *   then returns 0. VYX_Finish is safe in every state. */
 #ifndef VYX_H
 #define VYX_H
 
@@ -19,35 +70,84 @@ extern "C" {
 
 typedef uint8_t vyx_bool;
 
-/* 0x00322E35: the characters "2", ".", "5" in the three low bytes. */
+/* What VYX_GetVersion returns: the characters "2", ".", "5" in the three low
+ * bytes (interface 2.5). */
+enum { VYX_VERSION = 0x00322E35 };
+
+/* The 100 bytes VYX_ReadScriptHeaderFrom* write: pass the address of one of
+ * these as header100. Fields beyond a script's own header size read 0. */
+typedef struct vyx_script_header {
+    int32_t header_size;  /* 92, 96 or 100: the script's own header size */
+    char magic[4];        /* "VYS2" */
+    int32_t version;      /* 200, 301, ...: below 300 there are no per-record flags */
+    int32_t record_count; /* number of effect steps */
+    int32_t width;        /* the script's image size in pixels */
+    int32_t height;
+    int32_t default_flag; /* the tileable flag of every record in scripts below version 300 */
+    char comment[64];     /* zero-terminated text; the engine ignores it */
+    int32_t buffer_count; /* layer buffers the script uses (0 means 1) */
+    int32_t random_mode;  /* 1: random generator A; anything else: generator B */
+} vyx_script_header;
+
+#if defined(__cplusplus)
+static_assert(sizeof(vyx_script_header) == 100, "the header is 100 bytes");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(sizeof(vyx_script_header) == 100, "the header is 100 bytes");
+#endif
+
+/* --- Start ---------------------------------------------------------------- */
+
 VYX_API int32_t VYX_GetVersion(void);
-/* Builds the lookup tables; a load or run before it builds them on first
- * need, so calling it is harmless but never required for a right image. */
+/* Builds the engine's tables; always 1. A run before it builds them on
+ * first need, so a forgotten call never gives a wrong image. */
 VYX_API vyx_bool VYX_Initialize(void);
 
+/* --- Scripts -------------------------------------------------------------- */
+
+/* Copy a script's header into *header100 (a vyx_script_header) without
+ * loading it; 0 if the file cannot be read or is not a script. */
 VYX_API vyx_bool VYX_ReadScriptHeaderFromFile(const char* fileName, void* header100);
 VYX_API vyx_bool VYX_ReadScriptHeaderFromMemory(const void* script, void* header100);
-/* A load replaces the effect list. Buffers already allocated stay when the
- * new script's width, height and buffer count equal theirs, so the next
- * VYX_ExecuteScript draws it; otherwise they are released and the caller
- * allocates again (VYX_InitBuffers). */
+/* Load a whole script as the effect list, replacing any earlier one; 0 if it
+ * cannot be read or is malformed (then nothing is loaded). Buffers already
+ * made stay when the new script's width, height and buffer count equal
+ * theirs, so the next VYX_ExecuteScript runs it; otherwise they are freed
+ * and VYX_InitBuffers comes again before a run. */
 VYX_API vyx_bool VYX_LoadScriptFromFile(const char* fileName);
 VYX_API vyx_bool VYX_LoadScriptFromMemory(const void* script);
 
+/* Append one step of effect id 1 .. 59 with its default words (`vyx effects`
+ * lists them); tileable 1 wraps the effect around the image edges. */
 VYX_API vyx_bool VYX_AddEffect(int32_t effectId, int32_t tileable);
+/* Word wordIndex of step recordIndex (both from 0; word 3 is a step's first
+ * parameter). Effects clamp their words when they run. */
 VYX_API int32_t VYX_GetEffectValue(int32_t recordIndex, int32_t wordIndex);
 VYX_API void VYX_SetEffectValue(int32_t recordIndex, int32_t wordIndex, int32_t value);
 
+/* --- Running -------------------------------------------------------------- */
+
+/* Make the buffers at the loaded script's size, or at width x height. */
 VYX_API vyx_bool VYX_InitBuffers(void);
 VYX_API vyx_bool VYX_InitBuffers_WH(int32_t width, int32_t height);
+/* Run every step on a cleared canvas and copy the result to pixels (of the
+ * buffers' size). */
 VYX_API void VYX_ExecuteScript(void* pixels);
+/* Run every step over the caller's image, in place, at its own size. */
 VYX_API vyx_bool VYX_ExecuteScriptOnImage(void* pixels, int32_t width, int32_t height);
+/* Free the effect list and the buffers. */
 VYX_API void VYX_Finish(void);
 
+/* --- Image files ---------------------------------------------------------- */
+
+/* Ask for a JPEG's size first, then give VYX_LoadJPGImage width x height
+ * pixels to fill. */
+VYX_API vyx_bool VYX_GetJPGImageDimensions(const char* fileName, int32_t* width, int32_t* height);
 VYX_API vyx_bool VYX_LoadJPGImage(const char* fileName, void* pixels);
+/* 32-bit BMP, and JPEG at quality 100. */
 VYX_API vyx_bool VYX_SaveBMPImage(const char* fileName, const void* pixels, int32_t width, int32_t height);
 VYX_API vyx_bool VYX_SaveJPGImage(const char* fileName, const void* pixels, int32_t width, int32_t height);
-VYX_API vyx_bool VYX_GetJPGImageDimensions(const char* fileName, int32_t* width, int32_t* height);
+
+/* --- Messages ------------------------------------------------------------- */
 
 /* Messages of the JPEG library (corrupt or truncated data, a file that is
  * not a JPEG, ...): its formatted text, with the caption "JPEG Error". A
@@ -57,6 +157,8 @@ VYX_API vyx_bool VYX_GetJPGImageDimensions(const char* fileName, int32_t* width,
  * context pointer is passed back unchanged. */
 typedef void (*VYX_MessageHook)(const char* caption, const char* text, void* context);
 VYX_API void VYX_SetMessageHook(VYX_MessageHook hook, void* context);
+
+/* --- Script bytes in memory ------------------------------------------------ */
 
 /* Reading a script held in memory: copy from the remembered script image at
  * the read cursor, and move the cursor forward. */

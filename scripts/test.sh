@@ -2,20 +2,66 @@
 # Builds and runs every test: a normal build, a sanitizer build, the fuzz
 # targets (each for a short fixed number of runs over its corpus), then the
 # tests that run the engine's worker threads under ThreadSanitizer.
-set -euo pipefail
+# Every stage runs even when an earlier one failed; the last line sums them
+# up, and the exit status is 1 when any stage failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh || exit 1
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs")
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVYX_SANITIZE=ON
-cmake --build build-asan -j "$jobs"
-(cd build-asan && ctest --output-on-failure -j "$jobs")
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
-      -DCMAKE_CXX_COMPILER=clang++-14 -DVYX_FUZZ=ON -DVYX_TESTS=OFF
-cmake --build build-fuzz -j "$jobs" --target fuzz_targets
-(cd build-fuzz && ctest --output-on-failure -j "$jobs")
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYX_SANITIZE_THREAD=ON
-cmake --build build-tsan --target vyx_tests -j "$jobs"
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/vyx_tests --gtest_filter='Workers.*:RenderSet.*:*.BlurOnWorkers*:*.RowBandsOnWorkers*:*.BandsOfRows*'
+tsan_filter='Workers.*:RenderSet.*:*.BlurOnWorkers*:*.RowBandsOnWorkers*:*.BandsOfRows*'
+
+results=()
+passed_total=0
+failed_total=0
+
+# Test counts from a stage's log: CTest's closing line, or GoogleTest's.
+count_tests() {
+    local log=$1 line
+    line=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+    if [ -n "$line" ]; then
+        local failed total
+        failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+        total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+        echo "$((total - failed)) $failed"
+        return
+    fi
+    local ok bad
+    ok=$(grep -E '^\[  PASSED  \] [0-9]+ test' "$log" | tail -1 | grep -oE '[0-9]+' | head -1)
+    bad=$(grep -E '^\[  FAILED  \] [0-9]+ test' "$log" | tail -1 | grep -oE '[0-9]+' | head -1)
+    echo "${ok:-0} ${bad:-0}"
+}
+
+# run_stage NAME BUILD_DIR TARGET TEST_COMMAND CMAKE_OPTION...
+# Configures and builds TARGET ("all" for everything) in BUILD_DIR, then runs
+# TEST_COMMAND there. A stage whose build fails counts as one failure.
+run_stage() {
+    local name=$1 dir=$2 target=$3 command=$4
+    shift 4
+    echo "=== stage $name"
+    mkdir -p "$dir"
+    local log=$dir/test-stage.log
+    if ! cmake -S . -B "$dir" "$@" || ! cmake --build "$dir" -j "$jobs" --target "$target"; then
+        results+=("$name: build failed")
+        failed_total=$((failed_total + 1))
+        return
+    fi
+    (cd "$dir" && bash -c "$command") 2>&1 | tee "$log"
+    local status=${PIPESTATUS[0]} passed failed
+    read -r passed failed < <(count_tests "$log")
+    # A crash or a sanitizer's abort can leave no count behind.
+    [ "$status" -ne 0 ] && [ "$failed" -eq 0 ] && failed=1
+    results+=("$name: $passed passed, $failed failed")
+    passed_total=$((passed_total + passed))
+    failed_total=$((failed_total + failed))
+}
+
+run_stage normal build all "ctest --output-on-failure -j $jobs" -DCMAKE_BUILD_TYPE=Release
+run_stage asan build-asan all "ctest --output-on-failure -j $jobs" -DCMAKE_BUILD_TYPE=Debug -DVYX_SANITIZE=ON
+run_stage fuzz build-fuzz fuzz_targets "ctest --output-on-failure -j $jobs" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DVYX_FUZZ=ON -DVYX_TESTS=OFF
+run_stage tsan build-tsan vyx_tests "TSAN_OPTIONS=halt_on_error=1 tests/vyx_tests --gtest_filter='$tsan_filter'" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYX_SANITIZE_THREAD=ON
+
+summary=$(printf '%s; ' "${results[@]}")
+echo "test.sh: ${summary}overall: $passed_total passed, $failed_total failed"
+[ "$failed_total" -eq 0 ]

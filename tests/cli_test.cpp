@@ -571,6 +571,93 @@ TEST_F(Cli, InfoDescribesHeaderRecordsAndImages) {
     }
 }
 
+// The slips a new user makes first, each answered in a line or two that
+// says what to do, and the progress lines that name what was written.
+TEST_F(Cli, SlipsGetShortClearAnswers) {
+    fs::copy_file(kDemoData + "flower.jpg", Path("flower.jpg"));
+    fs::copy_file(std::string(VYX_SOURCE_DIR) + "/tests/data/chelsea.jpg", Path("chelsea.jpg"));
+    const std::string photos = " " + Path("flower.jpg") + " " + Path("chelsea.jpg");
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", 2, "run 'vyx --help' for the manual"},
+        {"frobnicate", 2, "vyx: unknown command 'frobnicate'\nrun 'vyx --help' for the manual"},
+        {"rendr " + kCords, 2, "unknown command 'rendr' (did you mean 'render'?)"},
+        {"render " + kCords + " -o " + Path("a.png") + " --sizes 10x10", 2,
+         "vyx render: unknown option --sizes (did you mean '--size'?)\nusage: vyx render"},
+        {"render " + kCords + " -o " + Path("a.png") + " --quiett", 2, "unknown option --quiett (did you mean '--quiet'?)"},
+        {"render " + kCords + " -o " + Path("a.png") + " --frobnicate=3", 2, "unknown option --frobnicate\n"},
+        {"render " + kCords + " -o " + Path("a.png") + " -x", 2, "unknown option -x\n"},
+        {"render " + kCords + " -o " + Path("a.png") + " extra", 2, "unexpected argument 'extra'"},
+        {"apply " + kBricks + photos + " -o " + Path("one.png"), 2,
+         "-o " + Path("one.png") + " names an image file, but 2 photos need a folder"},
+        {"apply " + kBricks + photos + " -o " + Path("one.JPG"), 2, "names an image file"},
+        {"apply " + kBricks + " " + Path("flower.jpg") + " -o " + Path("out/"), 0,
+         Path("flower.jpg") + " -> " + Path("out/flower.png")},
+        {"animate " + kCords + " --record 1 --word 3 --step 1 --frames 2 -o " + Path("a.webp"), 0,
+         "vyx animate: wrote " + Path("a.webp") + " (2 frames)"},
+        {"animate " + kCords + " --record 1 --word 3 --step 1 --frames 2 -o " + Path("frames"), 0,
+         "vyx animate: wrote " + Path("frames/frame-0001.png") + " to frame-0002.png"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = Run(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
+        EXPECT_TRUE(Contains(run.err, c.message)) << c.args << "\n" << run.err;
+        if (c.status == 2 && !c.args.empty()) {
+            EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 2) << c.args << "\n" << run.err;
+        }
+    }
+    EXPECT_FALSE(fs::exists(Path("one.png")));
+    EXPECT_FALSE(fs::exists(Path("one.JPG")));
+}
+
+// Lines of `text` that start with `indent` + "vyx ", the indent removed,
+// continued lines joined and trailing comments cut.
+std::vector<std::string> ExampleLines(const std::string& text, const std::string& indent) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.starts_with(indent + "vyx ")) continue;
+        std::string command = line.substr(indent.size());
+        while (command.ends_with('\\') && std::getline(in, line)) command.replace(command.size() - 1, 1, line);
+        lines.push_back(command.substr(0, command.find(" #")));
+    }
+    return lines;
+}
+
+// Every example of the manual and the README, run as written from the top of
+// a copy of the source tree's data, with the built tool as plain `vyx`.
+// Synopses (SCRIPT.vys, IN.vys) are not examples; the cluster recipes name
+// the cluster's own absolute paths.
+TEST_F(Cli, HelpAndReadmeExamplesRunAsWritten) {
+    fs::create_directories(Path("demos"));
+    fs::copy(kDemoData, Path("demos/data"));
+    const ToolRun help = Run("--help");
+    ASSERT_EQ(help.status, 0);
+    const size_t examplesAt = help.out.find("\nEXAMPLES\n");
+    ASSERT_NE(examplesAt, std::string::npos);
+    const std::vector<std::string> manual = ExampleLines(help.out.substr(examplesAt), "  ");
+    std::vector<std::string> readme = ExampleLines(Slurp(std::string(VYX_SOURCE_DIR) + "/README.md"), "    ");
+    std::erase_if(readme, [](const std::string& l) {
+        return Contains(l, "SCRIPT.") || Contains(l, "IN.vys") || Contains(l, " /");
+    });
+    EXPECT_GE(manual.size(), 6u);
+    EXPECT_GE(readme.size(), 8u);
+    const std::string tools = fs::path(VYX_TOOL_PATH).parent_path().string();
+    for (const auto& examples : {manual, readme}) {
+        for (const std::string& example : examples) {
+            const std::string command = "export PATH=" + tools + ":\"$PATH\"; cd " + dir_.string() + " && " +
+                                        example + " >/dev/null 2>" + Path("err.txt") + " </dev/null";
+            const int status = std::system(command.c_str());
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << example << "\n" << Slurp(Path("err.txt"));
+        }
+    }
+}
+
 TEST_F(Cli, HelpIsAManual) {
     const ToolRun run = Run("--help");
     EXPECT_EQ(run.status, 0);

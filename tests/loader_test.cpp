@@ -110,6 +110,23 @@ TEST_F(Loader, HeaderReadersCopyHeaderAndLeaveDestinationOnFailure) {
     for (int32_t w : header) EXPECT_EQ(w, -1);
 }
 
+// The header's named fields sit where the loader reads them.
+TEST_F(Loader, HeaderFieldsByName) {
+    const std::string script = std::string(VYX_SOURCE_DIR) + "/demos/data/volumetric.vys";
+    vyx_script_header header;
+    ASSERT_EQ(VYX_ReadScriptHeaderFromFile(script.c_str(), &header), 1);
+    EXPECT_EQ(header.header_size, 100);
+    EXPECT_EQ(std::string(header.magic, 4), "VYS2");
+    EXPECT_EQ(header.version, 301);
+    EXPECT_EQ(header.width, 256);
+    EXPECT_EQ(header.height, 256);
+    EXPECT_STREQ(header.comment, "VYX demo scripts: volumetric");
+    EXPECT_EQ(header.buffer_count, 2);
+    EXPECT_EQ(header.random_mode, 1);
+    ASSERT_EQ(VYX_LoadScriptFromFile(script.c_str()), 1);
+    EXPECT_EQ(header.record_count, static_cast<int32_t>(engine().records.size()));
+}
+
 TEST_F(Loader, ShortRecordKeepsDefaultWords) {
     ScriptBuilder s(100, 301, 16, 16);
     s.record(23, {3, 7, 9, 11, 13}, 1, 32);  // 32 of the 36 default bytes

@@ -9,10 +9,10 @@ constexpr int32_t kExpectedVersion = 0x00322E35;
 constexpr char kScript[] = "cords.vys";
 
 void RenderScriptFile() {
-    int32_t header[25] = {};
-    VYX_ReadScriptHeaderFromFile(kScript, header);
-    const int32_t width = header[4];
-    const int32_t height = header[5];
+    vyx_script_header header{};
+    VYX_ReadScriptHeaderFromFile(kScript, &header);
+    const int32_t width = header.width;
+    const int32_t height = header.height;
     if (VYX_LoadScriptFromFile(kScript) != 1) return;
     VYX_InitBuffers();
     // The loader accepts only sizes the engine can hold, so this product fits.

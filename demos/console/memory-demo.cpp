@@ -44,10 +44,10 @@ constexpr std::array<uint8_t, kScriptBytes> BuildScript() {
 constexpr std::array<uint8_t, kScriptBytes> kScript = BuildScript();
 
 void RenderScriptInMemory() {
-    int32_t header[25] = {};
-    VYX_ReadScriptHeaderFromMemory(kScript.data(), header);
-    const int32_t width = header[4];
-    const int32_t height = header[5];
+    vyx_script_header header{};
+    VYX_ReadScriptHeaderFromMemory(kScript.data(), &header);
+    const int32_t width = header.width;
+    const int32_t height = header.height;
     if (VYX_LoadScriptFromMemory(kScript.data()) != 1) return;
     VYX_InitBuffers();
     void* pixels = std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height), 4);

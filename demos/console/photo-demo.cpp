@@ -11,8 +11,8 @@ constexpr char kScript[] = "bricks2.vys";
 constexpr char kPhoto[] = "flower.jpg";
 
 void RenderOverPhoto() {
-    int32_t header[25] = {};
-    VYX_ReadScriptHeaderFromFile(kScript, header);
+    vyx_script_header header{};
+    VYX_ReadScriptHeaderFromFile(kScript, &header);
     if (VYX_LoadScriptFromFile(kScript) != 1) return;
     int32_t width = 0;
     int32_t height = 0;

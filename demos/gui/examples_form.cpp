@@ -48,10 +48,10 @@ std::vector<uint8_t> PixelArray(int32_t width, int32_t height) {
 // Renders the script just loaded at the header's size and saves it as BMP.
 // A script that did not load, or whose buffers cannot be made, is reported
 // rather than saved as a blank picture.
-Report RenderLoaded(bool loaded, const int32_t* header, const QString& script, const char* output) {
+Report RenderLoaded(bool loaded, const vyx_script_header& header, const QString& script, const char* output) {
     FinishOnExit finish;
-    const int32_t width = header[4];
-    const int32_t height = header[5];
+    const int32_t width = header.width;
+    const int32_t height = header.height;
     if (!loaded || width <= 0 || height <= 0) return NotRendered(script);
     if (VYX_InitBuffers() != 1) return NotRendered(script);
     std::vector<uint8_t> pixels = PixelArray(width, height);
@@ -63,8 +63,8 @@ Report RenderLoaded(bool loaded, const int32_t* header, const QString& script, c
 std::optional<Report> ScriptFromFile() {
     if (!LibraryMatches()) return std::nullopt;
     VYX_Initialize();
-    int32_t header[25] = {};
-    if (!VYX_ReadScriptHeaderFromFile(kRobotScript, header)) return Failure(kNotFound);
+    vyx_script_header header{};
+    if (!VYX_ReadScriptHeaderFromFile(kRobotScript, &header)) return Failure(kNotFound);
     const bool loaded = VYX_LoadScriptFromFile(kRobotScript) == 1;
     return RenderLoaded(loaded, header, Quoted(kRobotScript), "output_file.bmp");
 }
@@ -73,8 +73,8 @@ std::optional<Report> ScriptFromMemory() {
     if (!LibraryMatches()) return std::nullopt;
     VYX_Initialize();
     const uint8_t* script = BuiltInScript().data();
-    int32_t header[25] = {};
-    if (!VYX_ReadScriptHeaderFromMemory(script, header)) return Failure(kNotFound);
+    vyx_script_header header{};
+    if (!VYX_ReadScriptHeaderFromMemory(script, &header)) return Failure(kNotFound);
     const bool loaded = VYX_LoadScriptFromMemory(script) == 1;
     return RenderLoaded(loaded, header, QStringLiteral("The built-in script"), "output_memory.bmp");
 }
@@ -85,11 +85,11 @@ QString FrameFileName(int n) { return QStringLiteral("output%1.bmp").arg(n, 2, 1
 std::optional<Report> Animation(const std::function<void(int)>& frameStarting) {
     if (!LibraryMatches()) return std::nullopt;
     VYX_Initialize();
-    int32_t header[25] = {};
-    if (!VYX_ReadScriptHeaderFromFile(kAnimationScript, header)) return Failure(kNotFound);
+    vyx_script_header header{};
+    if (!VYX_ReadScriptHeaderFromFile(kAnimationScript, &header)) return Failure(kNotFound);
     FinishOnExit finish;
-    const int32_t width = header[4];
-    const int32_t height = header[5];
+    const int32_t width = header.width;
+    const int32_t height = header.height;
     if (VYX_LoadScriptFromFile(kAnimationScript) != 1 || width <= 0 || height <= 0 || VYX_InitBuffers() != 1) {
         return NotRendered(Quoted(kAnimationScript));
     }
@@ -110,8 +110,8 @@ std::optional<Report> Animation(const std::function<void(int)>& frameStarting) {
 std::optional<Report> ScriptOnImage() {
     if (!LibraryMatches()) return std::nullopt;
     VYX_Initialize();
-    int32_t header[25] = {};
-    if (!VYX_ReadScriptHeaderFromFile(kPhotoScript, header)) return Failure(kNotFound);
+    vyx_script_header header{};
+    if (!VYX_ReadScriptHeaderFromFile(kPhotoScript, &header)) return Failure(kNotFound);
     FinishOnExit finish;
     int32_t width = 0;
     int32_t height = 0;

@@ -17,12 +17,14 @@ echo "installed: $(cd "$prefix" && find . -type f -o -type l | sort | tr '\n' ' 
 readelf -d "$libdir/libvyx.so" | grep -q 'SONAME.*\[libvyx\.so\.2\]' || { echo "libvyx.so has no soname libvyx.so.2"; exit 1; }
 test -f "$prefix/include/vyx.h"
 
-# pkg-config
-export PKG_CONFIG_PATH=$libdir/pkgconfig
-test "$(pkg-config --modversion vyx)" = 2.5.0
-cc -std=c99 -Wall -Werror "$here/consumer.c" $(pkg-config --cflags --libs vyx) -Wl,-rpath,"$libdir" \
-  -o "$work/by-pkg-config"
-"$work/by-pkg-config" "$work/a.bmp"
+# pkg-config, with the README's own lines (its prefix /opt/vyx made ours):
+# the program must start without LD_LIBRARY_PATH.
+readme_lines=$(grep -E '^    (export PKG_CONFIG_PATH=|cc app\.c )' "$here/../../README.md" | sed -e 's/^    //' \
+  -e "s|/opt/vyx|$prefix|g")
+[ "$(wc -l <<<"$readme_lines")" = 2 ] || { echo "README: no pkg-config link lines found"; exit 1; }
+cp "$here/consumer.c" "$work/app.c"
+(cd "$work" && env -u LD_LIBRARY_PATH bash -euo pipefail -c "$readme_lines" && env -u LD_LIBRARY_PATH ./app a.bmp)
+test "$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --modversion vyx)" = 2.5.0
 test "$(stat -c %s "$work/a.bmp")" = $((8 * 4 * 4 + 54))
 
 # find_package
@@ -34,6 +36,8 @@ cmp "$work/a.bmp" "$work/b.bmp"
 # The installed tool finds the installed library, and has its man page.
 "$prefix/bin/vyx" --version
 grep -q '^\.SH MANUAL' "$prefix/share/man/man1/vyx.1"
+# The NAME line is said once, not again under MANUAL.
+test "$(grep -c 'run VYX image-effect scripts' "$prefix/share/man/man1/vyx.1")" = 1
 grep -q 'EXIT STATUS' "$prefix/share/man/man1/vyx.1"
 rm -rf "$work"
 echo "install tree works through pkg-config and find_package"

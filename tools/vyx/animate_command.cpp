@@ -2,6 +2,7 @@
 // word moves by a fixed step.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 
 #include "animated_webp.h"
@@ -106,7 +107,14 @@ int RunAnimate(const AnimateOptions& o) {
     if (!CheckWord(o, script, error)) return Fail(kSelf, error, kExitUsage);
     const bool rendered = RenderFrames(o, script, error);
     VYX_Finish();
-    return rendered ? kExitOk : Fail(kSelf, error, kExitFailed);
+    if (!rendered) return Fail(kSelf, error, kExitFailed);
+    if (!o.quiet) {
+        const std::string written = webp ? o.output + " (" + std::to_string(o.frames) + " frames)"
+                                         : FrameName(o.output, 1, o.frames) + " to " +
+                                               fs::path(FrameName(o.output, o.frames, o.frames)).filename().string();
+        std::fprintf(stderr, "vyx animate: wrote %s\n", written.c_str());
+    }
+    return kExitOk;
 }
 
 }  // namespace vyx::tool

@@ -66,6 +66,20 @@ bool PlanSingleFile(const ApplyOptions& o, const std::vector<std::string>& selec
     return true;
 }
 
+// Several photos need a folder: an -o that reads as an image file name would
+// otherwise become a folder of that name.
+bool CheckFolderName(const ApplyOptions& o, std::string& error) {
+    ImageFormat format;
+    std::string unused;
+    if (fs::is_directory(o.output) || fs::path(o.output).extension().empty() ||
+        !FormatOfOutput(o.output, format, unused)) {
+        return true;
+    }
+    return error = "-o " + o.output + " names an image file, but " + std::to_string(o.photos.size()) +
+                   " photos need a folder: give -o a folder name (e.g. -o out/)",
+           false;
+}
+
 // Every photo's result is DIR/STEM.EXT; two photos with one stem would
 // overwrite each other, whichever shard they fall in.
 bool PlanFolder(const ApplyOptions& o, const std::vector<std::string>& selected, Plan& plan, std::string& error) {
@@ -136,7 +150,7 @@ Outcome Run(const Plan& plan, int jobs, bool quiet) {
             [&](size_t i, const ItemResult& result) {
                 if (!result.ok) outcome.failures[i] = result.error;
                 for (size_t s = 0; s < outcome.seconds.size(); ++s) outcome.seconds[s] += result.seconds[s];
-                progress.Step(plan.photos[i] + (result.ok ? "" : " failed"));
+                progress.Step(plan.photos[i] + (result.ok ? " -> " + plan.outputs[i] : " failed"));
             });
     }
     outcome.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -184,7 +198,8 @@ int RunApply(const ApplyOptions& o) {
     Plan plan;
     const bool toFile = OutputIsFile(o);
     const std::vector<std::string> selected = SelectShard(o.photos, shard);
-    if (toFile ? !PlanSingleFile(o, selected, plan, error) : !PlanFolder(o, selected, plan, error)) {
+    if (toFile ? !PlanSingleFile(o, selected, plan, error)
+               : !CheckFolderName(o, error) || !PlanFolder(o, selected, plan, error)) {
         return Fail(kSelf, error, kExitUsage);
     }
     const std::string folder = toFile ? fs::path(o.output).parent_path().string() : o.output;

@@ -14,6 +14,7 @@
 #include "engine/registry.h"
 #include "engine/vyx.h"
 #include "script_text.h"
+#include "spelling.h"
 
 namespace {
 
@@ -46,14 +47,17 @@ int Report(const std::string& error) {
 
 constexpr std::string_view kRenderDetails =
     "Renders SCRIPT.vys into a new image of the script's own size, or of the size --size gives\n"
-    "(images embedded in the script are then resampled to it), and writes it to OUT.";
+    "(images embedded in the script are then resampled to it), and writes it to OUT. Words in\n"
+    "pixels (brush radii, stroke lengths, cell sizes) are not scaled with --size, so a larger\n"
+    "size gives a sparser picture, not a bigger copy of the same one.";
 constexpr std::string_view kApplyDetails =
     "Runs SCRIPT.vys over each PHOTO (JPEG, PNG or BMP, told apart by their contents); each result\n"
     "has the photo's own size. With -o DIR the result of PHOTO is DIR/NAME.EXT (NAME: the photo's\n"
     "file name without its extension; EXT from --format, png by default); DIR is created if\n"
     "missing. With one PHOTO and -o FILE (not an existing folder, not ending in /) the result is\n"
-    "FILE, its format from its extension. Photos that fail are listed by name at the end, the\n"
-    "others are still written, and the exit status is 1. The output bytes do not depend on -j.\n"
+    "FILE, its format from its extension; with several photos -o must name a folder. Photos that\n"
+    "fail are listed by name at the end, the others are still written, and the exit status is 1.\n"
+    "The output bytes do not depend on -j.\n"
     "Two photos that would give the same result name are refused before anything runs.";
 constexpr std::string_view kAnimateDetails =
     "Renders SCRIPT.vys N times at its own size; frame n (from 1) runs with parameter word K of\n"
@@ -76,7 +80,9 @@ void DefineRender(CLI::App& app, Options& o) {
     app.add_option("-o,--output", o.render.output, "the image file; its extension picks the format")
         ->required()
         ->type_name("OUT");
-    app.add_option("--size", o.render.size, "render at this size instead, e.g. 1920x1080")->type_name("WxH");
+    app.add_option("--size", o.render.size,
+                   "render at this size instead, e.g. 1920x1080 (words in pixels are not scaled)")
+        ->type_name("WxH");
     app.add_flag("-q,--quiet", o.render.quiet, "no progress report");
 }
 
@@ -240,11 +246,12 @@ PROGRESS
   left when standard error is a terminal, one plain line per step otherwise, nothing with -q.
 
 PARALLEL AND CLUSTER WORK
-  apply -j N runs N worker processes (the engine works on one thread per process); each takes
-  the next photo until none is left. --shard K/N makes the same command one task of a job
-  array (Slurm arrays, Kubernetes indexed jobs, GNU parallel over several hosts): every task
-  must be given the same photos and the same N, and the N tasks together cover every photo
-  exactly once.
+  apply -j N runs N worker processes; each takes the next photo until none is left, and
+  each splits the engine's work over its own threads (one per core it may use, or
+  VYX_THREADS=N; VYX_THREADS=1 keeps each process on one thread). --shard K/N makes the
+  same command one task of a job array (Slurm arrays, Kubernetes indexed jobs, GNU parallel
+  over several hosts): every task must be given the same photos and the same N, and the N
+  tasks together cover every photo exactly once.
 
 EXIT STATUS
   0  everything was done.
@@ -254,21 +261,28 @@ EXIT STATUS
      file type, bad --size, --shard, --format, --record or --word.
 
 EXAMPLES
+  From the top folder of the source tree, on the bundled scripts and photo:
   vyx render demos/data/cords.vys -o cords.png
-  vyx render cords.vys -o big.jpg --size 3840x2160
-  vyx apply bricks2.vys photos/*.jpg -o out/ -j 4 --format jpg
-  vyx apply bricks2.vys photos/*.jpg -o out/ --shard "$SLURM_ARRAY_TASK_ID/16"
-  vyx animate volumetric.vys --record 2 --word 5 --step 3 --frames 25 -o anim.webp
-  vyx info cords.vys
+  vyx render demos/data/cords.vys -o wide.jpg --size 800x300
+  vyx apply demos/data/bricks2.vys demos/data/*.jpg -o out/ -j 2 --format jpg
+  vyx apply demos/data/bricks2.vys demos/data/*.jpg -o out/ --shard 1/4
+  vyx animate demos/data/volumetric.vys --record 1 --word 7 --step 10 --frames 25 -o anim.webp
+  vyx info demos/data/cords.vys
 )";
 
-void PrintManual(std::FILE* to) {
-    std::fprintf(to, "vyx - run VYX image-effect scripts from the shell\n\n");
+constexpr char kWhereHelpIs[] = "run 'vyx --help' for the manual, or 'vyx help COMMAND' for one command\n";
+
+void PrintCommandList(std::FILE* to) {
     std::fprintf(to, "usage: vyx COMMAND [ARGUMENTS]\n       vyx help [COMMAND]\n       vyx --version\n\n");
     std::fprintf(to, "commands:\n");
     for (const Command& c : kCommands) {
         std::fprintf(to, "  %s\n      %s\n", UsageLine(c).c_str(), std::string(c.summary).c_str());
     }
+}
+
+void PrintManual(std::FILE* to) {
+    std::fprintf(to, "vyx - run VYX image-effect scripts from the shell\n\n");
+    PrintCommandList(to);
     std::fprintf(to, "\nCOMMANDS\n");
     for (const Command& c : kCommands) {
         std::string help = CommandHelp(c);
@@ -296,6 +310,34 @@ int RunHelpCommand(const Options& o) {
     return kExitOk;
 }
 
+// The command's long option names, for did-you-mean hints (a one-letter
+// option is near every other).
+std::vector<std::string> LongOptionNames(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    }
+    return names;
+}
+
+// Words the parser could not place: name the first unknown option rather
+// than listing every leftover word (an unknown option's value is left over too).
+std::string ExtrasMessage(const CLI::App& app) {
+    const std::vector<std::string> extras = app.remaining();
+    for (const std::string& word : extras) {
+        if (word.size() < 2 || word[0] != '-') continue;
+        const std::string name = word.substr(0, word.find('='));
+        return "unknown option " + name + (name.starts_with("--") ? DidYouMean(name, LongOptionNames(app)) : "");
+    }
+    return "unexpected argument '" + (extras.empty() ? std::string() : extras.front()) + "'";
+}
+
+int UsageError(const Command& c, const std::string& message) {
+    std::fprintf(stderr, "vyx %s: %s\nusage: %s\n", std::string(c.name).c_str(), message.c_str(),
+                 UsageLine(c).c_str());
+    return kExitUsage;
+}
+
 int RunCommand(const Command& c, int argc, char** argv) {
     Options options;
     const auto app = MakeApp(c, options);
@@ -304,9 +346,10 @@ int RunCommand(const Command& c, int argc, char** argv) {
     } catch (const CLI::CallForHelp&) {
         std::printf("%s", app->help().c_str());
         return kExitOk;
+    } catch (const CLI::ExtrasError&) {
+        return UsageError(c, ExtrasMessage(*app));
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "vyx %s: %s\nusage: %s\n", std::string(c.name).c_str(), e.what(), UsageLine(c).c_str());
-        return kExitUsage;
+        return UsageError(c, e.what());
     }
     return c.run(options);
 }
@@ -315,7 +358,11 @@ int RunCommand(const Command& c, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     RestartWithHugePageMalloc(argv);
-    if (argc < 2) return PrintManual(stderr), kExitUsage;
+    if (argc < 2) {
+        PrintCommandList(stderr);
+        std::fprintf(stderr, "\n%s", kWhereHelpIs);
+        return kExitUsage;
+    }
     const std::string_view name = argv[1];
     if (name == "--help" || name == "-h") return PrintManual(stdout), kExitOk;
     if (name == "--version") {
@@ -325,8 +372,10 @@ int main(int argc, char** argv) {
     }
     const Command* c = FindCommand(name);
     if (!c) {
-        std::fprintf(stderr, "vyx: unknown command '%s'\n\n", argv[1]);
-        return PrintManual(stderr), kExitUsage;
+        std::vector<std::string> names;
+        for (const Command& known : kCommands) names.emplace_back(known.name);
+        std::fprintf(stderr, "vyx: unknown command '%s'%s\n%s", argv[1], DidYouMean(name, names).c_str(), kWhereHelpIs);
+        return kExitUsage;
     }
     // The command's own parser sees the command name as its program name.
     return RunCommand(*c, argc - 1, argv + 1);

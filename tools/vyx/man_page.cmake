@@ -4,6 +4,8 @@ execute_process(COMMAND ${VYX} --help OUTPUT_VARIABLE help RESULT_VARIABLE statu
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "vyx --help failed: ${status}")
 endif()
+# The manual's first line is the NAME section's.
+string(REGEX REPLACE "^[^\n]*\n\n" "" help "${help}")
 # roff: a backslash is written \e, and a line may not start with . or '.
 string(REPLACE "\\" "\\e" help "${help}")
 string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")

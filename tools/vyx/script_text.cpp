@@ -21,6 +21,7 @@
 #include "engine/registry.h"
 #include "files.h"
 #include "image_input.h"
+#include "spelling.h"
 
 namespace vyx::tool {
 namespace {
@@ -241,30 +242,10 @@ struct ScriptText {
 
 // ---------------------------------------------------------------- parsing
 
-size_t EditDistance(std::string_view a, std::string_view b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
-}
-
 std::string Suggestion(std::string_view name) {
-    const EffectKind* best = nullptr;
-    size_t bestDistance = 4;
-    for (int32_t id = 1; id <= kEffectCount; ++id) {
-        const EffectKind* k = FindEffectKind(id);
-        const size_t d = EditDistance(name, k->name);
-        if (d < bestDistance) best = k, bestDistance = d;
-    }
-    return best ? " (did you mean '" + std::string(best->name) + "'?)" : "";
+    std::vector<std::string> names;
+    for (int32_t id = 1; id <= kEffectCount; ++id) names.emplace_back(FindEffectKind(id)->name);
+    return DidYouMean(name, names);
 }
 
 const EffectKind& EffectNamed(const Token& t, int line) {

@@ -1,0 +1,20 @@
+// Near misses: the closest of a few known names to one that was mistyped,
+// for "did you mean" hints.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vyx::tool {
+
+// Insertions, deletions and substitutions that turn `a` into `b`.
+size_t EditDistance(std::string_view a, std::string_view b);
+
+// The candidate nearest to `name` if fewer than four edits away, else empty.
+std::string NearestName(std::string_view name, const std::vector<std::string>& candidates);
+
+// " (did you mean 'x'?)", or empty when nothing is near.
+std::string DidYouMean(std::string_view name, const std::vector<std::string>& candidates);
+
+}  // namespace vyx::tool
