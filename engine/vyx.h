@@ -43,8 +43,8 @@
  *   A forked child process gets an engine of its own.
  *
  * FAILURES
- *   Calls that can fail return a vyx_bool: 1 done, 0 failed, with nothing
- *   else to say why. They fail on a missing or unreadable file, bytes that
+ *   Calls that can fail return a vyx_bool: 1 done, 0 failed; only the JPEG
+ *   library says why, through VYX_SetMessageHook. They fail on a missing or unreadable file, bytes that
  *   are not a well-formed script or JPEG, an unknown effect id, a size the
  *   engine cannot hold (width or height below 1, height above 32768) and
  *   running out of memory. A failed VYX_ExecuteScriptOnImage leaves the
