@@ -119,21 +119,26 @@ std::vector<Script> ChainScripts() {
 // from zero (angles of thousands of turns, long wave counts, steep curves):
 // a mathematics library that rounds any of them differently shows here.
 std::vector<Script> MathsScripts() {
+    constexpr int32_t kMost = 2147483647;
+    // Whole half turns in degrees: the sine is a tiny residual whose sign,
+    // after truncation, moves a stroke's end by a pixel.
+    constexpr int32_t kHalfTurns = 2147483520;
     return {
         {"maths-angles",
-         {{51, {{3, 1234567}}},
-          {46, {{3, 3}, {4, 987654321}}},
-          {1, {{6, 1999999999}, {16, 1}}},
-          {56, {{6, 2000000011}, {9, 1}}},
-          {58, {{7, 1999999937}, {8, 6}, {17, 97}}}}},
+         {{51, {{3, kMost}, {4, 1}}},
+          {46, {{3, 3}, {4, kHalfTurns + 90}}},
+          {1, {{6, kHalfTurns}, {16, 1}}},
+          {1, {{3, 77}, {6, kHalfTurns + 90}, {16, 1}}},
+          {56, {{6, kHalfTurns - 360}, {9, 0}}},
+          {58, {{7, kHalfTurns - 360}, {8, 6}, {17, 97}}}}},
         {"maths-waves",
-         {{13, {{3, 9}, {4, 7}, {5, 100003}, {6, 77777}, {7, 5}, {8, 3}}},
-          {16, {{3, 40}, {4, 900001}, {6, 123456789}}},
+         {{13, {{3, 131}, {4, 77}, {5, kMost}, {6, kMost - 18}, {7, 5}, {8, 3}}},
+          {16, {{3, 4000}, {4, kMost}, {6, kMost}}},
           {14, {{3, 8}, {4, 6}, {5, 128}, {6, 130}, {8, 0}}},
-          {24, {{3, 400009}, {4, 300007}, {5, 90}, {6, 70}}}}},
+          {24, {{3, kMost}, {4, kMost - 60}, {5, 200}, {6, 150}}}}},
         {"maths-light",
          {{6, {{3, 1000003}, {7, 1}}},
-          {23, {{4, 1234567}, {5, 7654321}}},
+          {23, {{4, kMost}, {5, kMost - 7}}},
           {20, {}}}},
         {"maths-powers",
          {{9, {{3, 3777}}},
