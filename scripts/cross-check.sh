@@ -41,12 +41,15 @@ install_packages() {
 # build MACHINE [cmake options...]: the library, its object-code check, the
 # tool and the render set.
 build() {
-  local dir=$out/$1
+  local machine=$1 dir=$out/$1
   shift
   local launcher=()
   command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DVYX_GUI=OFF -DVYX_BENCH=OFF "${launcher[@]}" "$@" > "$dir.log"
-  cmake --build "$dir" -j "$jobs" --target vyx vyx_no_fma vyx_tool render_set_tests >> "$dir.log"
+  if ! { cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DVYX_GUI=OFF -DVYX_BENCH=OFF "${launcher[@]}" "$@" &&
+    cmake --build "$dir" -j "$jobs" --target vyx vyx_no_fma vyx_tool render_set_tests; } > "$dir.log" 2>&1; then
+    echo "the $machine build failed: see $dir.log" >&2
+    exit 1
+  fi
 }
 
 on_x86_64() { "$@"; }
