@@ -35,7 +35,7 @@ endif()
 if(NOT CMAKE_OBJDUMP)
   message(FATAL_ERROR "objdump (binutils) is needed to check the library's object code")
 endif()
-set(VYX_FMA_SCAN ${CMAKE_CURRENT_LIST_DIR}/FindFusedMultiplyAdd.cmake)
+set(VYX_FMA_SCAN ${CMAKE_CURRENT_LIST_DIR}/FusedMultiplyAddScan.cmake)
 
 # Fails the build if `target`'s object code holds a fused multiply-add. The
 # stamp is written only after a clean scan, so a failed check fails again.

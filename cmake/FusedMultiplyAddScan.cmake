@@ -1,4 +1,4 @@
-# cmake -DOBJDUMP=objdump -DFILES="a.o;b.so" [-DEXPECT=1] -P FindFusedMultiplyAdd.cmake
+# cmake -DOBJDUMP=objdump -DFILES="a.o;b.so" [-DEXPECT=1] -P FusedMultiplyAddScan.cmake
 # Disassembles FILES and fails, naming the functions, if any instruction is a
 # fused multiply-add (x86 vfmadd..., vfnmsub...; aarch64 fmadd, fnmsub, fmla,
 # fmls...). With EXPECT=1 it fails if there is none instead: the test that the
