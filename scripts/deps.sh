@@ -6,6 +6,8 @@ packages=(cmake g++ pkg-config libucl-dev libjpeg62-turbo-dev libgtest-dev libbe
   qt6-base-dev fonts-dejavu-core
   # The vyx tool: command line, PNG and animated WebP.
   libcli11-dev libspng-dev libwebp-dev
+  # Vector code: SSE2 names, NEON on ARM, plain C++ elsewhere.
+  libsimde-dev
   # Screenshots of the windowed demos: a virtual X server, a window manager,
   # a grabber and a clicker.
   xvfb xauth imagemagick openbox xdotool

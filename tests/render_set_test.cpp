@@ -5,6 +5,8 @@
 //
 // After a deliberate change of output, rewrite the stored hashes with
 //   VYX_WRITE_RENDER_HASHES=1 ./build/tests/vyx_tests --gtest_filter='RenderSet.*'
+// VYX_RENDER_HASHES_OUT=FILE writes this machine's hashes to FILE as well, so
+// that builds for two machines can be compared line by line.
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -113,6 +115,39 @@ std::vector<Script> ChainScripts() {
     };
 }
 
+// Scripts whose sines, cosines, exponentials and powers take arguments far
+// from zero (angles of thousands of turns, long wave counts, steep curves):
+// a mathematics library that rounds any of them differently shows here.
+std::vector<Script> MathsScripts() {
+    constexpr int32_t kMost = 2147483647;
+    // Whole half turns in degrees: the sine is a tiny residual whose sign,
+    // after truncation, moves a stroke's end by a pixel.
+    constexpr int32_t kHalfTurns = 2147483520;
+    return {
+        {"maths-angles",
+         {{51, {{3, kMost}, {4, 1}}},
+          {46, {{3, 3}, {4, kHalfTurns + 90}}},
+          {1, {{6, kHalfTurns}, {16, 1}}},
+          {1, {{3, 77}, {6, kHalfTurns + 90}, {16, 1}}},
+          {56, {{6, kHalfTurns - 360}, {9, 0}}},
+          {58, {{7, kHalfTurns - 360}, {8, 6}, {17, 97}}}}},
+        {"maths-waves",
+         {{13, {{3, 131}, {4, 77}, {5, kMost}, {6, kMost - 18}, {7, 5}, {8, 3}}},
+          {16, {{3, 4000}, {4, kMost}, {6, kMost}}},
+          {14, {{3, 8}, {4, 6}, {5, 128}, {6, 130}, {8, 0}}},
+          {24, {{3, kMost}, {4, kMost - 60}, {5, 200}, {6, 150}}}}},
+        {"maths-light",
+         {{6, {{3, 1000003}, {7, 1}}},
+          {23, {{4, kMost}, {5, kMost - 7}}},
+          {20, {}}}},
+        {"maths-powers",
+         {{9, {{3, 3777}}},
+          {57, {{3, 12}, {4, 900000}}},
+          {9, {{3, 13}}},
+          {4, {{8, 9}, {17, 99}}}}},
+    };
+}
+
 uint64_t Fnv1a(uint64_t hash, const uint8_t* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3u;
     return hash;
@@ -183,6 +218,7 @@ std::string Hex(uint64_t v) {
 std::vector<Script> AllScripts() {
     std::vector<Script> all = OneEffectScripts();
     for (Script& s : ChainScripts()) all.push_back(std::move(s));
+    for (Script& s : MathsScripts()) all.push_back(std::move(s));
     return all;
 }
 
@@ -208,6 +244,7 @@ TEST(RenderSet, ImagesMatchStoredHashes) {
         }
     }
     if (write) std::ofstream(kHashFile) << out.str();
+    if (const char* copy = std::getenv("VYX_RENDER_HASHES_OUT")) std::ofstream(copy) << out.str();
 }
 
 // Three and four threads split the 77 rows into bands of different sizes.

@@ -210,9 +210,9 @@ void SampleAll(const SourceImage& source, const Samples& samples, size_t n) {
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const Sample* s = &samples[i];
-        const FourSplits x = SplitFour(_mm_setr_ps(s[0].X, s[1].X, s[2].X, s[3].X));
-        const FourSplits y = SplitFour(_mm_setr_ps(s[0].Y, s[1].Y, s[2].Y, s[3].Y));
-        if (_mm_movemask_ps(_mm_castsi128_ps(InsideLanes(source, x, y))) != 15) {
+        const FourSplits x = SplitFour(simde_mm_setr_ps(s[0].X, s[1].X, s[2].X, s[3].X));
+        const FourSplits y = SplitFour(simde_mm_setr_ps(s[0].Y, s[1].Y, s[2].Y, s[3].Y));
+        if (simde_mm_movemask_ps(simde_mm_castsi128_ps(InsideLanes(source, x, y))) != 15) {
             for (int k = 0; k < 4; ++k) BilinearSampleTo(source, s[k].X, s[k].Y, s[k].target);
             continue;
         }

@@ -181,8 +181,9 @@ bool IsExactInDouble(RotationFactors f, float cx, float cy) {
 }
 
 // Lanes whose floor lies below -1 or at `size` or beyond: both neighbours outside.
-__m128i BeyondEdges(__m128i whole, int32_t size) {
-    return _mm_or_si128(_mm_cmplt_epi32(whole, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(whole, _mm_set1_epi32(size - 1)));
+simde__m128i BeyondEdges(simde__m128i whole, int32_t size) {
+    return simde_mm_or_si128(simde_mm_cmplt_epi32(whole, simde_mm_set1_epi32(-1)),
+                             simde_mm_cmpgt_epi32(whole, simde_mm_set1_epi32(size - 1)));
 }
 
 // One pixel sampled tiled or with black outside.
@@ -197,22 +198,22 @@ void SampleOne(const SourceImage& source, float u, float v, bool tiled, uint32_t
 // Four pixels at once: positions and splits in vector lanes. When all four
 // have their neighbours inside, tiling changes nothing and they are blended
 // straight from their splits; untiled, four that see only black are black.
-void SampleFour(const SourceImage& source, __m128 u, __m128 v, bool tiled, uint32_t* out) {
+void SampleFour(const SourceImage& source, simde__m128 u, simde__m128 v, bool tiled, uint32_t* out) {
     const FourSplits x = SplitFour(u);
     const FourSplits y = SplitFour(v);
-    if (_mm_movemask_ps(_mm_castsi128_ps(InsideLanes(source, x, y))) != 15) {
-        const __m128i near = _mm_and_si128(x.near, y.near);
-        const __m128i black = _mm_or_si128(_mm_andnot_si128(near, _mm_set1_epi32(-1)),
-                                           _mm_or_si128(BeyondEdges(x.whole, source.width),
-                                                        BeyondEdges(y.whole, source.height)));
-        if (!tiled && _mm_movemask_ps(_mm_castsi128_ps(black)) == 15) {
+    if (simde_mm_movemask_ps(simde_mm_castsi128_ps(InsideLanes(source, x, y))) != 15) {
+        const simde__m128i near = simde_mm_and_si128(x.near, y.near);
+        const simde__m128i black = simde_mm_or_si128(
+            simde_mm_andnot_si128(near, simde_mm_set1_epi32(-1)),
+            simde_mm_or_si128(BeyondEdges(x.whole, source.width), BeyondEdges(y.whole, source.height)));
+        if (!tiled && simde_mm_movemask_ps(simde_mm_castsi128_ps(black)) == 15) {
             for (int k = 0; k < 4; ++k) StoreColour(out + k, 0);
             return;
         }
         alignas(16) float us[4];
         alignas(16) float vs[4];
-        _mm_store_ps(us, u);
-        _mm_store_ps(vs, v);
+        simde_mm_store_ps(us, u);
+        simde_mm_store_ps(vs, v);
         for (int k = 0; k < 4; ++k) SampleOne(source, us[k], vs[k], tiled, out + k);
         return;
     }
@@ -225,7 +226,9 @@ void SampleFour(const SourceImage& source, __m128 u, __m128 v, bool tiled, uint3
 }
 
 // Single-precision positions of four pixels from their exact doubles.
-__m128 ToSingle(__m128d first, __m128d second) { return _mm_movelh_ps(_mm_cvtpd_ps(first), _mm_cvtpd_ps(second)); }
+simde__m128 ToSingle(simde__m128d first, simde__m128d second) {
+    return simde_mm_movelh_ps(simde_mm_cvtpd_ps(first), simde_mm_cvtpd_ps(second));
+}
 
 // Rotation positions as double sums along each row, four pixels at a time;
 // every sum is exact by IsExactInDouble, whatever order it is formed in.
@@ -234,8 +237,8 @@ void RotateExactly(Engine& e, RotationFactors f, float cx, float cy) {
     const int32_t width = source.width;
     const double cosK = f.cosK;
     const double sinK = f.sinK;
-    const __m128d stepU = _mm_set1_pd(4 * cosK);
-    const __m128d stepV = _mm_set1_pd(4 * sinK);
+    const simde__m128d stepU = simde_mm_set1_pd(4 * cosK);
+    const simde__m128d stepV = simde_mm_set1_pd(4 * sinK);
     ParallelRows(e, source.height, width, [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
             const double dy = y - static_cast<double>(cy);
@@ -244,19 +247,19 @@ void RotateExactly(Engine& e, RotationFactors f, float cx, float cy) {
             uint32_t* out = e.pixelRow(e.canvas, y);
             int32_t x = 0;
             if (width >= 4) {
-                __m128d u01 = _mm_set_pd(u + cosK, u);
-                __m128d u23 = _mm_set_pd(u + 3 * cosK, u + 2 * cosK);
-                __m128d v01 = _mm_set_pd(v + sinK, v);
-                __m128d v23 = _mm_set_pd(v + 3 * sinK, v + 2 * sinK);
+                simde__m128d u01 = simde_mm_set_pd(u + cosK, u);
+                simde__m128d u23 = simde_mm_set_pd(u + 3 * cosK, u + 2 * cosK);
+                simde__m128d v01 = simde_mm_set_pd(v + sinK, v);
+                simde__m128d v23 = simde_mm_set_pd(v + 3 * sinK, v + 2 * sinK);
                 for (; x + 4 <= width; x += 4) {
                     SampleFour(source, ToSingle(u01, u23), ToSingle(v01, v23), false, out + x);
-                    u01 = _mm_add_pd(u01, stepU);
-                    u23 = _mm_add_pd(u23, stepU);
-                    v01 = _mm_add_pd(v01, stepV);
-                    v23 = _mm_add_pd(v23, stepV);
+                    u01 = simde_mm_add_pd(u01, stepU);
+                    u23 = simde_mm_add_pd(u23, stepU);
+                    v01 = simde_mm_add_pd(v01, stepV);
+                    v23 = simde_mm_add_pd(v23, stepV);
                 }
-                u = _mm_cvtsd_f64(u01);
-                v = _mm_cvtsd_f64(v01);
+                u = simde_mm_cvtsd_f64(u01);
+                v = simde_mm_cvtsd_f64(v01);
             }
             for (; x < width; ++x, u += cosK, v += sinK) {
                 BilinearOrBlack(source, static_cast<float>(u), static_cast<float>(v), out + x);
@@ -293,7 +296,7 @@ void RotateInExtendedPrecision(Engine& e, RotationFactors f, float cx, float cy)
 }
 
 // Four successive columns from x, as doubles.
-__m128d ColumnsFrom(int32_t x) { return _mm_set_pd(x + 1.0, x); }
+simde__m128d ColumnsFrom(int32_t x) { return simde_mm_set_pd(x + 1.0, x); }
 
 // 0, step, step + step, ...: the running single-precision sums a shear adds
 // up row by row or column by column, summed in order before the rows are
@@ -318,11 +321,12 @@ void ShearRows(Engine& e, float slope) {
             const float s = shifts[y];
             uint32_t* out = e.pixelRow(e.canvas, y);
             const float v = static_cast<float>(y);
-            const __m128d shift = _mm_set1_pd(s);
+            const simde__m128d shift = simde_mm_set1_pd(s);
             int32_t x = 0;
             for (; x + 4 <= source.width; x += 4) {
-                const __m128 u = ToSingle(_mm_sub_pd(ColumnsFrom(x), shift), _mm_sub_pd(ColumnsFrom(x + 2), shift));
-                SampleFour(source, u, _mm_set1_ps(v), tiled, out + x);
+                const simde__m128 u =
+                    ToSingle(simde_mm_sub_pd(ColumnsFrom(x), shift), simde_mm_sub_pd(ColumnsFrom(x + 2), shift));
+                SampleFour(source, u, simde_mm_set1_ps(v), tiled, out + x);
             }
             for (; x < source.width; ++x) {
                 SampleOne(source, static_cast<float>(x - static_cast<double>(s)), v, tiled, out + x);
@@ -341,12 +345,12 @@ void ShearColumns(Engine& e, float slope) {
     ParallelRows(e, source.height, source.width, [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
             uint32_t* out = e.pixelRow(e.canvas, y);
-            const __m128d row = _mm_set1_pd(y);
+            const simde__m128d row = simde_mm_set1_pd(y);
             int32_t x = 0;
             for (; x + 4 <= source.width; x += 4) {
-                const __m128 u = _mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3));
-                const __m128d down01 = _mm_sub_pd(row, _mm_set_pd(offsets[x + 1], offsets[x]));
-                const __m128d down23 = _mm_sub_pd(row, _mm_set_pd(offsets[x + 3], offsets[x + 2]));
+                const simde__m128 u = simde_mm_cvtepi32_ps(simde_mm_setr_epi32(x, x + 1, x + 2, x + 3));
+                const simde__m128d down01 = simde_mm_sub_pd(row, simde_mm_set_pd(offsets[x + 1], offsets[x]));
+                const simde__m128d down23 = simde_mm_sub_pd(row, simde_mm_set_pd(offsets[x + 3], offsets[x + 2]));
                 SampleFour(source, u, ToSingle(down01, down23), tiled, out + x);
             }
             for (; x < source.width; ++x) {

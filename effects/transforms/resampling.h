@@ -1,7 +1,9 @@
 // Samplers of scratch buffer A shared by the resampling transforms and the
 // kaleidoscope, and the kaleidoscope's triangle filler.
 #pragma once
-#include <emmintrin.h>
+// SSE2 operations by their SIMDe names: SSE2 itself on x86, NEON on ARM and
+// plain C++ elsewhere, every one giving SSE2's exact results.
+#include <simde/x86/sse2.h>
 
 #include <cstdint>
 
@@ -16,35 +18,36 @@ namespace vyx {
 // and low halves.
 
 // The channels of pixel a in lanes 0 - 3 and of pixel b in lanes 4 - 7.
-inline __m128i ChannelLanes(uint32_t a, uint32_t b) {
-    return _mm_unpacklo_epi8(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))),
-        _mm_setzero_si128());
+inline simde__m128i ChannelLanes(uint32_t a, uint32_t b) {
+    return simde_mm_unpacklo_epi8(simde_mm_unpacklo_epi32(simde_mm_cvtsi32_si128(static_cast<int>(a)),
+                                                          simde_mm_cvtsi32_si128(static_cast<int>(b))),
+                                  simde_mm_setzero_si128());
 }
 
 // Weight a in lanes 0 - 3, weight b in lanes 4 - 7.
-inline __m128i WeightLanes(uint32_t a, uint32_t b) {
-    return _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(a)), _mm_set1_epi16(static_cast<int16_t>(b)));
+inline simde__m128i WeightLanes(uint32_t a, uint32_t b) {
+    return simde_mm_unpacklo_epi64(simde_mm_set1_epi16(static_cast<int16_t>(a)),
+                                   simde_mm_set1_epi16(static_cast<int16_t>(b)));
 }
 
 // Per lane, (left (256 - weight) + right weight) and (value weight) / 256.
-inline __m128i Across(__m128i left, __m128i right, __m128i weight) {
-    return _mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(_mm_set1_epi16(256), weight)),
-                         _mm_mullo_epi16(right, weight));
+inline simde__m128i Across(simde__m128i left, simde__m128i right, simde__m128i weight) {
+    return simde_mm_add_epi16(simde_mm_mullo_epi16(left, simde_mm_sub_epi16(simde_mm_set1_epi16(256), weight)),
+                              simde_mm_mullo_epi16(right, weight));
 }
-inline __m128i Scale(__m128i value, __m128i weight) {
-    return _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epu16(value, weight), 8),
-                        _mm_srli_epi16(_mm_mullo_epi16(value, weight), 8));
+inline simde__m128i Scale(simde__m128i value, simde__m128i weight) {
+    return simde_mm_or_si128(simde_mm_slli_epi16(simde_mm_mulhi_epu16(value, weight), 8),
+                             simde_mm_srli_epi16(simde_mm_mullo_epi16(value, weight), 8));
 }
 
 // One pixel's neighbours: the top pair's channels in lanes 0 - 3, the bottom
 // pair's in lanes 4 - 7. Bytes 0 - 2; byte 3 is 0.
 inline uint32_t BlendNeighbours(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
     if ((fx | fy) == 0) return p00 & 0xFFFFFFu;
-    const __m128i rows = Scale(Across(ChannelLanes(p00, p01), ChannelLanes(p10, p11), WeightLanes(fx, fx)),
-                               WeightLanes(256 - fy, fy));
-    const __m128i sum = _mm_srli_epi16(_mm_add_epi16(rows, _mm_srli_si128(rows, 8)), 8);
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum))) & 0xFFFFFFu;
+    const simde__m128i rows =
+        Scale(Across(ChannelLanes(p00, p01), ChannelLanes(p10, p11), WeightLanes(fx, fx)), WeightLanes(256 - fy, fy));
+    const simde__m128i sum = simde_mm_srli_epi16(simde_mm_add_epi16(rows, simde_mm_srli_si128(rows, 8)), 8);
+    return static_cast<uint32_t>(simde_mm_cvtsi128_si32(simde_mm_packus_epi16(sum, sum))) & 0xFFFFFFu;
 }
 
 // A sample's four neighbours and its fractions.
@@ -56,13 +59,13 @@ struct Neighbours {
 // Two pixels' blends at once, pixel a in lanes 0 - 3 and b in lanes 4 - 7:
 // a's colour in bits 0 - 23 of the result, b's in bits 32 - 55.
 inline uint64_t BlendPair(const Neighbours& a, const Neighbours& b) {
-    const __m128i across = WeightLanes(a.fx, b.fx);
-    const __m128i down = WeightLanes(a.fy, b.fy);
-    const __m128i top = Scale(Across(ChannelLanes(a.p00, b.p00), ChannelLanes(a.p10, b.p10), across),
-                              _mm_sub_epi16(_mm_set1_epi16(256), down));
-    const __m128i bottom = Scale(Across(ChannelLanes(a.p01, b.p01), ChannelLanes(a.p11, b.p11), across), down);
-    const __m128i sum = _mm_srli_epi16(_mm_add_epi16(top, bottom), 8);
-    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(sum, sum))) & 0x00FFFFFF00FFFFFFu;
+    const simde__m128i across = WeightLanes(a.fx, b.fx);
+    const simde__m128i down = WeightLanes(a.fy, b.fy);
+    const simde__m128i top = Scale(Across(ChannelLanes(a.p00, b.p00), ChannelLanes(a.p10, b.p10), across),
+                                   simde_mm_sub_epi16(simde_mm_set1_epi16(256), down));
+    const simde__m128i bottom = Scale(Across(ChannelLanes(a.p01, b.p01), ChannelLanes(a.p11, b.p11), across), down);
+    const simde__m128i sum = simde_mm_srli_epi16(simde_mm_add_epi16(top, bottom), 8);
+    return static_cast<uint64_t>(simde_mm_cvtsi128_si64(simde_mm_packus_epi16(sum, sum))) & 0x00FFFFFF00FFFFFFu;
 }
 
 // Bytes 0 - 2 of `colour` into a pixel, keeping its fourth byte.
@@ -83,38 +86,40 @@ struct SourceImage {
 // Floors and fractions of four near coordinates, as SplitNear gives them,
 // and which of the four are near.
 struct FourSplits {
-    __m128i whole;
-    __m128i fraction;
-    __m128i near;
+    simde__m128i whole;
+    simde__m128i fraction;
+    simde__m128i near;
 };
 
-inline FourSplits SplitFour(__m128 c) {
-    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), c);
-    const __m128 scaled = _mm_mul_ps(c, _mm_set1_ps(256.0f));
-    __m128i floor = _mm_cvttps_epi32(scaled);
-    floor = _mm_add_epi32(floor, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(floor), scaled)));
-    return {_mm_srai_epi32(floor, 8), _mm_and_si128(floor, _mm_set1_epi32(255)),
-            _mm_castps_si128(_mm_cmplt_ps(magnitude, _mm_set1_ps(0x1p23f)))};
+inline FourSplits SplitFour(simde__m128 c) {
+    const simde__m128 magnitude = simde_mm_andnot_ps(simde_mm_set1_ps(-0.0f), c);
+    const simde__m128 scaled = simde_mm_mul_ps(c, simde_mm_set1_ps(256.0f));
+    simde__m128i floor = simde_mm_cvttps_epi32(scaled);
+    floor = simde_mm_add_epi32(floor, simde_mm_castps_si128(simde_mm_cmpgt_ps(simde_mm_cvtepi32_ps(floor), scaled)));
+    return {simde_mm_srai_epi32(floor, 8), simde_mm_and_si128(floor, simde_mm_set1_epi32(255)),
+            simde_mm_castps_si128(simde_mm_cmplt_ps(magnitude, simde_mm_set1_ps(0x1p23f)))};
 }
 
 // Lanes whose floor lies in 0 .. last - 1, so that it and the next are inside.
-inline __m128i BelowLast(__m128i whole, int32_t last) {
-    return _mm_and_si128(_mm_cmpgt_epi32(whole, _mm_set1_epi32(-1)), _mm_cmplt_epi32(whole, _mm_set1_epi32(last)));
+inline simde__m128i BelowLast(simde__m128i whole, int32_t last) {
+    return simde_mm_and_si128(simde_mm_cmpgt_epi32(whole, simde_mm_set1_epi32(-1)),
+                              simde_mm_cmplt_epi32(whole, simde_mm_set1_epi32(last)));
 }
 
 // Lanes whose position is near and whose four neighbours lie inside the image.
-inline __m128i InsideLanes(const SourceImage& source, const FourSplits& x, const FourSplits& y) {
-    return _mm_and_si128(_mm_and_si128(x.near, y.near), _mm_and_si128(BelowLast(x.whole, source.width - 1),
-                                                                      BelowLast(y.whole, source.height - 1)));
+inline simde__m128i InsideLanes(const SourceImage& source, const FourSplits& x, const FourSplits& y) {
+    return simde_mm_and_si128(
+        simde_mm_and_si128(x.near, y.near),
+        simde_mm_and_si128(BelowLast(x.whole, source.width - 1), BelowLast(y.whole, source.height - 1)));
 }
 
 // Four samples whose neighbours all lie inside, lane by lane.
 struct FourInside {
     FourInside(const FourSplits& x, const FourSplits& y) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(columns), x.whole);
-        _mm_store_si128(reinterpret_cast<__m128i*>(rows), y.whole);
-        _mm_store_si128(reinterpret_cast<__m128i*>(fx), x.fraction);
-        _mm_store_si128(reinterpret_cast<__m128i*>(fy), y.fraction);
+        simde_mm_store_si128(reinterpret_cast<simde__m128i*>(columns), x.whole);
+        simde_mm_store_si128(reinterpret_cast<simde__m128i*>(rows), y.whole);
+        simde_mm_store_si128(reinterpret_cast<simde__m128i*>(fx), x.fraction);
+        simde_mm_store_si128(reinterpret_cast<simde__m128i*>(fy), y.fraction);
     }
     // Rows follow each other without gaps: the next row is one width on.
     Neighbours At(const SourceImage& source, int k) const {

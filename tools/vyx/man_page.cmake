@@ -1,6 +1,7 @@
 # Writes the vyx(1) man page from `vyx --help`, which is the manual itself.
-# cmake -DVYX=path/to/vyx -DVERSION=x.y.z -DOUT=vyx.1 -P man_page.cmake
-execute_process(COMMAND ${VYX} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+# cmake -DVYX=path/to/vyx [-DEMULATOR="qemu-aarch64 -L /"] -DVERSION=x.y.z -DOUT=vyx.1 -P man_page.cmake
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
+execute_process(COMMAND ${emulator} ${VYX} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "vyx --help failed: ${status}")
 endif()
