@@ -17,7 +17,7 @@ void ClearLayers(Engine& e) {
 }  // namespace
 
 void RunEffectList(Engine& e) {
-    e.drawingWorkLeft = e.drawingWorkPerRun;
+    StartRunWork(e);
     for (size_t i = 0; i < e.records.size(); ++i) {
         e.currentIndex = static_cast<int32_t>(i);
         e.tileable = e.flags[i] != 0;

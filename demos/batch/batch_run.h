@@ -20,6 +20,7 @@ struct BatchOutcome {
     int photoCount = 0;
     QStringList unread;   // photos that could not be read
     QStringList unsaved;  // photos whose result could not be written
+    QStringList cutShort;  // written, but the work limit cut the script's run short
 };
 
 // "output-" + the photo's own file name, in the output folder.

@@ -235,10 +235,12 @@ Brush::Brush(Engine& engine, const BrushTip& t, int32_t spacingWord, Paint colou
       tip(&t),
       spacing(spacingWord),
       paint(colour),
-      workLeft(std::min(kBrushWorkLimit, engine.drawingWorkLeft)),
+      workLeft(engine.drawingWorkLeft),
       workGranted(workLeft) {}
 
 Brush::~Brush() { e.drawingWorkLeft -= workGranted - workLeft; }
+
+void Brush::NoteCut() { NoteWorkCut(e); }
 
 BrushTip BuildBrush(int32_t radius, float hardness) {
     BrushTip tip;
@@ -254,11 +256,10 @@ BrushTip BuildBrush(int32_t radius, float hardness) {
 BrushTip BuildBrush(Engine& e, int32_t radius, float hardness) {
     const int64_t side = 2 * int64_t{std::min(radius, kMaxBrushRadius)};
     const int64_t cost = side > 2 ? side * side : 0;
-    if (cost > e.drawingWorkLeft) {
+    if (!PayWork(e, cost)) {
         e.drawingWorkLeft = 0;
         return BuildBrush(1, hardness);
     }
-    e.drawingWorkLeft -= cost;
     return BuildBrush(radius, hardness);
 }
 

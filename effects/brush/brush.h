@@ -11,14 +11,11 @@ struct Engine;
 // of the radius, and no brush that fits an image needs more.
 constexpr int32_t kMaxBrushRadius = 4096;
 
-// Work one brush effect run may do, in units of about one pixel update (a
-// walked line pixel, a masked stamp pixel; steps dearer than their pixels
-// are charged more). At most about five seconds of drawing at 1024 x 1024,
-// far beyond any sensible script; once spent, the run stops drawing, so
-// hostile counts and sizes cannot keep it busy for minutes. All brush
-// effects of one script run share a larger budget (Engine::drawingWorkLeft),
-// so a script of many hostile records is bounded too.
-constexpr int64_t kBrushWorkLimit = int64_t{1} << 31;
+// Brush effects pay for their drawing from the script run's work budget
+// (Engine::drawingWorkLeft), in units of about one pixel update: a walked
+// line pixel, a masked stamp pixel; steps dearer than their pixels are
+// charged more. Once it is spent they stop drawing, and the run is reported
+// as cut short.
 // Random draws and bookkeeping of one shape, in the same units.
 constexpr int64_t kWorkPerShape = 64;
 
@@ -91,9 +88,18 @@ struct Brush {
     int64_t workLeft;
     const int64_t workGranted;
 
-    bool Exhausted() const { return workLeft <= 0; }
+    // Asked before each piece of work: true when none is left, which marks
+    // the run as cut short.
+    bool Exhausted() {
+        if (workLeft > 0) return false;
+        NoteCut();
+        return true;
+    }
     // Counts work done outside stamps and lines (random shapes, loop steps).
     void Spend(int64_t units) { workLeft -= units; }
+
+private:
+    void NoteCut();
 };
 
 struct Point {
