@@ -3,8 +3,8 @@
 // side by side in one run. Megapixels per second count the pixels of the
 // 2R x 2R squares stamped, the same for both.
 //
-// Single stamps at radius 1, 8, 32, 64 and 200 on a 4096 x 4096 scratch
-// buffer, clipped and wrapped; and the two heavy examples: 500 brush strokes
+// Runs of 256 stamps along a line at radius 1, 8, 32, 64 and 200 on a
+// 4096 x 4096 scratch buffer, clipped and wrapped; and the two heavy examples: 500 brush strokes
 // of 1,000 pixels with radius 32 (a tenth of the example's 5,000), and grid
 // lines of radius 64 on a 32 x 32 grid, both at 4096 x 4096. Before timing,
 // each example checks that both sides draw the same bytes.
@@ -123,10 +123,11 @@ void PlainLine(Engine& e, const BrushTip& tip, const Paint& p, int32_t x0, int32
 
 // ---- Single stamps ----
 
-// Stamp centres spread over the buffer, some across its edges.
+// Stamp centres one pixel apart along a line, as a stroke lays them, from
+// across the left edge into the image.
 std::vector<vyx::Point> Centres() {
     std::vector<vyx::Point> points;
-    for (int32_t i = 0; i < 256; ++i) points.push_back({(i * 733) % kSide - 100, (i * 1237) % kSide - 50});
+    for (int32_t i = 0; i < 256; ++i) points.push_back({i - 40, 300 + i / 2});
     return points;
 }
 

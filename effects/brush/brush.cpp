@@ -76,18 +76,42 @@ void BuildMask(BrushTip& tip) {
     }
 }
 
+// Pixels faded at once: the mask entries and paint of a chunk are laid out
+// per byte, so the fade runs over plain byte arrays the compiler turns into
+// 16-byte vector steps.
+constexpr int64_t kFadeChunk = 16;
+
+// The paint repeated over a chunk, one pixel's four bytes after another.
+struct PaintBytes {
+    explicit PaintBytes(const Paint& p) {
+        for (int64_t i = 0; i < kFadeChunk; ++i) {
+            bytes[4 * i] = p.blue;
+            bytes[4 * i + 1] = p.green;
+            bytes[4 * i + 2] = p.red;
+            bytes[4 * i + 3] = 0;
+        }
+    }
+    alignas(16) uint8_t bytes[4 * kFadeChunk];
+};
+
+// A chunk of pixels, each byte by its own entry: the fourth byte of each
+// pixel gets 255, which gives back its old value exactly.
+void FadeChunk(uint8_t* __restrict px, const uint8_t* __restrict mask, const PaintBytes& paint) {
+    alignas(16) uint8_t m[4 * kFadeChunk];
+    for (int64_t i = 0; i < kFadeChunk; ++i) {
+        const uint32_t entry = mask[i] * 0x010101u | 0xFF000000u;
+        std::memcpy(m + 4 * i, &entry, 4);
+    }
+    for (int64_t j = 0; j < 4 * kFadeChunk; ++j) px[j] = FadeChannel(paint.bytes[j], px[j], m[j]);
+}
+
 // Fades `count` pixels from px on, each by its own mask entry; the fourth
-// byte of each pixel stays. Whole pixels in and out, so the loop vectorises.
-void FadeSpanToPaint(uint8_t* px, const uint8_t* mask, int64_t count, const Paint& p) {
-    for (int64_t i = 0; i < count; ++i) {
-        uint32_t v;
-        std::memcpy(&v, px + 4 * i, 4);
-        const uint8_t m = mask[i];
-        const uint32_t blue = FadeChannel(p.blue, static_cast<uint8_t>(v), m);
-        const uint32_t green = FadeChannel(p.green, static_cast<uint8_t>(v >> 8), m);
-        const uint32_t red = FadeChannel(p.red, static_cast<uint8_t>(v >> 16), m);
-        v = (v & 0xFF000000u) | red << 16 | green << 8 | blue;
-        std::memcpy(px + 4 * i, &v, 4);
+// byte of each pixel stays.
+void FadeSpanToPaint(uint8_t* px, const uint8_t* mask, int64_t count, const PaintBytes& paint) {
+    int64_t i = 0;
+    for (; i + kFadeChunk <= count; i += kFadeChunk) FadeChunk(px + 4 * i, mask + i, paint);
+    for (; i < count; ++i) {
+        for (int64_t k = 0; k < 3; ++k) px[4 * i + k] = FadeChannel(paint.bytes[k], px[4 * i + k], mask[i]);
     }
 }
 
@@ -134,6 +158,7 @@ void StampMask(Brush& b, int32_t x, int32_t y) {
         endRow = std::min<int64_t>(side, int64_t{height} - y + radius);
     }
     int64_t work = 1;
+    const PaintBytes paint(b.paint);
     for (int64_t r = firstRow; r < endRow; ++r) {
         int64_t py = int64_t{y} - radius + r;
         if constexpr (Wrap) py = WrapCoordinate(py, height);
@@ -155,7 +180,7 @@ void StampMask(Brush& b, int32_t x, int32_t y) {
         // A wrapped span runs on from column 0 each time it passes the right edge.
         for (int64_t c = begin; c < end;) {
             const int64_t n = std::min(end - c, width - px);
-            FadeSpanToPaint(row + px * 4, mask + c, n, b.paint);
+            FadeSpanToPaint(row + px * 4, mask + c, n, paint);
             c += n;
             px = 0;
         }
