@@ -33,11 +33,19 @@ inline uint8_t FadeChannel(uint8_t paint, uint8_t old, uint8_t m) {
     return static_cast<uint8_t>(up ? paint + q : paint - q);
 }
 
+struct Paint;
+// Fades `count` pixels from px on toward the paint, each by its own mask
+// entry, as FadeChannel does for bytes 0 to 2; the fourth byte stays.
+void FadeSpanToPaint(uint8_t* px, const uint8_t* mask, int64_t count, const Paint& p);
+
 // Columns [begin, end) of one mask row whose entries are below 255; outside
-// them the stamp leaves pixels exactly as they are.
+// them the stamp leaves pixels exactly as they are. [chunkBegin, chunkEnd)
+// holds them and is widened where the row allows to whole chunks of the fade.
 struct MaskSpan {
     int32_t begin = 0;
     int32_t end = 0;
+    int32_t chunkBegin = 0;
+    int32_t chunkEnd = 0;
 };
 
 // A brush tip: the soft edge of one radius and hardness.
