@@ -27,13 +27,18 @@ int64_t WorkLimitFromEnvironment() {
     return text && ParseWorkLimit(text, limit) ? limit : 0;
 }
 
+// The engine behind the C interface, its limit read from the environment once.
+Engine* MakeProcessEngine() {
+    static Engine engine;
+    engine.workLimit = WorkLimitFromEnvironment();
+    return &engine;
+}
+
 }  // namespace
 
 Engine& TheEngine() {
-    static Engine engine;
-    static const bool configured = (engine.workLimit = WorkLimitFromEnvironment(), true);
-    static_cast<void>(configured);
-    return engine;
+    static Engine* const engine = MakeProcessEngine();
+    return *engine;
 }
 
 int64_t WorkBudgetForRun(const Engine& e) {

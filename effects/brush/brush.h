@@ -152,6 +152,7 @@ int32_t LargerSide(const Engine& e);
 
 // v brought into 0 .. size - 1 by whole multiples of size.
 inline int32_t WrapCoordinate(int64_t v, int32_t size) {
+    if (v >= 0 && v < size) return static_cast<int32_t>(v);  // most are inside: no division
     const int64_t m = v % size;
     return static_cast<int32_t>(m < 0 ? m + size : m);
 }

@@ -53,7 +53,9 @@ constexpr std::string_view kApplyDetails =
     "file name without its extension; EXT from --format, png by default); DIR is created if\n"
     "missing. With one PHOTO and -o FILE (not an existing folder, not ending in /) the result is\n"
     "FILE, its format from its extension. Photos that fail are listed by name at the end, the\n"
-    "others are still written, and the exit status is 1. The output bytes do not depend on -j.\n"
+    "others are still written, and the exit status is 1. Photos the work limit cut short are\n"
+    "written and listed too (exit status 3 when nothing failed). The output bytes do not depend\n"
+    "on -j.\n"
     "Two photos that would give the same result name are refused before anything runs.";
 constexpr std::string_view kAnimateDetails =
     "Renders SCRIPT.vys N times at its own size; frame n (from 1) runs with parameter word K of\n"
