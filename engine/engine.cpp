@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +18,59 @@ Engine::~Engine() {
     ReleaseBuffers(*this);
 }
 
-Engine& TheEngine() {
+namespace {
+
+// VYX_WORK_LIMIT, for programs that only link the library; anything but a
+// valid limit leaves the default.
+int64_t WorkLimitFromEnvironment() {
+    const char* text = std::getenv("VYX_WORK_LIMIT");
+    int64_t limit = 0;
+    return text && ParseWorkLimit(text, limit) ? limit : 0;
+}
+
+// The engine behind the C interface, its limit read from the environment once.
+Engine* MakeProcessEngine() {
     static Engine engine;
-    return engine;
+    engine.workLimit = WorkLimitFromEnvironment();
+    return &engine;
+}
+
+}  // namespace
+
+Engine& TheEngine() {
+    static Engine* const engine = MakeProcessEngine();
+    return *engine;
+}
+
+int64_t WorkBudgetForRun(const Engine& e) {
+    if (e.workLimit < 0) return kUnlimitedWork;
+    if (e.workLimit > 0) return std::min(e.workLimit, kUnlimitedWork);
+    return std::max(kDrawingWorkPerRun, kWorkPerPixel * std::max<int64_t>(e.pixelCount, 0));
+}
+
+void StartRunWork(Engine& e) {
+    e.drawingWorkLeft = WorkBudgetForRun(e);
+    e.workReport = {};
+}
+
+void NoteWorkCut(Engine& e) {
+    if (e.workReport.cut) return;
+    const bool hasId = e.current && e.current->size() > 1;
+    e.workReport = {true, e.currentIndex, hasId ? (*e.current)[1] : 0};
+}
+
+bool PayWork(Engine& e, int64_t units) {
+    if (units > e.drawingWorkLeft) return NoteWorkCut(e), false;
+    e.drawingWorkLeft -= units;
+    return true;
+}
+
+bool ParseWorkLimit(std::string_view text, int64_t& limit) {
+    if (text == "none") return limit = -1, true;
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 1) return false;
+    return limit = value, true;
 }
 
 void ReportMessage(const Engine& e, const char* caption, const char* text) {

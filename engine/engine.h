@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "compositor.h"
@@ -18,9 +19,21 @@ constexpr int kMaxRecords = 16384;
 constexpr int kMaxHeight = 32768;
 constexpr int kHeaderBytes = 100;
 constexpr int kEffectCount = 59;
-// Drawing work (about one unit per pixel update) that the effects of one
-// script run may do between them: bounds hostile counts and sizes.
+// The work limit: units of drawing work (about one pixel update each) that
+// the effects of one script run may do between them, so that hostile counts
+// and sizes end in bounded time. By default a run may do kWorkPerPixel units
+// per image pixel, and never fewer than kDrawingWorkPerRun.
 constexpr int64_t kDrawingWorkPerRun = int64_t{1} << 32;
+constexpr int64_t kWorkPerPixel = 2048;
+// A budget no run can spend: the limit is off.
+constexpr int64_t kUnlimitedWork = INT64_MAX / 2;
+
+// Whether the work limit cut the last run short, and where it did first.
+struct WorkReport {
+    bool cut = false;
+    int32_t record = -1;  // index of the record that stopped
+    int32_t effectId = 0;
+};
 
 using Record = std::vector<int32_t>;
 
@@ -61,10 +74,11 @@ struct Engine {
     int32_t currentIndex = 0;
     Record* current = nullptr;
     bool tileable = false;
-    // Each run starts with the full budget; the fuzz targets grant less so
-    // that one input stays quick.
-    int64_t drawingWorkPerRun = kDrawingWorkPerRun;
+    // The caller's work limit: 0 the default, negative none, positive that
+    // many units per run. Each run starts with the full budget.
+    int64_t workLimit = 0;
     int64_t drawingWorkLeft = kDrawingWorkPerRun;
+    WorkReport workReport;
 
     // Shared rendering services.
     RandomState random;
@@ -106,6 +120,19 @@ void ReleaseRecords(Engine& e);
 VYX_TOOLING uint64_t PhysicalMemoryBytes();
 // True when buffers of this size can be addressed with 32-bit byte offsets.
 VYX_TOOLING bool IsUsableImageSize(int64_t width, int64_t height);
+
+// The budget a run of the current buffers starts with.
+int64_t WorkBudgetForRun(const Engine& e);
+// Gives the run its full budget and a clean report.
+void StartRunWork(Engine& e);
+// Records that the current record stopped for want of work; the first such
+// record of a run is the one reported.
+void NoteWorkCut(Engine& e);
+// True when `units` can be paid from the run's budget, which is then charged;
+// otherwise records the cut and charges nothing.
+bool PayWork(Engine& e, int64_t units);
+// "none" (no limit) as a negative value, or a count of 1 or more.
+VYX_TOOLING bool ParseWorkLimit(std::string_view text, int64_t& limit);
 
 // Word clamps shared by the effects; each writes the clamped value back.
 // A word compared as unsigned counts as very large when negative.

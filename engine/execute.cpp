@@ -19,7 +19,7 @@ void ClearLayers(Engine& e) {
 void RunEffectList(Engine& e) {
     // A caller who never initialised still gets the right tables.
     EnsureLookupTables(e.tables);
-    e.drawingWorkLeft = e.drawingWorkPerRun;
+    StartRunWork(e);
     for (size_t i = 0; i < e.records.size(); ++i) {
         e.currentIndex = static_cast<int32_t>(i);
         e.tileable = e.flags[i] != 0;

@@ -171,6 +171,15 @@ void VYX_SetMessageHook(VYX_MessageHook hook, void* context) {
     e.messageContext = context;
 }
 
+void VYX_SetWorkLimit(int64_t units) { TheEngine().workLimit = units; }
+
+vyx_bool VYX_GetWorkReport(int32_t* cutRecord, int32_t* cutEffectId) {
+    const WorkReport& report = TheEngine().workReport;
+    if (cutRecord) *cutRecord = report.record;
+    if (cutEffectId) *cutEffectId = report.effectId;
+    return report.cut ? 1 : 0;
+}
+
 void ReadMemory(void* destination, uint32_t length) {
     Engine& e = TheEngine();
     if (!e.memoryBase || !destination) return;

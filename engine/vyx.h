@@ -160,6 +160,25 @@ VYX_API void VYX_SetMessageHook(VYX_MessageHook hook, void* context);
 
 /* --- Script bytes in memory ------------------------------------------------ */
 
+/* The work limit. A script run may do a bounded amount of drawing work (about
+ * one unit per pixel update: a stamped or walked brush pixel, a pixel of a
+ * repeated pass), so that hostile counts and sizes end in bounded time. Once
+ * a run has spent its budget, the effects stop drawing and the image is
+ * incomplete; VYX_GetWorkReport says so.
+ *
+ * VYX_SetWorkLimit sets the budget of every later run: a positive value is
+ * that many units, a negative value means no limit, and 0 restores the
+ * default, 2048 units per image pixel and never fewer than 2^32. Without a
+ * call, the environment variable VYX_WORK_LIMIT (a count, or "none"), read
+ * once when the engine is first used, sets it instead.
+ *
+ * VYX_GetWorkReport tells about the last VYX_ExecuteScript or
+ * VYX_ExecuteScriptOnImage: true when the limit cut it short. Then
+ * *cutRecord is the index of the first record that stopped and *cutEffectId
+ * its effect id; otherwise they are -1 and 0. Either pointer may be null. */
+VYX_API void VYX_SetWorkLimit(int64_t units);
+VYX_API vyx_bool VYX_GetWorkReport(int32_t* cutRecord, int32_t* cutEffectId);
+
 /* Reading a script held in memory: copy from the remembered script image at
  * the read cursor, and move the cursor forward. */
 VYX_API void ReadMemory(void* destination, uint32_t length);

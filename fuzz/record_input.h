@@ -66,7 +66,8 @@ inline vyx::Record RunRecordInput(vyx::Engine& e, const uint8_t* data, size_t si
         e.currentIndex = 0;
         e.current = &r;
         e.tileable = (options & 1) != 0;
-        e.drawingWorkLeft = budget;
+        e.workLimit = budget;
+        vyx::StartRunWork(e);
         vyx::RunEffect(e, r);
     }
     return r;

@@ -38,7 +38,7 @@ inline void CappedSize(const vyx::Engine& e, int32_t& width, int32_t& height) {
 inline void RunLoaded(const Options& o) {
     vyx::Engine& e = vyx::TheEngine();
     if (o.otherGenerator) e.randomMode = e.randomMode == 1 ? 0 : 1;
-    e.drawingWorkPerRun = kFuzzWorkPerRun;
+    VYX_SetWorkLimit(kFuzzWorkPerRun);
     const int runs = o.twice ? 2 : 1;
     if (o.onPhoto) {
         std::vector<uint8_t> photo = TestPicture(o.photoWidth, o.photoHeight, 1);
@@ -68,7 +68,7 @@ inline void RunScriptInput(const uint8_t* data, size_t size) {
     vyx::ScriptBytes in{script.data(), script.size(), 0};
     if (vyx::LoadScript(vyx::TheEngine(), in, kFuzzRecordMemory)) RunLoaded(options);
     VYX_Finish();
-    vyx::TheEngine().drawingWorkPerRun = vyx::kDrawingWorkPerRun;
+    VYX_SetWorkLimit(0);
 }
 
 }  // namespace vyxfuzz

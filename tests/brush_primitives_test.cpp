@@ -161,6 +161,35 @@ TEST_F(BrushDrawing, FadeArithmeticIsTheFadeTable) {
     }
 }
 
+// The span fade works on many pixels at once: every mask entry against every
+// old byte, for paints that put each byte above, below and equal to the old
+// ones, in spans whose lengths leave every remainder; the fourth bytes stay.
+TEST_F(BrushDrawing, SpanFadeIsTheFadeTableForEveryPixel) {
+    for (const vyx::Paint paint : {vyx::Paint{0, 128, 255}, vyx::Paint{255, 1, 77}, vyx::Paint{200, 200, 3}}) {
+        for (int m = 0; m < 256; ++m) {
+            const int64_t count = 256 + m % 17;  // old value o and pixel o share an index
+            std::vector<uint8_t> mask(count, static_cast<uint8_t>(m));
+            std::vector<uint8_t> pixels(4 * count);
+            for (int64_t i = 0; i < count; ++i) {
+                const auto old = static_cast<uint8_t>(i);
+                pixels[4 * i] = old;
+                pixels[4 * i + 1] = static_cast<uint8_t>(255 - old);
+                pixels[4 * i + 2] = static_cast<uint8_t>(old * 7);
+                pixels[4 * i + 3] = static_cast<uint8_t>(old ^ 0x5A);
+            }
+            const std::vector<uint8_t> before = pixels;
+            vyx::FadeSpanToPaint(pixels.data(), mask.data(), count, paint);
+            const uint8_t paints[3] = {paint.blue, paint.green, paint.red};
+            for (int64_t j = 0; j < 4 * count; ++j) {
+                const uint8_t old = before[j];
+                const auto expected =
+                    j % 4 == 3 ? old : static_cast<uint8_t>(paints[j % 4] + e->tables.fade(m, old - paints[j % 4]));
+                ASSERT_EQ(pixels[j], expected) << "m " << m << " byte " << j;
+            }
+        }
+    }
+}
+
 TEST_F(BrushDrawing, WrappedStampWiderThanTheImageFadesOverlapsInMaskOrder) {
     // Mask columns 2R apart land on the same pixel: each visit fades it again,
     // rows top first, columns left first.

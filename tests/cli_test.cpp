@@ -673,3 +673,49 @@ TEST_F(Cli, HelpIsAManual) {
 }
 
 }  // namespace
+
+// A run the work limit cuts short still writes its image, but warns with the
+// file, the record and the effect, says how to raise the limit and exits 3;
+// apply lists such photos apart from the failures.
+TEST_F(Cli, WorkLimitCutIsAWarningWithItsOwnStatus) {
+    MakePhotos();
+    WriteText("s.txt", "width 64\nheight 48\neffect invert\neffect brush-strokes w4 = 500\n");
+    ASSERT_EQ(Run("compile " + Path("s.txt") + " " + Path("s.vys")).status, 0);
+    const std::string script = Path("s.vys");
+    const struct {
+        std::string args;
+        std::string names;   // the file the warning must name
+        std::string output;  // written all the same
+    } cases[] = {
+        {"render " + script + " -o " + Path("r.png"), script, Path("r.png")},
+        {"animate " + script + " --record 1 --word 3 --step 1 --frames 2 -o " + Path("frames"), script + ", frame 2",
+         Path("frames/frame-0002.png")},
+        {"apply " + script + " " + Path("chelsea.jpg") + " " + Path("flower.jpg") + " -o " + Path("out") + " -j 2",
+         Path("chelsea.jpg"), Path("out/chelsea.png")},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Run(c.args + " -q --work-limit 2000");
+        EXPECT_EQ(run.status, 3) << c.args << "\n" << run.err;
+        EXPECT_TRUE(Contains(run.err, c.names + ": the work limit stopped record 1 (brush-strokes, effect 1)"))
+            << run.err;
+        EXPECT_TRUE(Contains(run.err, "--work-limit none")) << run.err;
+        EXPECT_TRUE(fs::exists(c.output)) << c.output;
+        fs::remove_all(c.output);
+        EXPECT_EQ(Run(c.args + " -q").status, 0) << c.args;
+        EXPECT_EQ(Run(c.args + " -q --work-limit none").status, 0) << c.args;
+    }
+    // Both photos are listed; the environment sets the limit as the option does.
+    setenv("VYX_WORK_LIMIT", "2000", 1);
+    const ToolRun apply = Run(cases[2].args + " -q");
+    const ToolRun render = Run(cases[0].args + " -q");
+    unsetenv("VYX_WORK_LIMIT");
+    EXPECT_EQ(apply.status, 3);
+    EXPECT_TRUE(Contains(apply.err, "cut 2 of 2 photos short")) << apply.err;
+    EXPECT_TRUE(Contains(apply.err, Path("flower.jpg") + ": the work limit stopped")) << apply.err;
+    EXPECT_EQ(render.status, 3) << render.err;
+    for (const char* bad : {"0", "-1", "lots", "1.5"}) {
+        const ToolRun run = Run(cases[0].args + " --work-limit " + bad);
+        EXPECT_EQ(run.status, 2) << bad;
+        EXPECT_TRUE(Contains(run.err, "bad --work-limit")) << bad << "\n" << run.err;
+    }
+}

@@ -14,7 +14,7 @@ TEST(SharedLibrary, ExportsPlainNamesAndRenders) {
           "VYX_LoadScriptFromFile", "VYX_LoadScriptFromMemory", "VYX_AddEffect", "VYX_InitBuffers",
           "VYX_InitBuffers_WH", "VYX_GetEffectValue", "VYX_SetEffectValue", "VYX_ExecuteScript",
           "VYX_ExecuteScriptOnImage", "VYX_Finish", "VYX_LoadJPGImage", "VYX_SaveBMPImage", "VYX_SaveJPGImage",
-          "VYX_GetJPGImageDimensions", "ReadMemory", "SetMemoryPointer"}) {
+          "VYX_GetJPGImageDimensions", "ReadMemory", "SetMemoryPointer", "VYX_SetWorkLimit", "VYX_GetWorkReport"}) {
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
     }
     auto version = reinterpret_cast<int32_t (*)()>(dlsym(lib, "VYX_GetVersion"));

@@ -68,13 +68,24 @@ FinalReport ReportOf(const BatchOutcome& outcome, const QString& script) {
                 QStringLiteral("The script file \"%1\" could not be loaded; no file was processed.").arg(script)};
     }
     const auto failed = outcome.unread.size() + outcome.unprocessed.size() + outcome.unsaved.size();
-    if (failed == 0) {
+    const auto cut = outcome.cutShort.size();
+    if (failed == 0 && cut == 0) {
         return {QMessageBox::Information, QStringLiteral("Info"), QStringLiteral("Batch process complete successfully!")};
     }
-    const QString text = QStringLiteral("%1 of %2 files could not be processed:").arg(failed).arg(outcome.photoCount) +
-                         Listed(outcome.unread, QStringLiteral("could not be read")) +
-                         Listed(outcome.unprocessed, QStringLiteral("too large to process")) +
-                         Listed(outcome.unsaved, QStringLiteral("could not be saved"));
+    QString text;
+    if (failed > 0) {
+        text = QStringLiteral("%1 of %2 files could not be processed:").arg(failed).arg(outcome.photoCount) +
+               Listed(outcome.unread, QStringLiteral("could not be read")) +
+               Listed(outcome.unprocessed, QStringLiteral("too large to process")) +
+               Listed(outcome.unsaved, QStringLiteral("could not be saved"));
+    }
+    if (cut > 0) {
+        if (failed > 0) text += QStringLiteral("\n");
+        // Written, but the work limit stopped the script part way: not a success.
+        text += QStringLiteral("%1 of %2 files are incomplete:").arg(cut).arg(outcome.photoCount) +
+                Listed(outcome.cutShort, QStringLiteral("cut short by the work limit")) +
+                QStringLiteral("\nSet VYX_WORK_LIMIT to a higher count, or to none, to finish them.");
+    }
     return {QMessageBox::Warning, kWarningCaption, text};
 }
 

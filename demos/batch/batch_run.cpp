@@ -10,7 +10,7 @@
 namespace sheafer {
 namespace {
 
-enum class PhotoResult { Done, Unread, Unprocessed, Unsaved };
+enum class PhotoResult { Done, Unread, Unprocessed, Unsaved, CutShort };
 
 PhotoResult ProcessPhoto(const QString& photo, const QString& output) {
     const QByteArray path = QFile::encodeName(photo);
@@ -30,7 +30,7 @@ PhotoResult ProcessPhoto(const QString& photo, const QString& output) {
     if (VYX_ExecuteScriptOnImage(pixels.data(), width, height) != 1) return PhotoResult::Unprocessed;
     const QByteArray out = QFile::encodeName(output);
     if (VYX_SaveJPGImage(out.constData(), pixels.data(), width, height) != 1) return PhotoResult::Unsaved;
-    return PhotoResult::Done;
+    return VYX_GetWorkReport(nullptr, nullptr) == 1 ? PhotoResult::CutShort : PhotoResult::Done;
 }
 
 }  // namespace
@@ -59,6 +59,7 @@ BatchOutcome RunBatch(const BatchJob& job, const std::function<void(int, int)>& 
             case PhotoResult::Unread: outcome.unread << photo; break;
             case PhotoResult::Unprocessed: outcome.unprocessed << photo; break;
             case PhotoResult::Unsaved: outcome.unsaved << photo; break;
+            case PhotoResult::CutShort: outcome.cutShort << photo; break;
         }
     }
     VYX_Finish();

@@ -21,6 +21,7 @@ struct BatchOutcome {
     QStringList unread;       // photos that could not be read
     QStringList unprocessed;  // photos read but too large to run the script over
     QStringList unsaved;      // photos whose result could not be written
+    QStringList cutShort;     // written, but the work limit cut the script's run short
 };
 
 // "output-" + the photo's own file name, in the output folder.

@@ -34,6 +34,23 @@ Report Generated(const char* output) { return Success(Quoted(output) + " was suc
 Report NotRendered(const QString& script) { return Failure(script + " could not be rendered."); }
 Report NotSaved(const char* output) { return Failure(Quoted(output) + " could not be saved."); }
 
+// The work limit stopped the last run: its picture is saved but incomplete,
+// which must not read as a success.
+bool LastRunCut(int32_t& record, int32_t& effectId) { return VYX_GetWorkReport(&record, &effectId) == 1; }
+const QString kRaiseLimit = QStringLiteral("Set VYX_WORK_LIMIT to a higher count, or to none, to finish it.");
+
+Report GeneratedOrCut(const char* output) {
+    int32_t record = -1;
+    int32_t effectId = 0;
+    if (!LastRunCut(record, effectId)) return Generated(output);
+    return Failure(QStringLiteral("%1 was generated, but the work limit stopped record %2 (effect %3) before it "
+                                  "finished, so the picture is incomplete. ")
+                       .arg(Quoted(output))
+                       .arg(record)
+                       .arg(effectId) +
+                   kRaiseLimit);
+}
+
 bool LibraryMatches() { return VersionText(VYX_GetVersion()) == QLatin1String("2.5"); }
 
 // The engine's records and buffers are released however a run ends.
@@ -57,7 +74,7 @@ Report RenderLoaded(bool loaded, const vyx_script_header& header, const QString&
     std::vector<uint8_t> pixels = PixelArray(width, height);
     VYX_ExecuteScript(pixels.data());
     if (VYX_SaveBMPImage(output, pixels.data(), width, height) != 1) return NotSaved(output);
-    return Generated(output);
+    return GeneratedOrCut(output);
 }
 
 std::optional<Report> ScriptFromFile() {
@@ -95,14 +112,24 @@ std::optional<Report> Animation(const std::function<void(int)>& frameStarting) {
     }
     std::vector<uint8_t> pixels = PixelArray(width, height);
     int unsaved = 0;
+    int cut = 0;
     for (int n = 1; n <= kFrames; ++n) {
         frameStarting(n);
         VYX_ExecuteScript(pixels.data());
+        int32_t record = -1;
+        int32_t effectId = 0;
+        if (LastRunCut(record, effectId)) ++cut;
         const QByteArray name = FrameFileName(n).toUtf8();
         if (VYX_SaveBMPImage(name.constData(), pixels.data(), width, height) != 1) ++unsaved;
         VYX_SetEffectValue(0, 9, VYX_GetEffectValue(0, 9) + 10);
     }
     if (unsaved > 0) return Failure(QStringLiteral("%1 of %2 frames could not be saved.").arg(unsaved).arg(kFrames));
+    if (cut > 0) {
+        return Failure(QStringLiteral("The animation was generated, but the work limit cut %1 of %2 frames short. ")
+                           .arg(cut)
+                           .arg(kFrames) +
+                       kRaiseLimit);
+    }
     return Success(QStringLiteral("Animation was successfully generated."));
 }
 
@@ -130,7 +157,7 @@ std::optional<Report> ScriptOnImage() {
     if (VYX_ExecuteScriptOnImage(pixels.data(), width, height) != 1) return NotRendered(Quoted(kPhotoScript));
     constexpr char kOutput[] = "output_image_file.bmp";
     if (VYX_SaveBMPImage(kOutput, pixels.data(), width, height) != 1) return NotSaved(kOutput);
-    return Generated(kOutput);
+    return GeneratedOrCut(kOutput);
 }
 
 }  // namespace

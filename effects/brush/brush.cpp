@@ -54,6 +54,19 @@ std::vector<uint8_t> BuildProfile(int32_t radius, float hardness) {
     return profile;
 }
 
+// The fade works on chunks of 16 pixels and copies a shorter rest; a span
+// widened over entries of 255, which leave their pixels alone, to whole
+// chunks within its mask row needs no copy.
+void WidenToChunks(MaskSpan& span, int32_t side) {
+    constexpr int32_t kChunk = 16;
+    const int32_t chunked = (span.end - span.begin + kChunk - 1) / kChunk * kChunk;
+    span.chunkBegin = span.begin;
+    span.chunkEnd = span.end;
+    if (chunked > side) return;
+    span.chunkEnd = std::min(side, span.begin + chunked);
+    span.chunkBegin = span.chunkEnd - chunked;
+}
+
 void BuildMask(BrushTip& tip) {
     const int32_t r0 = tip.radius;
     const int32_t side = 2 * r0;
@@ -73,23 +86,102 @@ void BuildMask(BrushTip& tip) {
             if (span.begin == span.end) span.begin = c;
             span.end = c + 1;
         }
+        WidenToChunks(span, side);
     }
 }
 
-// Fades `count` pixels from px on, each by its own mask entry; the fourth
-// byte of each pixel stays. Whole pixels in and out, so the loop vectorises.
-void FadeSpanToPaint(uint8_t* px, const uint8_t* mask, int64_t count, const Paint& p) {
-    for (int64_t i = 0; i < count; ++i) {
-        uint32_t v;
-        std::memcpy(&v, px + 4 * i, 4);
-        const uint8_t m = mask[i];
-        const uint32_t blue = FadeChannel(p.blue, static_cast<uint8_t>(v), m);
-        const uint32_t green = FadeChannel(p.green, static_cast<uint8_t>(v >> 8), m);
-        const uint32_t red = FadeChannel(p.red, static_cast<uint8_t>(v >> 16), m);
-        v = (v & 0xFF000000u) | red << 16 | green << 8 | blue;
-        std::memcpy(px + 4 * i, &v, 4);
-    }
+// The fade of a span runs on 16 bytes at a time (four pixels) in the
+// compiler's generic vectors, which become SSE2 or NEON instructions.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Words8 = uint16_t __attribute__((vector_size(16)));
+
+Words8 LowWords(Bytes16 v) {
+    return reinterpret_cast<Words8>(
+        __builtin_shuffle(v, Bytes16{}, Bytes16{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23}));
 }
+Words8 HighWords(Bytes16 v) {
+    return reinterpret_cast<Words8>(
+        __builtin_shuffle(v, Bytes16{}, Bytes16{8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31}));
+}
+// Words below 256 back to bytes.
+Bytes16 NarrowWords(Words8 low, Words8 high) {
+    return __builtin_shuffle(reinterpret_cast<Bytes16>(low), reinterpret_cast<Bytes16>(high),
+                             Bytes16{0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30});
+}
+// n / 255 for n up to 255 * 255, as in FadeChannel.
+Words8 DividedBy255(Words8 n) { return (n + 1 + (n >> 8)) >> 8; }
+
+// FadeChannel on 16 bytes: the distance from the paint shrinks by m / 255,
+// and the sign goes back on as a conditional negation (q ^ s) - s.
+Bytes16 FadeBytes(Bytes16 old, Bytes16 paint, Bytes16 m) {
+    const Bytes16 high = old > paint ? old : paint;
+    const Bytes16 low = old > paint ? paint : old;
+    const Bytes16 distance = high - low;
+    const Bytes16 q = NarrowWords(DividedBy255(LowWords(distance) * LowWords(m)),
+                                  DividedBy255(HighWords(distance) * HighWords(m)));
+    const Bytes16 below = ~reinterpret_cast<Bytes16>(high == old);  // all ones where old < paint
+    return paint + ((q ^ below) - below);
+}
+
+// Sixteen mask entries as four vectors of pixels, each entry m as the bytes
+// m, m, m, 255: the fourth byte's 255 gives back its old value exactly.
+void SpreadMask(Bytes16 m, Bytes16 out[4]) {
+    const Bytes16 fourth{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    const Bytes16 low = __builtin_shuffle(m, m, Bytes16{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23});
+    const Bytes16 high = __builtin_shuffle(m, m, Bytes16{8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31});
+    const Bytes16 firstHalf{0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23};
+    const Bytes16 secondHalf{8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30, 31};
+    out[0] = __builtin_shuffle(low, low, firstHalf) | fourth;
+    out[1] = __builtin_shuffle(low, low, secondHalf) | fourth;
+    out[2] = __builtin_shuffle(high, high, firstHalf) | fourth;
+    out[3] = __builtin_shuffle(high, high, secondHalf) | fourth;
+}
+
+}  // namespace
+
+namespace {
+
+using Halves = uint64_t __attribute__((vector_size(16)));
+
+// Sixteen pixels at px, faded by sixteen mask entries. Pixels that already
+// hold the paint keep it whatever the mask; along a stroke most of them do
+// after the first few stamps, so a chunk of such pixels is left at once.
+void FadeSixteen(uint8_t* px, const uint8_t* mask, const Bytes16& paint) {
+    const Bytes16 colour{255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0};
+    Bytes16 old[4];
+    std::memcpy(old, px, sizeof old);
+    const Halves off = reinterpret_cast<Halves>(((old[0] ^ paint) | (old[1] ^ paint) | (old[2] ^ paint) |
+                                                 (old[3] ^ paint)) & colour);
+    if ((off[0] | off[1]) == 0) return;
+    Bytes16 m;
+    std::memcpy(&m, mask, sizeof m);
+    Bytes16 spread[4];
+    SpreadMask(m, spread);
+    for (int k = 0; k < 4; ++k) old[k] = FadeBytes(old[k], paint, spread[k]);
+    std::memcpy(px, old, sizeof old);
+}
+
+}  // namespace
+
+void FadeSpanToPaint(uint8_t* px, const uint8_t* mask, int64_t count, const Paint& p) {
+    const Bytes16 paint{p.blue, p.green, p.red, 0, p.blue, p.green, p.red, 0,
+                        p.blue, p.green, p.red, 0, p.blue, p.green, p.red, 0};
+    int64_t i = 0;
+    for (; i + 16 <= count; i += 16) FadeSixteen(px + 4 * i, mask + i, paint);
+    if (i == count) return;
+    // The last few go through a copy, their mask padded with 255, which
+    // leaves the padding pixels as they are.
+    const int64_t rest = count - i;
+    uint8_t pixels[64] = {};
+    uint8_t entries[16];
+    std::memset(entries, 255, sizeof entries);
+    std::memcpy(pixels, px + 4 * i, 4 * rest);
+    std::memcpy(entries, mask + i, rest);
+    FadeSixteen(pixels, entries, paint);
+    std::memcpy(px + 4 * i, pixels, 4 * rest);
+}
+
+namespace {
 
 inline void SetPaint(uint8_t* px, const Paint& p) {
     px[0] = p.blue;
@@ -137,11 +229,17 @@ void StampMask(Brush& b, int32_t x, int32_t y) {
     for (int64_t r = firstRow; r < endRow; ++r) {
         int64_t py = int64_t{y} - radius + r;
         if constexpr (Wrap) py = WrapCoordinate(py, height);
-        int64_t begin = tip.spans[r].begin;
-        int64_t end = tip.spans[r].end;
+        // Work is charged for the span, the fade runs over its whole chunks.
+        const MaskSpan& span = tip.spans[r];
+        int64_t begin = span.begin;
+        int64_t end = span.end;
+        int64_t fadeBegin = span.chunkBegin;
+        int64_t fadeEnd = span.chunkEnd;
         if constexpr (!Wrap) {
             begin = std::max(begin, -left);
             end = std::min(end, width - left);
+            fadeBegin = std::max(fadeBegin, -left);
+            fadeEnd = std::min(fadeEnd, width - left);
         }
         if (begin >= end) {
             ++work;
@@ -151,9 +249,9 @@ void StampMask(Brush& b, int32_t x, int32_t y) {
 
         uint8_t* row = e.scratchA + e.rowOffset[py];
         const uint8_t* mask = tip.mask.data() + static_cast<size_t>(r) * side;
-        int64_t px = Wrap ? WrapCoordinate(left + begin, width) : left + begin;
+        int64_t px = Wrap ? WrapCoordinate(left + fadeBegin, width) : left + fadeBegin;
         // A wrapped span runs on from column 0 each time it passes the right edge.
-        for (int64_t c = begin; c < end;) {
+        for (int64_t c = fadeBegin, end = fadeEnd; c < end;) {
             const int64_t n = std::min(end - c, width - px);
             FadeSpanToPaint(row + px * 4, mask + c, n, b.paint);
             c += n;
@@ -235,10 +333,12 @@ Brush::Brush(Engine& engine, const BrushTip& t, int32_t spacingWord, Paint colou
       tip(&t),
       spacing(spacingWord),
       paint(colour),
-      workLeft(std::min(kBrushWorkLimit, engine.drawingWorkLeft)),
+      workLeft(engine.drawingWorkLeft),
       workGranted(workLeft) {}
 
 Brush::~Brush() { e.drawingWorkLeft -= workGranted - workLeft; }
+
+void Brush::NoteCut() { NoteWorkCut(e); }
 
 BrushTip BuildBrush(int32_t radius, float hardness) {
     BrushTip tip;
@@ -254,11 +354,10 @@ BrushTip BuildBrush(int32_t radius, float hardness) {
 BrushTip BuildBrush(Engine& e, int32_t radius, float hardness) {
     const int64_t side = 2 * int64_t{std::min(radius, kMaxBrushRadius)};
     const int64_t cost = side > 2 ? side * side : 0;
-    if (cost > e.drawingWorkLeft) {
+    if (!PayWork(e, cost)) {
         e.drawingWorkLeft = 0;
         return BuildBrush(1, hardness);
     }
-    e.drawingWorkLeft -= cost;
     return BuildBrush(radius, hardness);
 }
 

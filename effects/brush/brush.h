@@ -11,14 +11,12 @@ struct Engine;
 // of the radius, and no brush that fits an image needs more.
 constexpr int32_t kMaxBrushRadius = 4096;
 
-// Work one brush effect run may do, in units of about one pixel update (a
-// walked line pixel, a masked stamp pixel; steps dearer than their pixels
-// are charged more). At most about five seconds of drawing at 1024 x 1024,
-// far beyond any sensible script; once spent, the run stops drawing, so
-// hostile counts and sizes cannot keep it busy for minutes. All brush
-// effects of one script run share a larger budget (Engine::drawingWorkLeft),
-// so a script of many hostile records is bounded too.
-constexpr int64_t kBrushWorkLimit = int64_t{1} << 31;
+// Brush effects pay for their drawing from the script run's work budget
+// (Engine::drawingWorkLeft), in units of about one pixel update: a walked
+// line pixel, a masked stamp pixel; steps dearer than their pixels are
+// charged more. Once it is spent they stop drawing, and the run is reported
+// as cut short.
+//
 // Random draws and bookkeeping of one shape, in the same units.
 constexpr int64_t kWorkPerShape = 64;
 
@@ -36,11 +34,19 @@ inline uint8_t FadeChannel(uint8_t paint, uint8_t old, uint8_t m) {
     return static_cast<uint8_t>(up ? paint + q : paint - q);
 }
 
+struct Paint;
+// Fades `count` pixels from px on toward the paint, each by its own mask
+// entry, as FadeChannel does for bytes 0 to 2; the fourth byte stays.
+void FadeSpanToPaint(uint8_t* px, const uint8_t* mask, int64_t count, const Paint& p);
+
 // Columns [begin, end) of one mask row whose entries are below 255; outside
-// them the stamp leaves pixels exactly as they are.
+// them the stamp leaves pixels exactly as they are. [chunkBegin, chunkEnd)
+// holds them and is widened where the row allows to whole chunks of the fade.
 struct MaskSpan {
     int32_t begin = 0;
     int32_t end = 0;
+    int32_t chunkBegin = 0;
+    int32_t chunkEnd = 0;
 };
 
 // A brush tip: the soft edge of one radius and hardness.
@@ -91,9 +97,18 @@ struct Brush {
     int64_t workLeft;
     const int64_t workGranted;
 
-    bool Exhausted() const { return workLeft <= 0; }
+    // Asked before each piece of work: true when none is left, which marks
+    // the run as cut short.
+    bool Exhausted() {
+        if (workLeft > 0) return false;
+        NoteCut();
+        return true;
+    }
     // Counts work done outside stamps and lines (random shapes, loop steps).
     void Spend(int64_t units) { workLeft -= units; }
+
+private:
+    void NoteCut();
 };
 
 struct Point {
@@ -138,6 +153,7 @@ int32_t LargerSide(const Engine& e);
 
 // v brought into 0 .. size - 1 by whole multiples of size.
 inline int32_t WrapCoordinate(int64_t v, int32_t size) {
+    if (v >= 0 && v < size) return static_cast<int32_t>(v);  // most are inside: no division
     const int64_t m = v % size;
     return static_cast<int32_t>(m < 0 ? m + size : m);
 }

@@ -15,9 +15,6 @@ namespace vyx {
 namespace {
 
 constexpr uint32_t kFourthByte = 0xFF000000u;
-// Pixel updates one dilate or erode may do, as for the brush effects: a
-// hostile pass count stops there instead of running for hours.
-constexpr int64_t kSpreadWorkLimit = int64_t{1} << 31;
 
 // The coordinate fetched for v + shift: wrapped into or clamped to 0 .. size - 1.
 int32_t Fetched(int64_t v, int64_t shift, int32_t size, bool wrap) {
@@ -98,9 +95,13 @@ void SpreadRow(const Engine& e, int32_t y) {
 // changes nothing has reached the fixed point, so the rest are skipped.
 template <bool kMax>
 void Spread(Engine& e, int32_t passes) {
-    const int64_t granted = std::min(kSpreadWorkLimit, e.drawingWorkLeft);
+    const int64_t granted = e.drawingWorkLeft;
     int64_t workLeft = granted;
-    for (int32_t pass = 0; pass < passes && workLeft > 0; ++pass) {
+    for (int32_t pass = 0; pass < passes; ++pass) {
+        if (workLeft <= 0) {
+            NoteWorkCut(e);
+            break;
+        }
         workLeft -= e.pixelCount;
         CopyCanvasToScratchA(e);
         ParallelRows(e, e.height, e.width, [&e](int32_t begin, int32_t end) {

@@ -58,7 +58,8 @@ void AddSpotRow(const Engine& e, uint8_t* row, const uint8_t* falloff, const Spo
 // hostile budget runs out even within one huge wrapped spot.
 void DrawSpot(Engine& e, const Spot& s, int64_t& workLeft) {
     const int32_t step = 16777216 / s.size;
-    for (int32_t k = 0; k < s.size && workLeft > 0; ++k) {
+    for (int32_t k = 0; k < s.size; ++k) {
+        if (workLeft <= 0) return NoteWorkCut(e);
         const uint8_t* falloff = e.tables.glow[(k * step) >> 16];
         if (e.tileable) {
             const int32_t yy = static_cast<int32_t>((int64_t{s.y} + k) % e.height);
@@ -125,9 +126,13 @@ void GlowSpots(Engine& e, int32_t* words) {
     BeginOverlay(e, words);
     SeedRandom(e, words[3]);
     // Hostile spot counts are bounded like the brush effects' shapes.
-    const int64_t granted = std::min(kBrushWorkLimit, e.drawingWorkLeft);
+    const int64_t granted = e.drawingWorkLeft;
     int64_t left = granted;
-    for (int32_t n = 0; n < words[4] && left > 0; ++n) {
+    for (int32_t n = 0; n < words[4]; ++n) {
+        if (left <= 0) {
+            NoteWorkCut(e);
+            break;
+        }
         Spot s;
         s.size = RandomBelow(e, words[5]) + words[6] + 1;
         s.x = RandomStart(e, e.width, e.width, e.width);

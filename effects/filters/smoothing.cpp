@@ -92,9 +92,13 @@ bool MixPass(Engine& e, uint8_t* buffer) {
 template <class Pass>
 void RepeatPasses(Engine& e, int32_t passes, Pass pass) {
     if (passes <= 0 || e.pixelCount <= 0) return;
-    const int64_t granted = std::min(kBrushWorkLimit, e.drawingWorkLeft);
+    const int64_t granted = e.drawingWorkLeft;
     int64_t left = granted;
-    for (int32_t k = 0; k < passes && left > 0; ++k) {
+    for (int32_t k = 0; k < passes; ++k) {
+        if (left <= 0) {
+            NoteWorkCut(e);
+            break;
+        }
         left -= e.pixelCount + kWorkPerShape;
         if (!pass()) break;
     }

@@ -19,6 +19,9 @@ constexpr uint32_t kColourMask = 0x00FFFFFF;
 // The Gaussian weight table holds 1,024 entries: 2(a + 1) taps for a <= 511.
 constexpr int32_t kMaxGaussianRadius = 511;
 constexpr int32_t kGaussianTableSize = 1024;
+// Work units of one weighted sum of one pixel, against a brush stamp's one
+// per pixel update.
+constexpr int64_t kWorkPerBlurSum = 1;
 // A box window of at most 2^23 pixels keeps its sums below 2^31, as the
 // division needs; far wider than any image, so only hostile radii are cut.
 constexpr int32_t kMaxBoxRadius = (1 << 22) - 1;
@@ -590,18 +593,27 @@ void GaussianPasses(Engine& e, int32_t radius, const GaussianKernel& kernel, uin
     GaussianColumns(e, radius, kernel, reciprocal);
 }
 
+// Both passes are paid from the run's work budget before either runs, one
+// unit per weighted sum of a pixel: a hostile radius on a large photo would
+// otherwise cost minutes. A blur the budget cannot pay is not done.
+bool PayForGaussianPasses(Engine& e, size_t sumsPerPixel) {
+    return PayWork(e, 2 * static_cast<int64_t>(sumsPerPixel) * e.pixelCount * kWorkPerBlurSum);
+}
+
 void GaussianBlur(Engine& e, int32_t radius, int32_t strength) {
     uint32_t total = 0;
     const std::vector<Tap> taps = GaussianTaps(radius, strength, total);
     // A level costs about two taps, and its prefix sums one more.
     const std::vector<Level> levels = LevelsOf(taps);
     if (!levels.empty() && 2 * levels.size() + 1 < taps.size()) {
+        if (!PayForGaussianPasses(e, 2 * levels.size() + 1)) return;
         const WordDivider divide(total);
         GaussianRowsByLevels(e, radius, levels, divide);
         GaussianColumnsByLevels(e, radius, levels, divide);
         return;
     }
     const GaussianKernel kernel = MirroredKernel(taps, radius);
+    if (!PayForGaussianPasses(e, kernel.pairs.size() + 1)) return;
     if (total <= kMaxSingleDivisor) {
         GaussianPasses<float>(e, radius, kernel, total);
     } else {

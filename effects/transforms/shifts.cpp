@@ -17,8 +17,6 @@ constexpr uint32_t kColourMask = 0x00FFFFFF;
 // Noise warp displacements are signed bytes, so a source lies at most this
 // far from its pixel.
 constexpr int32_t kMaxDisplacement = 128;
-// Pixels one noise warp may smooth, each in both maps: seconds of work.
-constexpr int64_t kMaxSmoothingWork = int64_t{1} << 31;
 
 // A run of `count` indexes from `to` on that take index i + shift.
 struct Run {
@@ -137,12 +135,11 @@ bool SmoothPass(int8_t* mx, int8_t* my, int32_t width, int32_t height, bool wrap
 
 // A pass that changes nothing leaves maps that every later pass leaves as
 // they are, so pass counts end there; random maps get there within some tens
-// of passes. The work cap only bounds hostile counts on maps that might
-// never settle.
-void SmoothMaps(int8_t* mx, int8_t* my, int32_t width, int32_t height, bool wrap, int32_t passes) {
-    const int64_t maxPasses = std::max<int64_t>(1, kMaxSmoothingWork / (int64_t{width} * height));
-    for (int64_t pass = 0; pass < std::min<int64_t>(passes, maxPasses); ++pass) {
-        if (!SmoothPass(mx, my, width, height, wrap)) return;
+// of passes. Each pass is paid from the run's work budget, which bounds
+// hostile counts on maps that might never settle.
+void SmoothMaps(Engine& e, int8_t* mx, int8_t* my, int32_t passes) {
+    for (int32_t pass = 0; pass < passes && PayWork(e, e.pixelCount); ++pass) {
+        if (!SmoothPass(mx, my, e.width, e.height, e.tileable)) return;
     }
 }
 
@@ -254,7 +251,7 @@ void NoiseWarp(Engine& e, int32_t* words) {
         mx[i] = static_cast<int8_t>(range / 2 - RandomBelow(e, range));
         my[i] = static_cast<int8_t>(range / 2 - RandomBelow(e, range));
     }
-    SmoothMaps(mx.get(), my.get(), e.width, e.height, e.tileable, words[5]);
+    SmoothMaps(e, mx.get(), my.get(), words[5]);
     Displace(e, mx.get(), my.get());
 }
 

@@ -16,10 +16,7 @@ namespace {
 
 enum StreakWords { kSeed = 3, kDensity = 4, kLength = 5, kAngle = 6, kFade = 7, kSource = 8, kAngleMode = 9 };
 
-// Work one streak run may do, in pixel steps; some seconds of drawing, far
-// beyond any sensible density and length. The script run's budget bounds
-// the sum over all its records.
-constexpr int64_t kStreakWorkLimit = int64_t{1} << 31;
+// Streaks pay for their pixel steps from the script run's work budget.
 // Random draws and set-up of one line, in the same units.
 constexpr int64_t kWorkPerLine = 32;
 // Lines at random angles add a draw below this to the angle word.
@@ -138,9 +135,13 @@ void ColourStreaks(Engine& e, int32_t* words) {
     const bool randomAngles = words[kAngleMode] == 0;
     const std::array<Direction, kAngleDraws> directions = Directions(words[kAngle], randomAngles);
 
-    const int64_t workGranted = std::min(kStreakWorkLimit, e.drawingWorkLeft);
+    const int64_t workGranted = e.drawingWorkLeft;
     int64_t workLeft = workGranted;
-    for (int32_t i = 0; i < count && workLeft > 0; ++i) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (workLeft <= 0) {
+            NoteWorkCut(e);
+            break;
+        }
         const int32_t x = RandomBelow(e, e.width);
         const int32_t y = RandomBelow(e, e.height);
         const Direction& d = directions[randomAngles ? RandomBelow(e, kAngleDraws) : 0];

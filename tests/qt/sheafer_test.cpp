@@ -305,6 +305,24 @@ private slots:
         QCOMPARE(report.text, QStringLiteral("1 of 2 files could not be processed:\nhuge.jpg (too large to process)"));
     }
 
+    void photoTheWorkLimitCutIsReportedIncomplete() {
+        const QString cut = dir_->filePath("cut.jpg");
+        WritePhoto(cut, 120, 90);
+        photosToAdd_ = {cut};
+        click("addFiles");
+        edit("scriptEdit")->setText(kData + "inside_the_robot.vys");
+        edit("outputEdit")->setText(dir_->path() + "/");
+        VYX_SetWorkLimit(5000);
+        runBatch();
+        VYX_SetWorkLimit(0);
+        QCOMPARE(messages_.size(), 1u);
+        QCOMPARE(messages_[0].icon, QMessageBox::Warning);
+        QCOMPARE(messages_[0].text, "1 of 1 files are incomplete:\n" + cut +
+                                        " (cut short by the work limit)\nSet VYX_WORK_LIMIT to a higher count, or to "
+                                        "none, to finish them.");
+        QVERIFY(QFile::exists(dir_->filePath("output-cut.jpg")));
+    }
+
     void unwritableOutputIsReported() {
         const QString photo = dir_->filePath("p.jpg");
         WritePhoto(photo, 20, 20);

@@ -128,6 +128,18 @@ private slots:
         QVERIFY(written == RenderedFromFile("inside_the_robot.vys"));
     }
 
+    void pictureTheWorkLimitCutIsNoSuccess() {
+        copyData({"inside_the_robot.vys"});
+        VYX_SetWorkLimit(5000);
+        click(1);
+        VYX_SetWorkLimit(0);
+        expectOnly(QMessageBox::Warning,
+                   "\"output_file.bmp\" was generated, but the work limit stopped record 0 (effect 42) before it "
+                   "finished, so the picture is incomplete. Set VYX_WORK_LIMIT to a higher count, or to none, to "
+                   "finish it.");
+        QVERIFY(QFile::exists("output_file.bmp"));
+    }
+
     void unloadableScriptIsReportedNotSaved() {
         // A header that reads but records that do not load.
         QByteArray script = FileBytes(kData + "inside_the_robot.vys");

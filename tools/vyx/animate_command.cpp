@@ -62,7 +62,10 @@ std::string FrameName(const std::string& folder, int32_t frame, int32_t frames) 
     return (fs::path(folder) / ("frame-" + number + ".png")).string();
 }
 
-bool RenderFrames(const AnimateOptions& o, const LoadedScript& script, std::string& error) {
+// Frames the work limit cut short, with where it did.
+using CutFrames = std::vector<std::pair<int32_t, WorkCut>>;
+
+bool RenderFrames(const AnimateOptions& o, const LoadedScript& script, CutFrames& cuts, std::string& error) {
     if (!VYX_InitBuffers())
         return error = "not enough memory to render " + SizeText(script.width, script.height), false;
     const bool webp = IsWebpName(o.output);
@@ -74,6 +77,7 @@ bool RenderFrames(const AnimateOptions& o, const LoadedScript& script, std::stri
     for (int32_t n = 1; n <= o.frames; ++n) {
         VYX_SetEffectValue(o.record, o.word, WordOfFrame(base, o.step, n));
         VYX_ExecuteScript(frame.pixels.data());
+        if (WorkCut where; LastRunWasCut(where)) cuts.emplace_back(n, where);
         const std::string name = webp ? o.output : FrameName(o.output, n, o.frames);
         const bool stored = webp ? animation.Add(frame, error) : WriteImageFile(name, ImageFormat::kPng, frame, error);
         if (!stored) return false;
@@ -92,6 +96,7 @@ int RunAnimate(const AnimateOptions& o) {
         return Fail(kSelf, o.output + ": animate writes numbered PNG files into a folder, or one .webp file",
                     kExitUsage);
     }
+    if (!SetWorkLimit(o.workLimit, error)) return Fail(kSelf, error, kExitUsage);
     if (webp ? !CanCreateFilesIn(fs::path(o.output).parent_path().string(), error) : !PrepareFolder(o.output, error)) {
         return Fail(kSelf, error, kExitFailed);
     }
@@ -105,7 +110,8 @@ int RunAnimate(const AnimateOptions& o) {
                     kExitFailed);
     }
     if (!CheckWord(o, script, error)) return Fail(kSelf, error, kExitUsage);
-    const bool rendered = RenderFrames(o, script, error);
+    CutFrames cuts;
+    const bool rendered = RenderFrames(o, script, cuts, error);
     VYX_Finish();
     if (!rendered) return Fail(kSelf, error, kExitFailed);
     if (!o.quiet) {
@@ -114,7 +120,11 @@ int RunAnimate(const AnimateOptions& o) {
                                                fs::path(FrameName(o.output, o.frames, o.frames)).filename().string();
         std::fprintf(stderr, "vyx animate: wrote %s\n", written.c_str());
     }
-    return kExitOk;
+    if (cuts.empty()) return kExitOk;
+    std::string warning = "warning: the work limit cut " + std::to_string(cuts.size()) + " of " +
+                          std::to_string(o.frames) + " frames short:";
+    for (const auto& [n, where] : cuts) warning += "\n  " + WorkCutText(o.script + ", frame " + std::to_string(n), where);
+    return Fail(kSelf, warning + "\n" + kRaiseWorkLimit, kExitWorkLimit);
 }
 
 }  // namespace vyx::tool

@@ -127,6 +127,7 @@ ItemResult ApplyToPhoto(const std::string& photo, const std::string& output, Ima
         result.error = "not enough memory to run the script at " + SizeText(image.width, image.height);
         return result.ok = false, result;
     }
+    if (WorkCut where; LastRunWasCut(where)) result.warning = WorkCutText(photo, where);
     clock.Lap(kScript);
     result.ok = WriteImageFile(output, format, image, result.error);
     clock.Lap(kEncode);
@@ -135,6 +136,7 @@ ItemResult ApplyToPhoto(const std::string& photo, const std::string& output, Ima
 
 struct Outcome {
     std::map<size_t, std::string> failures;  // by photo, in input order
+    std::map<size_t, std::string> cuts;      // photos the work limit cut short
     std::array<double, 3> seconds{};         // per stage, over all workers
     double wallSeconds = 0;
 };
@@ -149,8 +151,11 @@ Outcome Run(const Plan& plan, int jobs, bool quiet) {
             [&](size_t i) { return ApplyToPhoto(plan.photos[i], plan.outputs[i], plan.format); },
             [&](size_t i, const ItemResult& result) {
                 if (!result.ok) outcome.failures[i] = result.error;
+                if (!result.warning.empty()) outcome.cuts[i] = result.warning;
                 for (size_t s = 0; s < outcome.seconds.size(); ++s) outcome.seconds[s] += result.seconds[s];
-                progress.Step(plan.photos[i] + (result.ok ? " -> " + plan.outputs[i] : " failed"));
+                progress.Step(plan.photos[i] + (!result.ok                ? " failed"
+                                                : result.warning.empty() ? " -> " + plan.outputs[i]
+                                                                         : " -> " + plan.outputs[i] + " (cut short)"));
             });
     }
     outcome.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -192,6 +197,7 @@ int RunApply(const ApplyOptions& o) {
     std::string error;
     Shard shard;
     if (!o.shard.empty() && !ParseShard(o.shard, shard, error)) return Fail(kSelf, error, kExitUsage);
+    if (!SetWorkLimit(o.workLimit, error)) return Fail(kSelf, error, kExitUsage);
     if (!o.format.empty() && !FormatNamed(o.format)) {
         return Fail(kSelf, "unknown --format '" + o.format + "' (use png, jpg or bmp)", kExitUsage);
     }
@@ -215,11 +221,21 @@ int RunApply(const ApplyOptions& o) {
     VYX_Finish();
     if (o.timings) PrintTimings(outcome, plan.photos.size(), jobs);
     const auto& failures = outcome.failures;
-    if (failures.empty()) return kExitOk;
-    std::string report =
-        std::to_string(failures.size()) + " of " + std::to_string(plan.photos.size()) + " photos failed:";
-    for (const auto& [i, why] : failures) report += "\n  " + plan.photos[i] + ": " + why;
-    return Fail(kSelf, report, kExitFailed);
+    const auto& cuts = outcome.cuts;
+    if (failures.empty() && cuts.empty()) return kExitOk;
+    const std::string total = std::to_string(plan.photos.size());
+    std::string report;
+    if (!failures.empty()) {
+        report = std::to_string(failures.size()) + " of " + total + " photos failed:";
+        for (const auto& [i, why] : failures) report += "\n  " + plan.photos[i] + ": " + why;
+    }
+    if (!cuts.empty()) {
+        if (!report.empty()) report += "\n";
+        report += "warning: the work limit cut " + std::to_string(cuts.size()) + " of " + total + " photos short:";
+        for (const auto& [i, where] : cuts) report.append("\n  ").append(where);
+        report.append("\n").append(kRaiseWorkLimit);
+    }
+    return Fail(kSelf, report, failures.empty() ? kExitWorkLimit : kExitFailed);
 }
 
 }  // namespace vyx::tool

@@ -11,6 +11,7 @@ namespace vyx::tool {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;  // the work failed, in whole or in part
 constexpr int kExitUsage = 2;   // the command line is wrong
+constexpr int kExitWorkLimit = 3;  // done, but the work limit cut a run short
 
 // Prints "vyx COMMAND: message" on standard error and returns `status`.
 int Fail(const std::string& command, const std::string& message, int status);
@@ -19,6 +20,7 @@ struct RenderOptions {
     std::string script;
     std::string output;
     std::string size;  // "WxH", or empty for the script's own size
+    std::string workLimit;  // "N" or "none", or empty for the default
     bool quiet = false;
 };
 int RunRender(const RenderOptions& options);
@@ -30,6 +32,7 @@ struct ApplyOptions {
     int jobs = 0;        // 0: one per core
     std::string format;  // empty: from -o FILE's extension, else png
     std::string shard;   // "K/N", or empty for all photos
+    std::string workLimit;
     bool quiet = false;
     bool timings = false;  // report the time spent per stage
 };
@@ -43,6 +46,7 @@ struct AnimateOptions {
     int32_t frames = 0;
     int32_t fps = 25;
     std::string output;
+    std::string workLimit;
     bool quiet = false;
 };
 int RunAnimate(const AnimateOptions& options);

@@ -57,7 +57,8 @@ constexpr std::string_view kApplyDetails =
     "missing. With one PHOTO and -o FILE (not an existing folder, not ending in /) the result is\n"
     "FILE, its format from its extension; with several photos -o must name a folder. Photos that\n"
     "fail are listed by name at the end, the others are still written, and the exit status is 1.\n"
-    "The output bytes do not depend on -j.\n"
+    "Photos the work limit cut short are written and listed too (exit status 3 when nothing\n"
+    "failed). The output bytes do not depend on -j.\n"
     "Two photos that would give the same result name are refused before anything runs.";
 constexpr std::string_view kAnimateDetails =
     "Renders SCRIPT.vys N times at its own size; frame n (from 1) runs with parameter word K of\n"
@@ -75,6 +76,11 @@ constexpr std::string_view kDumpDetails =
 constexpr std::string_view kEffectsDetails = "Lists every effect kind: id, name and default parameter words 3, 4, ...";
 constexpr std::string_view kHelpDetails = "Shows this manual, or the part about one command.";
 
+void AddWorkLimitOption(CLI::App& app, std::string& limit) {
+    app.add_option("--work-limit", limit, "work one script run may do, in units (see WORK LIMIT), or none")
+        ->type_name("N|none");
+}
+
 void DefineRender(CLI::App& app, Options& o) {
     app.add_option("SCRIPT.vys", o.render.script, "the script")->type_name("")->required();
     app.add_option("-o,--output", o.render.output, "the image file; its extension picks the format")
@@ -83,6 +89,7 @@ void DefineRender(CLI::App& app, Options& o) {
     app.add_option("--size", o.render.size,
                    "render at this size instead, e.g. 1920x1080 (words in pixels are not scaled)")
         ->type_name("WxH");
+    AddWorkLimitOption(app, o.render.workLimit);
     app.add_flag("-q,--quiet", o.render.quiet, "no progress report");
 }
 
@@ -99,6 +106,7 @@ void DefineApply(CLI::App& app, Options& o) {
     app.add_option("--format", o.apply.format, "format of the results in DIR (default png)")->type_name("png|jpg|bmp");
     app.add_option("--shard", o.apply.shard, "only slice K of N: the photos sorted by name, every N-th from the K-th")
         ->type_name("K/N");
+    AddWorkLimitOption(app, o.apply.workLimit);
     app.add_flag("-q,--quiet", o.apply.quiet, "no progress report");
     app.add_flag("--timings", o.apply.timings,
                  "at the end, the time spent decoding, running the script and encoding, over all processes");
@@ -121,6 +129,7 @@ void DefineAnimate(CLI::App& app, Options& o) {
     app.add_option("--fps", o.animate.fps, "frames per second of the WebP animation (default 25)")
         ->check(CLI::Range(1, 1000))
         ->type_name("F");
+    AddWorkLimitOption(app, o.animate.workLimit);
     app.add_flag("-q,--quiet", o.animate.quiet, "no progress report");
 }
 
@@ -177,11 +186,12 @@ int RunEffectsCommand(const Options&) {
 int RunHelpCommand(const Options& o);
 
 constexpr Command kCommands[] = {
-    {"render", "SCRIPT.vys -o OUT [--size WxH] [-q]", "render a script to an image file", kRenderDetails, DefineRender,
+    {"render", "SCRIPT.vys -o OUT [--size WxH] [--work-limit N|none] [-q]", "render a script to an image file", kRenderDetails, DefineRender,
      RunRenderCommand},
-    {"apply", "SCRIPT.vys PHOTO... -o DIR|FILE [-j N] [--format png|jpg|bmp] [--shard K/N] [-q] [--timings]",
+    {"apply", "SCRIPT.vys PHOTO... -o DIR|FILE [-j N] [--format png|jpg|bmp] [--shard K/N] [--work-limit N|none] [-q] "
+     "[--timings]",
      "run a script over photos", kApplyDetails, DefineApply, RunApplyCommand},
-    {"animate", "SCRIPT.vys --record R --word K --step S --frames N -o DIR|OUT.webp [--fps F] [-q]",
+    {"animate", "SCRIPT.vys --record R --word K --step S --frames N -o DIR|OUT.webp [--fps F] [--work-limit N|none] [-q]",
      "render frames while one parameter word moves", kAnimateDetails, DefineAnimate, RunAnimateCommand},
     {"info", "SCRIPT.vys", "describe a script: header, records, embedded images", kInfoDetails, DefineInfo,
      RunInfoCommand},
@@ -253,12 +263,25 @@ PARALLEL AND CLUSTER WORK
   over several hosts): every task must be given the same photos and the same N, and the N
   tasks together cover every photo exactly once.
 
+WORK LIMIT
+  A script run may do a bounded amount of drawing work, so that a hostile script (counts near
+  2^31, huge brushes) ends in bounded time: by default 2048 units per image pixel and never
+  fewer than 2^32, a unit being about one pixel update (a brush pixel stamped, a pixel of a
+  repeated pass). Once the budget is spent the effects stop drawing: the image is written, but
+  incomplete, with a warning that names the file, the record and the effect, and the exit
+  status is 3. --work-limit N sets the budget of every run to N units, --work-limit none
+  removes it; the environment variable VYX_WORK_LIMIT does the same for programs that only
+  link the library.
+
 EXIT STATUS
   0  everything was done.
   1  something failed: a missing, unreadable or corrupt script, a photo that cannot be read,
      a file or folder that cannot be written. apply still writes the photos that work.
   2  the command line is wrong: unknown command or option, missing argument, unknown output
-     file type, bad --size, --shard, --format, --record or --word.
+     file type, bad --size, --shard, --format, --record, --word or --work-limit.
+  3  everything was written, but the work limit cut at least one script run short, so those
+     images are incomplete (see WORK LIMIT). Failures take precedence: apply exits 1 when a
+     photo failed, and lists the photos cut short with the failures.
 
 EXAMPLES
   From the top folder of the source tree, on the bundled scripts and photo:

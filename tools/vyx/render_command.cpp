@@ -19,8 +19,10 @@ bool ParseDimension(std::string_view text, int32_t& value) {
     return ec == std::errc() && end == text.data() + text.size() && value > 0;
 }
 
-// The bar, if any, is finished before the caller reports an error.
-bool RenderAndWrite(const RenderOptions& o, ImageFormat format, int32_t width, int32_t height, std::string& error) {
+// The bar, if any, is finished before the caller reports an error. `cut`
+// tells whether the work limit cut the run short.
+bool RenderAndWrite(const RenderOptions& o, ImageFormat format, int32_t width, int32_t height, bool& cut,
+                    WorkCut& where, std::string& error) {
     Progress progress(ProgressStyleFor(o.quiet), "vyx render", 2, "steps");
     if (!VYX_InitBuffers_WH(width, height)) {
         VYX_Finish();
@@ -28,6 +30,7 @@ bool RenderAndWrite(const RenderOptions& o, ImageFormat format, int32_t width, i
     }
     Image image{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
     VYX_ExecuteScript(image.pixels.data());
+    cut = LastRunWasCut(where);
     VYX_Finish();
     progress.Step("rendered " + SizeText(width, height));
     if (!WriteImageFile(o.output, format, image, error)) return false;
@@ -62,6 +65,7 @@ int RunRender(const RenderOptions& o) {
     int32_t width = 0, height = 0;
     if (!FormatOfOutput(o.output, format, error)) return Fail(self, error, kExitUsage);
     if (!o.size.empty() && !ParseSize(o.size, width, height, error)) return Fail(self, error, kExitUsage);
+    if (!SetWorkLimit(o.workLimit, error)) return Fail(self, error, kExitUsage);
     if (!CanCreateFilesIn(std::filesystem::path(o.output).parent_path().string(), error)) {
         return Fail(self, error, kExitFailed);
     }
@@ -77,7 +81,10 @@ int RunRender(const RenderOptions& o) {
                         kExitFailed);
         }
     }
-    if (!RenderAndWrite(o, format, width, height, error)) return Fail(self, error, kExitFailed);
+    bool cut = false;
+    WorkCut where;
+    if (!RenderAndWrite(o, format, width, height, cut, where, error)) return Fail(self, error, kExitFailed);
+    if (cut) return Fail(self, "warning: " + WorkCutText(o.script, where) + "; " + kRaiseWorkLimit, kExitWorkLimit);
     return kExitOk;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/loader.h"
+#include "engine/registry.h"
 #include "engine/vyx.h"
 
 namespace vyx::tool {
@@ -37,6 +38,29 @@ bool LoadScriptIntoLibrary(const std::string& path, LoadedScript& script, std::s
     script.records = header[3];
     return true;
 }
+
+bool SetWorkLimit(const std::string& text, std::string& error) {
+    if (text.empty()) return true;
+    int64_t limit = 0;
+    if (!ParseWorkLimit(text, limit)) {
+        return error = "bad --work-limit '" + text + "': expected a count of 1 or more, or none", false;
+    }
+    VYX_SetWorkLimit(limit);
+    return true;
+}
+
+bool LastRunWasCut(WorkCut& cut) { return VYX_GetWorkReport(&cut.record, &cut.effectId) != 0; }
+
+std::string WorkCutText(const std::string& file, const WorkCut& cut) {
+    const EffectKind* kind = FindEffectKind(cut.effectId);
+    const std::string name = kind ? std::string(kind->name) : "unknown effect";
+    return file + ": the work limit stopped record " + std::to_string(cut.record) + " (" + name + ", effect " +
+           std::to_string(cut.effectId) + ") before it finished";
+}
+
+const char* const kRaiseWorkLimit =
+    "the image is incomplete; raise the limit with --work-limit N (units of work per run; the default is 2048 per "
+    "pixel, at least 2^32) or --work-limit none";
 
 std::string SizeText(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
 

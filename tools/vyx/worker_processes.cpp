@@ -19,9 +19,11 @@ namespace {
 struct MessageHead {
     uint32_t ok;
     uint32_t errorLength;
+    uint32_t warningLength;
     std::array<double, 3> seconds;
 };
-constexpr size_t kMaxErrorLength = PIPE_BUF - sizeof(MessageHead);
+// The error and the warning share what is left.
+constexpr size_t kMaxTextLength = (PIPE_BUF - sizeof(MessageHead)) / 2;
 
 struct Worker {
     size_t item;
@@ -53,11 +55,14 @@ std::vector<uint8_t> ReadToEnd(int fd) {
 
 [[noreturn]] void WorkerMain(size_t item, int resultFd, const std::function<ItemResult(size_t)>& work) {
     const ItemResult result = work(item);
-    const std::string error = result.error.substr(0, kMaxErrorLength);
-    const MessageHead head{result.ok ? 1u : 0u, static_cast<uint32_t>(error.size()), result.seconds};
-    std::vector<uint8_t> message(sizeof head + error.size());
+    const std::string error = result.error.substr(0, kMaxTextLength);
+    const std::string warning = result.warning.substr(0, kMaxTextLength);
+    const MessageHead head{result.ok ? 1u : 0u, static_cast<uint32_t>(error.size()),
+                           static_cast<uint32_t>(warning.size()), result.seconds};
+    std::vector<uint8_t> message(sizeof head);
     std::memcpy(message.data(), &head, sizeof head);
-    std::memcpy(message.data() + sizeof head, error.data(), error.size());
+    message.insert(message.end(), error.begin(), error.end());
+    message.insert(message.end(), warning.begin(), warning.end());
     WriteAll(resultFd, message.data(), message.size());
     // Leave without running the caller's exit handlers or flushing its buffers.
     _exit(0);
@@ -70,10 +75,14 @@ std::string HowItEnded(int status) {
 
 ItemResult ResultOf(const std::vector<uint8_t>& message, int status) {
     MessageHead head{};
-    if (message.size() < sizeof head) return {false, HowItEnded(status), {}};
+    if (message.size() < sizeof head) return {false, HowItEnded(status), {}, {}};
     std::memcpy(&head, message.data(), sizeof head);
-    if (head.errorLength != message.size() - sizeof head) return {false, "garbled result from its worker process", {}};
-    return {head.ok != 0, std::string(message.begin() + sizeof head, message.end()), head.seconds};
+    if (head.errorLength + size_t{head.warningLength} != message.size() - sizeof head) {
+        return {false, "garbled result from its worker process", {}, {}};
+    }
+    const auto error = message.begin() + sizeof head;
+    const auto warning = error + head.errorLength;
+    return {head.ok != 0, std::string(error, warning), head.seconds, std::string(warning, message.end())};
 }
 
 // Starts the worker for `item`; false when no process can be started.
@@ -104,7 +113,7 @@ void RunInWorkerProcesses(size_t count, int workers, const std::function<ItemRes
     size_t next = 0;
     while (next < count || !running.empty()) {
         while (next < count && running.size() < limit) {
-            if (!Start(next, work, running)) done(next, {false, "cannot start a worker process", {}});
+            if (!Start(next, work, running)) done(next, {false, "cannot start a worker process", {}, {}});
             ++next;
         }
         if (running.empty()) continue;
@@ -114,7 +123,7 @@ void RunInWorkerProcesses(size_t count, int workers, const std::function<ItemRes
         if (pid < 0) {
             for (const auto& [lost, worker] : running) {
                 close(worker.resultFd);
-                done(worker.item, {false, "lost track of its worker process", {}});
+                done(worker.item, {false, "lost track of its worker process", {}, {}});
             }
             return;
         }

@@ -19,6 +19,7 @@ struct ItemResult {
     std::string error;  // why it failed
     // Seconds spent in the item's stages, for callers that measure them.
     std::array<double, 3> seconds{};
+    std::string warning;  // done, but with this to report
 };
 
 // Runs work(i) for every i in 0 .. count - 1, at most `workers` processes at
