@@ -61,6 +61,13 @@ std::string FrameName(const std::string& folder, int32_t frame, int32_t frames) 
     return (fs::path(folder) / ("frame-" + number + ".png")).string();
 }
 
+std::vector<std::string> OutputNames(const AnimateOptions& o) {
+    if (IsWebpName(o.output)) return {o.output};
+    std::vector<std::string> names;
+    for (int32_t n = 1; n <= o.frames; ++n) names.push_back(FrameName(o.output, n, o.frames));
+    return names;
+}
+
 bool RenderFrames(const AnimateOptions& o, const LoadedScript& script, std::string& error) {
     if (!VYX_InitBuffers())
         return error = "not enough memory to render " + SizeText(script.width, script.height), false;
@@ -104,6 +111,7 @@ int RunAnimate(const AnimateOptions& o) {
                     kExitFailed);
     }
     if (!CheckWord(o, script, error)) return Fail(kSelf, error, kExitUsage);
+    RemoveStaleTemporaries(OutputNames(o));
     const bool rendered = RenderFrames(o, script, error);
     VYX_Finish();
     return rendered ? kExitOk : Fail(kSelf, error, kExitFailed);

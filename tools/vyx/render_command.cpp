@@ -77,6 +77,7 @@ int RunRender(const RenderOptions& o) {
                         kExitFailed);
         }
     }
+    RemoveStaleTemporaries({o.output});
     if (!RenderAndWrite(o, format, width, height, error)) return Fail(self, error, kExitFailed);
     return kExitOk;
 }

@@ -16,14 +16,16 @@ namespace vyx::tool {
 
 struct ItemResult {
     bool ok = true;
-    std::string error;  // why it failed
+    std::string error;    // why it failed
+    std::string warning;  // what the caller should hear about an item that did not fail
     // Seconds spent in the item's stages, for callers that measure them.
     std::array<double, 3> seconds{};
 };
 
 // Runs work(i) for every i in 0 .. count - 1, at most `workers` processes at
 // once, and calls done(i, result) in this process as items finish. An item
-// whose process dies or cannot start is reported as failed.
+// whose process dies or cannot start is reported as failed. Workers end
+// (by SIGTERM) when this process ends, however it ends.
 void RunInWorkerProcesses(size_t count, int workers, const std::function<ItemResult(size_t)>& work,
                           const std::function<void(size_t, const ItemResult&)>& done);
 
