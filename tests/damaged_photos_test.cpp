@@ -349,8 +349,8 @@ TEST_F(Photos, UnusablePhotosAndFailedWritesSayWhy) {
 }
 
 TEST_F(Photos, OutOfMemoryWhileDecodingIsAReasonNotACrash) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
     // 12000 x 12000 is under the default pixel limit but needs 576 MB.
     Bytes jpeg = SmallJpeg(Path("scratch.jpg"), 8, 8);

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 
@@ -187,6 +186,20 @@ int ExifOrientation(const uint8_t* tiff, size_t length) {
     return 1;
 }
 
+// The EXIF orientation (1 .. 8) in a JPEG's markers; 1 when there is none.
+int JpegOrientation(const std::vector<uint8_t>& file) {
+    static constexpr uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+    constexpr uint8_t kApp1 = 0xE1;
+    int orientation = 1;
+    bool seen = false;
+    ForEachJpegSegment(file, [&](uint8_t marker, const uint8_t* segment, size_t length) {
+        if (seen || marker != kApp1 || length < 6 || std::memcmp(segment, kExifHeader, 6) != 0) return;
+        seen = true;
+        orientation = ExifOrientation(segment + 6, length - 6);
+    });
+    return orientation;
+}
+
 // The reason a decode failed, from the library's own words where it gave any.
 std::string JpegFailure(const LibraryMessages& messages, int32_t width, int32_t height) {
     const std::string text = messages.Joined();
@@ -307,19 +320,6 @@ std::pair<int32_t, int32_t> StoredPosition(int orientation, int32_t x, int32_t y
 }
 
 }  // namespace
-
-int JpegOrientation(const std::vector<uint8_t>& file) {
-    static constexpr uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
-    constexpr uint8_t kApp1 = 0xE1;
-    int orientation = 1;
-    bool seen = false;
-    ForEachJpegSegment(file, [&](uint8_t marker, const uint8_t* segment, size_t length) {
-        if (seen || marker != kApp1 || length < 6 || std::memcmp(segment, kExifHeader, 6) != 0) return;
-        seen = true;
-        orientation = ExifOrientation(segment + 6, length - 6);
-    });
-    return orientation;
-}
 
 void TurnUpright(Image& image, int orientation) {
     if (orientation <= 1 || orientation > 8) return;

@@ -38,8 +38,6 @@ bool ReadImageFile(const std::string& path, Image& image, std::string& error);
 // The same with only the reason in `error`, for callers that name the file.
 bool DecodeImageFile(const std::string& path, Image& image, std::string& error);
 
-// The EXIF orientation (1 .. 8) in a JPEG's markers; 1 when there is none.
-int JpegOrientation(const std::vector<uint8_t>& file);
 // Turns the pixels as EXIF orientation `orientation` says a viewer shows them.
 void TurnUpright(Image& image, int orientation);
 
