@@ -82,7 +82,7 @@ std::string HowItEnded(int status) {
     return "the worker process ended with status " + std::to_string(WEXITSTATUS(status)) + " and no result";
 }
 
-ItemResult Failed(std::string why) { return {false, std::move(why), "", {}}; }
+ItemResult Failed(std::string why) { return {false, std::move(why), {}, ""}; }
 
 ItemResult ResultOf(const std::vector<uint8_t>& message, int status) {
     MessageHead head{};
@@ -92,7 +92,7 @@ ItemResult ResultOf(const std::vector<uint8_t>& message, int status) {
         return Failed("garbled result from its worker process");
     }
     const auto error = message.begin() + sizeof head, warning = error + head.errorLength;
-    return {head.ok != 0, std::string(error, warning), std::string(warning, message.end()), head.seconds};
+    return {head.ok != 0, std::string(error, warning), head.seconds, std::string(warning, message.end())};
 }
 
 // Starts the worker for `item`; false when no process can be started.

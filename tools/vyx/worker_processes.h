@@ -16,10 +16,10 @@ namespace vyx::tool {
 
 struct ItemResult {
     bool ok = true;
-    std::string error;    // why it failed
-    std::string warning;  // what the caller should hear about an item that did not fail
+    std::string error;  // why it failed
     // Seconds spent in the item's stages, for callers that measure them.
     std::array<double, 3> seconds{};
+    std::string warning;  // what the caller should hear about an item that did not fail
 };
 
 // Runs work(i) for every i in 0 .. count - 1, at most `workers` processes at
