@@ -21,10 +21,16 @@ typedef uint8_t vyx_bool;
 
 /* 0x00322E35: the characters "2", ".", "5" in the three low bytes. */
 VYX_API int32_t VYX_GetVersion(void);
+/* Builds the lookup tables; a load or run before it builds them on first
+ * need, so calling it is harmless but never required for a right image. */
 VYX_API vyx_bool VYX_Initialize(void);
 
 VYX_API vyx_bool VYX_ReadScriptHeaderFromFile(const char* fileName, void* header100);
 VYX_API vyx_bool VYX_ReadScriptHeaderFromMemory(const void* script, void* header100);
+/* A load replaces the effect list. Buffers already allocated stay when the
+ * new script's width, height and buffer count equal theirs, so the next
+ * VYX_ExecuteScript draws it; otherwise they are released and the caller
+ * allocates again (VYX_InitBuffers). */
 VYX_API vyx_bool VYX_LoadScriptFromFile(const char* fileName);
 VYX_API vyx_bool VYX_LoadScriptFromMemory(const void* script);
 

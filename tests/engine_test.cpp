@@ -6,7 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/execute.h"
-#include "engine/loader.h"
+#include "engine/registry.h"
 #include "engine/vyx.h"
 #include "library_fixture.h"
 #include "script_builder.h"
@@ -189,12 +189,16 @@ TEST_F(Lifecycle, LoadWhileReadyKeepsBuffersOfTheSameGeometry) {
 // The lookup tables are built on first need: an engine nobody initialised
 // draws the same strokes as one that was.
 TEST(LookupTablesOnFirstNeed, UninitialisedEngineDrawsTheSameImage) {
-    const auto script = vyxtest::ScriptBuilder(100, 301, 64, 48).record(1, {}).record(5, {}).record(20, {}).record(22, {}).bytes();
-    const auto render = [&](bool initialise) {
+    const auto render = [](bool initialise) {
         auto e = std::make_unique<vyx::Engine>();
         if (initialise) vyx::BuildLookupTables(e->tables);
-        vyx::ScriptBytes in{script.data(), script.size(), 0};
-        EXPECT_TRUE(vyx::LoadScript(*e, in));
+        // Strokes, plasma, glow spots and height extrude read every table.
+        for (const int32_t id : {1, 5, 20, 22}) {
+            e->records.push_back(vyx::DefaultRecord(*vyx::FindEffectKind(id)));
+            e->flags.push_back(0);
+        }
+        e->bufferCount = 1;
+        e->randomMode = 1;
         EXPECT_TRUE(vyx::AllocateBuffers(*e, 64, 48));
         std::vector<uint32_t> pixels(64 * 48);
         vyx::ExecuteScript(*e, reinterpret_cast<uint8_t*>(pixels.data()));
