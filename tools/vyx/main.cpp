@@ -98,7 +98,8 @@ void DefineApply(CLI::App& app, Options& o) {
     app.add_option("--shard", o.apply.shard, "only slice K of N: the photos sorted by name, every N-th from the K-th")
         ->type_name("K/N");
     app.add_option("--max-pixels", o.apply.maxPixels,
-                   "refuse photos of more than N pixels before decoding them (default 268435456 = 2^28)")
+                   "refuse photos of more than N pixels before decoding them (default " +
+                       std::to_string(kDefaultMaxPixels) + " = 2^28)")
         ->check(CLI::PositiveNumber)
         ->type_name("N");
     app.add_flag("--allow-damaged", o.apply.allowDamaged,
