@@ -492,6 +492,35 @@ TEST_F(Photos, AutoOrientTurnsJpegsUprightBeforeTheScriptOnlyWhenAsked) {
     }
 }
 
+// Every cut and every overwritten byte of a small JPEG with an EXIF block:
+// the reader's own marker and EXIF parsing must stay inside the file.
+TEST_F(Photos, CutAndScribbledExifBlocksAreReadSafely) {
+    Image photo{9, 5, Bytes(9 * 5 * 4, 0x40)};
+    ASSERT_TRUE(VYX_SaveJPGImage(Path("plain.jpg").c_str(), photo.pixels.data(), 9, 5));
+    const Bytes turned = WithExifOrientation(ReadBytes(Path("plain.jpg")), 6, false);
+    // SOI and JFIF, APP1 marker and length, "Exif", TIFF header, entry count, entry, next directory.
+    const size_t exifEnd = 20 + 4 + 6 + 8 + 2 + 12 + 4;
+    const vyx::tool::PhotoRules rules{vyx::tool::kDefaultMaxPixels, true, true};
+    std::vector<Bytes> variants;
+    for (size_t length = 2; length < exifEnd; ++length) variants.emplace_back(turned.begin(), turned.begin() + length);
+    for (size_t at = 2; at < exifEnd; ++at) {
+        for (const uint8_t value : {0x00, 0x08, 0xFF}) {
+            variants.push_back(turned);
+            variants.back()[at] = value;
+        }
+    }
+    for (const Bytes& variant : variants) {
+        WriteBytes(Path("variant.jpg"), variant);
+        Image image;
+        std::string warning, error;
+        if (vyx::tool::ReadPhoto(Path("variant.jpg"), rules, image, warning, error)) {
+            EXPECT_EQ(image.pixels.size(), size_t{9 * 5 * 4});
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
 TEST_F(Photos, FailedRunsLeaveNoOutputFolder) {
     std::ofstream(Path("bad.vys")) << "VYS2";
     const std::pair<std::string, std::string> cases[] = {

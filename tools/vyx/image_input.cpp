@@ -149,7 +149,7 @@ void ForEachJpegSegment(const std::vector<uint8_t>& file, Visit visit) {
         if (marker == 0xDA || marker == 0xD9) return;
         const size_t length = BigEndian16(&file[at + 2]);
         if (length < 2 || at + 2 + length > file.size()) return;
-        visit(marker, &file[at + 4], length - 2);
+        visit(marker, file.data() + at + 4, length - 2);
         at += 2 + length;
     }
 }
