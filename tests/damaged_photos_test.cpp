@@ -410,6 +410,14 @@ int SignalThatEnded(pid_t child) {
     return -1;
 }
 
+// Orphaned processes come to this process while one lives, which can then
+// see how they ended.
+class Subreaper {
+public:
+    Subreaper() { EXPECT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+    ~Subreaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+};
+
 // The workers of a run are killed with it, whether the run gets KILL (no
 // chance to clean up) or TERM; they are not left to finish their photos.
 TEST_F(Photos, WorkersEndWithTheirParent) {
@@ -417,8 +425,7 @@ TEST_F(Photos, WorkersEndWithTheirParent) {
     for (const std::string name : {"a.jpg", "b.jpg"}) ASSERT_EQ(mkfifo(Path(name).c_str(), 0600), 0);
     for (const int signal : {SIGKILL, SIGTERM}) {
         SCOPED_TRACE(signal);
-        // Orphaned workers come to this process, which can then see how they ended.
-        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        const Subreaper subreaper;
         const pid_t tool = fork();
         if (tool == 0) {
             execl(VYX_TOOL_PATH, "vyx", "apply", kBricks.c_str(), Path("a.jpg").c_str(), Path("b.jpg").c_str(), "-o",
@@ -430,11 +437,14 @@ TEST_F(Photos, WorkersEndWithTheirParent) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             workers = ChildrenOf(tool);
         }
+        if (workers.size() != 2) {
+            for (const pid_t stray : workers) kill(stray, SIGKILL);
+            kill(tool, SIGKILL);
+        }
         ASSERT_EQ(workers.size(), 2u);
         kill(tool, signal);
         EXPECT_EQ(SignalThatEnded(tool), signal);
         for (const pid_t worker : workers) EXPECT_EQ(SignalThatEnded(worker), SIGTERM) << "worker " << worker;
-        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
     }
     EXPECT_FALSE(fs::exists(Path("out")));
 }

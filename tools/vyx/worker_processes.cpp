@@ -59,7 +59,9 @@ std::vector<uint8_t> ReadToEnd(int fd) {
 void EndWithParent(pid_t parent) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The caller may have ended before the line above.
-    if (getppid() != parent) _exit(1);
+    if (getppid() == parent) return;
+    raise(SIGTERM);
+    _exit(1);  // SIGTERM is ignored
 }
 
 [[noreturn]] void WorkerMain(size_t item, int resultFd, const std::function<ItemResult(size_t)>& work) {
