@@ -382,8 +382,9 @@ TEST_F(Cli, ApplyReportsFailedPhotosByNameAndWritesTheRest) {
     photos.push_back(Path("gone.png"));
     const ToolRun run = Run("apply " + kBricks + Joined(photos) + " -o " + Path("out") + " -j 2");
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "2 of 6 photos failed:\n  " + Path("gone.png") + ": cannot read the file\n  " +
-                                      Path("notes.jpg") + ": not a PNG, JPEG or BMP file\n"))
+    EXPECT_TRUE(Contains(run.err, "2 of 6 photos failed:\n  " + Path("gone.png") +
+                                      ": cannot read the file (No such file or directory)\n  " + Path("notes.jpg") +
+                                      ": not a PNG, JPEG or BMP file\n"))
         << run.err;
     EXPECT_EQ(Entries("out"), (std::vector<std::string>{"chelsea.png", "cords-bmp.png", "cords.png", "flower.png"}));
     // Without -q and without a terminal: one plain line per photo.

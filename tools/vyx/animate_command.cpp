@@ -62,6 +62,13 @@ std::string FrameName(const std::string& folder, int32_t frame, int32_t frames) 
     return (fs::path(folder) / ("frame-" + number + ".png")).string();
 }
 
+std::vector<std::string> OutputNames(const AnimateOptions& o) {
+    if (IsWebpName(o.output)) return {o.output};
+    std::vector<std::string> names;
+    for (int32_t n = 1; n <= o.frames; ++n) names.push_back(FrameName(o.output, n, o.frames));
+    return names;
+}
+
 // Frames the work limit cut short, with where it did.
 using CutFrames = std::vector<std::pair<int32_t, WorkCut>>;
 
@@ -111,6 +118,7 @@ int RunAnimate(const AnimateOptions& o) {
     }
     if (!CheckWord(o, script, error)) return Fail(kSelf, error, kExitUsage);
     CutFrames cuts;
+    RemoveStaleTemporaries(OutputNames(o));
     const bool rendered = RenderFrames(o, script, cuts, error);
     VYX_Finish();
     if (!rendered) return Fail(kSelf, error, kExitFailed);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <new>
 
 #include "commands.h"
 #include "engine/vyx.h"
@@ -116,11 +117,27 @@ private:
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-ItemResult ApplyToPhoto(const std::string& photo, const std::string& output, ImageFormat format) {
+PhotoRules RulesOf(const ApplyOptions& o) { return {o.maxPixels, o.allowDamaged, o.autoOrient}; }
+
+// The folder is made only for a result, so that a run in which every photo
+// fails leaves none behind.
+bool WriteResult(const std::string& output, ImageFormat format, const Image& image, std::string& error) {
+    try {
+        const std::string folder = fs::path(output).parent_path().string();
+        std::error_code ec;
+        return (folder.empty() || fs::is_directory(folder, ec) || PrepareFolder(folder, error)) &&
+               WriteImageFile(output, format, image, error);
+    } catch (const std::bad_alloc&) {
+        return error = "not enough memory to encode the result (" + SizeText(image.width, image.height) + ")", false;
+    }
+}
+
+ItemResult ApplyToPhoto(const std::string& photo, const std::string& output, ImageFormat format,
+                        const PhotoRules& rules) {
     ItemResult result;
     StageClock clock(result);
     Image image;
-    const bool decoded = DecodeImageFile(photo, image, result.error);
+    const bool decoded = ReadPhoto(photo, rules, image, result.notice, result.error);
     clock.Lap(kDecode);
     if (!decoded) return result.ok = false, result;
     if (!VYX_ExecuteScriptOnImage(image.pixels.data(), image.width, image.height)) {
@@ -129,7 +146,7 @@ ItemResult ApplyToPhoto(const std::string& photo, const std::string& output, Ima
     }
     if (WorkCut where; LastRunWasCut(where)) result.warning = WorkCutText(photo, where);
     clock.Lap(kScript);
-    result.ok = WriteImageFile(output, format, image, result.error);
+    result.ok = WriteResult(output, format, image, result.error);
     clock.Lap(kEncode);
     return result;
 }
@@ -141,17 +158,21 @@ struct Outcome {
     double wallSeconds = 0;
 };
 
-Outcome Run(const Plan& plan, int jobs, bool quiet) {
+// Warnings come back with each photo's result and are printed here whole,
+// so that those of different photos never interleave.
+Outcome Run(const Plan& plan, int jobs, const ApplyOptions& o) {
     Outcome outcome;
     const auto start = std::chrono::steady_clock::now();
+    const PhotoRules rules = RulesOf(o);
     {
-        Progress progress(ProgressStyleFor(quiet), "vyx apply", plan.photos.size(), "photos");
+        Progress progress(ProgressStyleFor(o.quiet), "vyx apply", plan.photos.size(), "photos");
         RunInWorkerProcesses(
             plan.photos.size(), jobs,
-            [&](size_t i) { return ApplyToPhoto(plan.photos[i], plan.outputs[i], plan.format); },
+            [&](size_t i) { return ApplyToPhoto(plan.photos[i], plan.outputs[i], plan.format, rules); },
             [&](size_t i, const ItemResult& result) {
                 if (!result.ok) outcome.failures[i] = result.error;
                 if (!result.warning.empty()) outcome.cuts[i] = result.warning;
+                if (!result.notice.empty()) progress.Note("vyx apply: " + plan.photos[i] + ": " + result.notice);
                 for (size_t s = 0; s < outcome.seconds.size(); ++s) outcome.seconds[s] += result.seconds[s];
                 progress.Step(plan.photos[i] + (!result.ok                ? " failed"
                                                 : result.warning.empty() ? " -> " + plan.outputs[i]
@@ -208,16 +229,17 @@ int RunApply(const ApplyOptions& o) {
                : !CheckFolderName(o, error) || !PlanFolder(o, selected, plan, error)) {
         return Fail(kSelf, error, kExitUsage);
     }
-    const std::string folder = toFile ? fs::path(o.output).parent_path().string() : o.output;
-    if (!(toFile ? CanCreateFilesIn(folder, error) : PrepareFolder(folder, error))) {
-        return Fail(kSelf, error, kExitFailed);
-    }
     LoadedScript script;
     if (!StartLibrary(error) || !LoadScriptIntoLibrary(o.script, script, error)) {
         return Fail(kSelf, error, kExitFailed);
     }
+    const std::string folder = toFile ? fs::path(o.output).parent_path().string() : o.output;
+    if (!(toFile ? CanCreateFilesIn(folder, error) : CanCreateFolder(folder, error))) {
+        return Fail(kSelf, error, kExitFailed);
+    }
+    RemoveStaleTemporaries(plan.outputs);
     const int jobs = o.jobs > 0 ? o.jobs : DefaultJobs();
-    const Outcome outcome = Run(plan, jobs, o.quiet);
+    const Outcome outcome = Run(plan, jobs, o);
     VYX_Finish();
     if (o.timings) PrintTimings(outcome, plan.photos.size(), jobs);
     const auto& failures = outcome.failures;

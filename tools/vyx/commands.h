@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "image_input.h"
+
 namespace vyx::tool {
 
 constexpr int kExitOk = 0;
@@ -35,6 +37,9 @@ struct ApplyOptions {
     std::string workLimit;
     bool quiet = false;
     bool timings = false;  // report the time spent per stage
+    uint64_t maxPixels = kDefaultMaxPixels;  // photos larger are refused before decoding
+    bool allowDamaged = false;               // use what a damaged JPEG decodes to, with a warning
+    bool autoOrient = false;                 // turn JPEGs upright by their EXIF orientation
 };
 int RunApply(const ApplyOptions& options);
 

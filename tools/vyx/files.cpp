@@ -1,13 +1,19 @@
 #include "files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 
 namespace vyx::tool {
 namespace {
@@ -43,13 +49,37 @@ void Discard(const std::string& temporary) {
     std::remove(temporary.c_str());
 }
 
+// A temporary is named PATH.XXXXXX, six letters or digits, and its writer
+// holds a lock on it until it is renamed or removed; one that nobody holds
+// was left by a writer that was killed.
+constexpr size_t kTemporarySuffix = 7;
+
+bool IsTemporaryName(const std::string& name, const std::set<std::string>& targets) {
+    if (name.size() <= kTemporarySuffix || name[name.size() - kTemporarySuffix] != '.') return false;
+    const auto letters = name.end() - (kTemporarySuffix - 1);
+    if (!std::all_of(letters, name.end(), [](unsigned char c) { return std::isalnum(c); })) return false;
+    return targets.contains(name.substr(0, name.size() - kTemporarySuffix));
+}
+
+void RemoveIfNobodyWrites(const std::string& temporary) {
+    const int fd = open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat status;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        unlink(temporary.c_str());
+    }
+    close(fd);
+}
+
 // A new, empty temporary file beside `path`, readable as a normal new file
-// would be; false when it cannot be created.
+// would be and locked while this process writes it; false when it cannot be
+// created.
 bool CreateTemporary(const std::string& path, std::string& temporary, int& fd, std::string& error) {
     temporary = path + ".XXXXXX";
-    fd = mkstemp(temporary.data());
+    fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return error = path + ": cannot create the file (" + Reason(errno) + ")", false;
     Track(temporary);
+    flock(fd, LOCK_EX);
     const mode_t mask = umask(0);
     umask(mask);
     if (fchmod(fd, 0666 & ~mask) != 0) {
@@ -103,22 +133,57 @@ bool WriteThroughTemporary(const std::string& path,
     std::string temporary;
     int fd = -1;
     if (!CreateTemporary(path, temporary, fd, error)) return false;
+    // The writer opens the file by name; this descriptor only holds the lock.
+    const bool filled = fill(temporary, error);
+    if (!filled) Discard(temporary);
+    const bool committed = filled && Commit(temporary, path, error);
     close(fd);
-    if (!fill(temporary, error)) {
-        Discard(temporary);
-        return false;
+    return committed;
+}
+
+void RemoveStaleTemporaries(const std::vector<std::string>& outputs) {
+    std::map<std::filesystem::path, std::set<std::string>> targetsByFolder;
+    for (const std::string& output : outputs) {
+        const std::filesystem::path path(output);
+        const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+        targetsByFolder[folder].insert(path.filename().string());
     }
-    return Commit(temporary, path, error);
+    for (const auto& [folder, targets] : targetsByFolder) {
+        std::error_code ec;
+        const std::filesystem::directory_iterator end;
+        for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != end; it.increment(ec)) {
+            if (IsTemporaryName(it->path().filename().string(), targets)) RemoveIfNobodyWrites(it->path().string());
+        }
+    }
+}
+
+// 0 when a file can be created in `folder`, else the system's error. Only
+// creating one tells for sure (permissions, read-only mounts, root).
+int ProbeFolder(const std::string& folder) {
+    std::string probe = (std::filesystem::path(folder) / ".vyx-probe-XXXXXX").string();
+    const int fd = mkstemp(probe.data());
+    if (fd < 0) return errno;
+    close(fd);
+    std::remove(probe.c_str());
+    return 0;
 }
 
 bool CanCreateFilesIn(const std::string& folder, std::string& error) {
     const std::string shown = folder.empty() ? "." : folder;
-    // Only creating a file tells for sure (permissions, read-only mounts, root).
-    std::string probe = (std::filesystem::path(shown) / ".vyx-probe-XXXXXX").string();
-    const int fd = mkstemp(probe.data());
-    if (fd < 0) return error = "cannot write in the folder '" + shown + "' (" + Reason(errno) + ")", false;
-    close(fd);
-    std::remove(probe.c_str());
+    const int err = ProbeFolder(shown);
+    if (err != 0) return error = "cannot write in the folder '" + shown + "' (" + Reason(err) + ")", false;
+    return true;
+}
+
+bool CanCreateFolder(const std::string& folder, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(folder, ec)) return CanCreateFilesIn(folder, error);
+    fs::path parent = fs::path(folder).parent_path();
+    while (!parent.empty() && !fs::exists(parent, ec) && parent != parent.parent_path()) parent = parent.parent_path();
+    if (parent.empty()) parent = ".";
+    const int err = fs::is_directory(parent, ec) ? ProbeFolder(parent.string()) : ENOTDIR;
+    if (err != 0) return error = folder + ": cannot create the folder (" + Reason(err) + ")", false;
     return true;
 }
 

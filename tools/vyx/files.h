@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vyx::tool {
 
@@ -18,8 +19,18 @@ bool WriteThroughTemporary(const std::string& path,
                            const std::function<bool(const std::string& temporary, std::string& error)>& fill,
                            std::string& error);
 
+// Removes temporary files that runs killed while writing (SIGKILL, power
+// loss) left beside these outputs: only temporaries of these names, and only
+// those no running writer holds.
+void RemoveStaleTemporaries(const std::vector<std::string>& outputs);
+
 // True when files can be created in `folder`; otherwise false with a reason.
 bool CanCreateFilesIn(const std::string& folder, std::string& error);
+
+// True when files can be created in `folder`, or when it is missing and can
+// be created (its nearest existing parent takes new entries); otherwise
+// false with a reason. Nothing is left behind.
+bool CanCreateFolder(const std::string& folder, std::string& error);
 
 // Creates `folder` (and its parents) if missing; then as CanCreateFilesIn.
 bool PrepareFolder(const std::string& folder, std::string& error);

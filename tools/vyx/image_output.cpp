@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "engine/vyx.h"
 #include "files.h"
+#include "library_messages.h"
 
 namespace vyx::tool {
 namespace {
@@ -35,6 +38,13 @@ std::vector<uint8_t> ToRgb(const Image& image) {
         rgb[o + 2] = image.pixels[i];
     }
     return rgb;
+}
+
+// The system's reason (a full disk, say) if the writer left one, else the
+// library's own words.
+std::string WriteFailure(int err, const LibraryMessages& messages) {
+    if (err != 0) return std::string(" (") + std::strerror(err) + ")";
+    return messages.Empty() ? "" : " (" + messages.Joined() + ")";
 }
 
 }  // namespace
@@ -101,8 +111,13 @@ bool WriteImageFile(const std::string& path, ImageFormat format, const Image& im
     return WriteThroughTemporary(
         path,
         [&](const std::string& temporary, std::string& why) {
-            if (save(temporary.c_str(), image.pixels.data(), image.width, image.height)) return true;
-            return why = path + ": cannot write the file", false;
+            // A writer that had something to say is not trusted with the file.
+            LibraryMessages messages;
+            errno = 0;
+            const bool saved = save(temporary.c_str(), image.pixels.data(), image.width, image.height);
+            const int err = errno;
+            if (saved && messages.Empty()) return true;
+            return why = path + ": cannot write the file" + WriteFailure(saved ? 0 : err, messages), false;
         },
         error);
 }

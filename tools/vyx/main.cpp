@@ -59,7 +59,11 @@ constexpr std::string_view kApplyDetails =
     "fail are listed by name at the end, the others are still written, and the exit status is 1.\n"
     "Photos the work limit cut short are written and listed too (exit status 3 when nothing\n"
     "failed). The output bytes do not depend on -j.\n"
-    "Two photos that would give the same result name are refused before anything runs.";
+    "Two photos that would give the same result name are refused before anything runs.\n"
+    "A photo larger than --max-pixels is refused before it is decoded. A JPEG that its decoder\n"
+    "reports as damaged (cut short, corrupt data) fails, and nothing is written for it, unless\n"
+    "--allow-damaged. The EXIF orientation of a JPEG is ignored unless --auto-orient: by default\n"
+    "the script runs over the pixels as stored, and results are the engine's own.";
 constexpr std::string_view kAnimateDetails =
     "Renders SCRIPT.vys N times at its own size; frame n (from 1) runs with parameter word K of\n"
     "record R raised by (n - 1) x S (wrapping as a 32-bit integer). Records are numbered from 0\n"
@@ -107,7 +111,16 @@ void DefineApply(CLI::App& app, Options& o) {
     app.add_option("--shard", o.apply.shard, "only slice K of N: the photos sorted by name, every N-th from the K-th")
         ->type_name("K/N");
     AddWorkLimitOption(app, o.apply.workLimit);
-    app.add_flag("-q,--quiet", o.apply.quiet, "no progress report");
+    app.add_option("--max-pixels", o.apply.maxPixels,
+                   "refuse photos of more than N pixels before decoding them (default " +
+                       std::to_string(kDefaultMaxPixels) + " = 2^28)")
+        ->check(CLI::PositiveNumber)
+        ->type_name("N");
+    app.add_flag("--allow-damaged", o.apply.allowDamaged,
+                 "run over what a damaged JPEG decodes to (the rest grey), with a warning, instead of failing it");
+    app.add_flag("--auto-orient", o.apply.autoOrient,
+                 "turn each JPEG upright by its EXIF orientation before the script, as photo viewers show it");
+    app.add_flag("-q,--quiet", o.apply.quiet, "no progress report and no warnings (failures are still reported)");
     app.add_flag("--timings", o.apply.timings,
                  "at the end, the time spent decoding, running the script and encoding, over all processes");
 }
@@ -188,8 +201,9 @@ int RunHelpCommand(const Options& o);
 constexpr Command kCommands[] = {
     {"render", "SCRIPT.vys -o OUT [--size WxH] [--work-limit N|none] [-q]", "render a script to an image file", kRenderDetails, DefineRender,
      RunRenderCommand},
-    {"apply", "SCRIPT.vys PHOTO... -o DIR|FILE [-j N] [--format png|jpg|bmp] [--shard K/N] [--work-limit N|none] [-q] "
-     "[--timings]",
+    {"apply",
+     "SCRIPT.vys PHOTO... -o DIR|FILE [-j N] [--format png|jpg|bmp] [--shard K/N] [--work-limit N|none] "
+     "[--max-pixels N] [--allow-damaged] [--auto-orient] [-q] [--timings]",
      "run a script over photos", kApplyDetails, DefineApply, RunApplyCommand},
     {"animate", "SCRIPT.vys --record R --word K --step S --frames N -o DIR|OUT.webp [--fps F] [--work-limit N|none] [-q]",
      "render frames while one parameter word moves", kAnimateDetails, DefineAnimate, RunAnimateCommand},
@@ -275,7 +289,8 @@ WORK LIMIT
 
 EXIT STATUS
   0  everything was done.
-  1  something failed: a missing, unreadable or corrupt script, a photo that cannot be read,
+  1  something failed: a missing, unreadable or corrupt script, a photo that cannot be read
+     (or is damaged, or larger than --max-pixels),
      a file or folder that cannot be written. apply still writes the photos that work.
   2  the command line is wrong: unknown command or option, missing argument, unknown output
      file type, bad --size, --shard, --format, --record, --word or --work-limit.

@@ -70,6 +70,14 @@ void Progress::Step(const std::string& what) {
     Draw(done_ == total_);
 }
 
+void Progress::Note(const std::string& line) {
+    if (style_ == ProgressStyle::kQuiet) return;
+    const bool overBar = style_ == ProgressStyle::kBar && drawn_;
+    std::fprintf(stderr, "%s%s\n", overBar ? "\r\033[K" : "", line.c_str());
+    std::fflush(stderr);
+    if (overBar) Draw(true);
+}
+
 void Progress::Draw(bool force) {
     if (style_ != ProgressStyle::kBar) return;
     const auto now = std::chrono::steady_clock::now();

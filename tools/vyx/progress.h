@@ -29,6 +29,8 @@ public:
 
     // One more step done; `what` says which (a file name).
     void Step(const std::string& what);
+    // A warning line, printed whole above the bar; nothing when quiet.
+    void Note(const std::string& line);
 
 private:
     void Draw(bool force);

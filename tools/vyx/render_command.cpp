@@ -81,6 +81,7 @@ int RunRender(const RenderOptions& o) {
                         kExitFailed);
         }
     }
+    RemoveStaleTemporaries({o.output});
     bool cut = false;
     WorkCut where;
     if (!RenderAndWrite(o, format, width, height, cut, where, error)) return Fail(self, error, kExitFailed);

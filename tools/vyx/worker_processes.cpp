@@ -1,10 +1,12 @@
 #include "worker_processes.h"
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,10 +22,11 @@ struct MessageHead {
     uint32_t ok;
     uint32_t errorLength;
     uint32_t warningLength;
+    uint32_t noticeLength;
     std::array<double, 3> seconds;
 };
-// The error and the warning share what is left.
-constexpr size_t kMaxTextLength = (PIPE_BUF - sizeof(MessageHead)) / 2;
+// The error, the warning and the notice share what is left.
+constexpr size_t kMaxTextLength = PIPE_BUF - sizeof(MessageHead);
 
 struct Worker {
     size_t item;
@@ -53,16 +56,29 @@ std::vector<uint8_t> ReadToEnd(int fd) {
     }
 }
 
+// A worker must not go on for minutes on a photo nobody waits for: it gets
+// SIGTERM (which removes its temporary file) when the caller ends.
+void EndWithParent(pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The caller may have ended before the line above.
+    if (getppid() == parent) return;
+    raise(SIGTERM);
+    _exit(1);  // SIGTERM is ignored
+}
+
 [[noreturn]] void WorkerMain(size_t item, int resultFd, const std::function<ItemResult(size_t)>& work) {
     const ItemResult result = work(item);
     const std::string error = result.error.substr(0, kMaxTextLength);
-    const std::string warning = result.warning.substr(0, kMaxTextLength);
+    const std::string warning = result.warning.substr(0, kMaxTextLength - error.size());
+    const std::string notice = result.notice.substr(0, kMaxTextLength - error.size() - warning.size());
     const MessageHead head{result.ok ? 1u : 0u, static_cast<uint32_t>(error.size()),
-                           static_cast<uint32_t>(warning.size()), result.seconds};
+                           static_cast<uint32_t>(warning.size()), static_cast<uint32_t>(notice.size()),
+                           result.seconds};
     std::vector<uint8_t> message(sizeof head);
     std::memcpy(message.data(), &head, sizeof head);
     message.insert(message.end(), error.begin(), error.end());
     message.insert(message.end(), warning.begin(), warning.end());
+    message.insert(message.end(), notice.begin(), notice.end());
     WriteAll(resultFd, message.data(), message.size());
     // Leave without running the caller's exit handlers or flushing its buffers.
     _exit(0);
@@ -73,25 +89,30 @@ std::string HowItEnded(int status) {
     return "the worker process ended with status " + std::to_string(WEXITSTATUS(status)) + " and no result";
 }
 
+ItemResult Failed(std::string why) { return {false, std::move(why), {}, "", ""}; }
+
 ItemResult ResultOf(const std::vector<uint8_t>& message, int status) {
     MessageHead head{};
-    if (message.size() < sizeof head) return {false, HowItEnded(status), {}, {}};
+    if (message.size() < sizeof head) return Failed(HowItEnded(status));
     std::memcpy(&head, message.data(), sizeof head);
-    if (head.errorLength + size_t{head.warningLength} != message.size() - sizeof head) {
-        return {false, "garbled result from its worker process", {}, {}};
+    if (uint64_t{head.errorLength} + head.warningLength + head.noticeLength != message.size() - sizeof head) {
+        return Failed("garbled result from its worker process");
     }
-    const auto error = message.begin() + sizeof head;
-    const auto warning = error + head.errorLength;
-    return {head.ok != 0, std::string(error, warning), head.seconds, std::string(warning, message.end())};
+    const auto error = message.begin() + sizeof head, warning = error + head.errorLength,
+               notice = warning + head.warningLength;
+    return {head.ok != 0, std::string(error, warning), head.seconds, std::string(warning, notice),
+            std::string(notice, message.end())};
 }
 
 // Starts the worker for `item`; false when no process can be started.
 bool Start(size_t item, const std::function<ItemResult(size_t)>& work, std::map<pid_t, Worker>& running) {
     int fds[2];
     if (pipe(fds) != 0) return false;
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        EndWithParent(parent);
         WorkerMain(item, fds[1], work);
     }
     close(fds[1]);
@@ -113,7 +134,7 @@ void RunInWorkerProcesses(size_t count, int workers, const std::function<ItemRes
     size_t next = 0;
     while (next < count || !running.empty()) {
         while (next < count && running.size() < limit) {
-            if (!Start(next, work, running)) done(next, {false, "cannot start a worker process", {}, {}});
+            if (!Start(next, work, running)) done(next, Failed("cannot start a worker process"));
             ++next;
         }
         if (running.empty()) continue;
@@ -123,7 +144,7 @@ void RunInWorkerProcesses(size_t count, int workers, const std::function<ItemRes
         if (pid < 0) {
             for (const auto& [lost, worker] : running) {
                 close(worker.resultFd);
-                done(worker.item, {false, "lost track of its worker process", {}, {}});
+                done(worker.item, Failed("lost track of its worker process"));
             }
             return;
         }

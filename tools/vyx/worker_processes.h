@@ -19,12 +19,14 @@ struct ItemResult {
     std::string error;  // why it failed
     // Seconds spent in the item's stages, for callers that measure them.
     std::array<double, 3> seconds{};
-    std::string warning;  // done, but with this to report
+    std::string warning;  // done, but cut short by the work limit: this says where
+    std::string notice;   // done, with this for the user to hear (a damaged photo used as far as it decoded)
 };
 
 // Runs work(i) for every i in 0 .. count - 1, at most `workers` processes at
 // once, and calls done(i, result) in this process as items finish. An item
-// whose process dies or cannot start is reported as failed.
+// whose process dies or cannot start is reported as failed. Workers end
+// (by SIGTERM) when this process ends, however it ends.
 void RunInWorkerProcesses(size_t count, int workers, const std::function<ItemResult(size_t)>& work,
                           const std::function<void(size_t, const ItemResult&)>& done);
 
