@@ -35,5 +35,10 @@ cmp "$work/a.bmp" "$work/b.bmp"
 "$prefix/bin/vyx" --version
 grep -q '^\.SH MANUAL' "$prefix/share/man/man1/vyx.1"
 grep -q 'EXIT STATUS' "$prefix/share/man/man1/vyx.1"
+# The studio, with its menu entry and icon, loads the installed library.
+test -x "$prefix/bin/vyx-studio"
+grep -q '^Exec=vyx-studio' "$prefix/share/applications/vyx-studio.desktop"
+test -f "$prefix/share/icons/hicolor/scalable/apps/vyx-studio.svg"
+ldd "$prefix/bin/vyx-studio" | grep -q "libvyx\.so\.2 => $prefix/"
 rm -rf "$work"
 echo "install tree works through pkg-config and find_package"
