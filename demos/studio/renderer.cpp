@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "commands.h"
 #include "engine/vyx.h"
 
 namespace studio {
@@ -25,6 +26,7 @@ QImage ImageFromPixels(const std::vector<uint8_t>& pixels, int width, int height
 Renderer::Renderer() : thread_([this] { work(); }) {}
 
 Renderer::~Renderer() {
+    cancelFrames();
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -51,21 +53,63 @@ uint64_t Renderer::lastRequested() const {
 
 bool Renderer::idle() const {
     std::lock_guard lock(mutex_);
-    return !pending_ && !running_;
+    return !pending_ && tasks_.empty() && !running_;
+}
+
+void Renderer::runOnEngine(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+}
+
+void Renderer::renderFrames(quint64 batch, std::vector<uint8_t> vys, int record, int word, int step, int count) {
+    latestBatch_ = batch;
+    runOnEngine([this, batch, vys = std::move(vys), record, word, step, count] {
+        renderFrameBatch(batch, vys, record, word, step, count);
+    });
+}
+
+void Renderer::renderFrameBatch(quint64 batch, const std::vector<uint8_t>& vys, int record, int word, int step,
+                                int count) {
+    VYX_Initialize();
+    int32_t header[25] = {};
+    if (VYX_ReadScriptHeaderFromMemory(vys.data(), header) && VYX_LoadScriptFromMemory(vys.data()) &&
+        header[4] > 0 && header[5] > 0 && VYX_InitBuffers() == 1) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(header[4]) * header[5] * 4);
+        const int32_t base = VYX_GetEffectValue(record, word);
+        for (int n = 1; n <= count && latestBatch_ == batch; ++n) {
+            VYX_SetEffectValue(record, word, vyx::tool::WordOfFrame(base, step, n));
+            VYX_ExecuteScript(pixels.data());
+            emit frameRendered(batch, n, ImageFromPixels(pixels, header[4], header[5]));
+        }
+    }
+    VYX_Finish();
 }
 
 void Renderer::work() {
     for (;;) {
         RenderJob job;
+        std::function<void()> task;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stop_ || pending_; });
+            wake_.wait(lock, [this] { return stop_ || pending_ || !tasks_.empty(); });
             if (stop_) break;
-            job = std::move(*pending_);
-            pending_.reset();
+            if (!tasks_.empty()) {
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            } else {
+                job = std::move(*pending_);
+                pending_.reset();
+            }
             running_ = true;
         }
-        render(job);
+        if (task) {
+            task();
+        } else {
+            render(job);
+        }
         std::lock_guard lock(mutex_);
         running_ = false;
     }

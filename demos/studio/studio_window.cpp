@@ -4,6 +4,12 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QDropEvent>
+#include <QScrollBar>
+#include <QTemporaryFile>
+#include <QTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -16,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -129,6 +136,24 @@ private:
     QTreeWidget* tree_;
 };
 
+// The record list; a drop moves the dragged record through the window's
+// undoable edit instead of letting the view move its row.
+class RecordList : public QTreeWidget {
+public:
+    std::function<void(int from, int to)> onDrop;
+
+protected:
+    void dropEvent(QDropEvent* event) override {
+        const int from = indexOfTopLevelItem(currentItem());
+        const QModelIndex at = indexAt(event->position().toPoint());
+        int to = at.isValid() ? at.row() : topLevelItemCount() - 1;
+        if (at.isValid() && dropIndicatorPosition() == QAbstractItemView::BelowItem && to < from) ++to;
+        if (at.isValid() && dropIndicatorPosition() == QAbstractItemView::AboveItem && to > from) --to;
+        event->ignore();
+        if (from >= 0 && onDrop) onDrop(from, to);
+    }
+};
+
 QString WordToolTip(const vyx::WordInfo& w) {
     QString tip = Text(w.meaning);
     if (const auto unit = vyx::WordUnitName(w.unit); !unit.empty()) tip += QStringLiteral("\nunit: ") + Text(unit);
@@ -151,6 +176,10 @@ StudioWindow::StudioWindow() : undo_(new QUndoStack(this)), renderer_(std::make_
     buildMenus();
     connect(renderer_.get(), &Renderer::rendered, this, &StudioWindow::showRendered);
     connect(renderer_.get(), &Renderer::failed, this, &StudioWindow::showFailure);
+    connect(renderer_.get(), &Renderer::frameRendered, this, &StudioWindow::showFrame);
+    playTimer_ = new QTimer(this);
+    connect(playTimer_, &QTimer::timeout, this, &StudioWindow::advanceFrame);
+    buildAnimationDock();
     connect(undo_, &QUndoStack::cleanChanged, this, [this] { updateTitle(); });
     newDocument(256, 256);
     resize(1200, 760);
@@ -163,7 +192,10 @@ StudioWindow::~StudioWindow() {
 }
 
 void StudioWindow::buildPanels() {
-    records_ = new QTreeWidget;
+    auto* list = new RecordList;
+    list->onDrop = [this](int from, int to) { moveRecordTo(from, to); };
+    list->setDragDropMode(QAbstractItemView::InternalMove);
+    records_ = list;
     records_->setColumnCount(4);
     records_->setHeaderLabels({tr("#"), tr("Effect"), tr("On"), tr("Tileable")});
     records_->setRootIsDecorated(false);
@@ -209,6 +241,8 @@ void StudioWindow::buildPanels() {
     previewArea_->setWidgetResizable(false);
     previewArea_->setAlignment(Qt::AlignCenter);
     previewArea_->setBackgroundRole(QPalette::Dark);
+    preview_->installEventFilter(this);
+    preview_->setCursor(Qt::OpenHandCursor);
 
     wordsPanel_ = new QWidget;
     auto* wordsLayout = new QVBoxLayout(wordsPanel_);
@@ -424,13 +458,16 @@ void StudioWindow::duplicateRecord() {
     edit(after, tr("Duplicate %1").arg(KindName(doc_.records[at].id())), -1, at + 1);
 }
 
-void StudioWindow::moveRecord(int by) {
-    const int at = selectedRecord();
-    const int to = at + by;
-    if (at < 0 || to < 0 || to >= static_cast<int>(doc_.records.size())) return;
+void StudioWindow::moveRecord(int by) { moveRecordTo(selectedRecord(), selectedRecord() + by); }
+
+void StudioWindow::moveRecordTo(int from, int to) {
+    const int count = static_cast<int>(doc_.records.size());
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;
     Document after = doc_;
-    std::swap(after.records[at], after.records[to]);
-    edit(after, tr("Move %1").arg(KindName(doc_.records[at].id())), -1, to);
+    const StudioRecord moved = after.records[from];
+    after.records.erase(after.records.begin() + from);
+    after.records.insert(after.records.begin() + to, moved);
+    edit(after, tr("Move %1").arg(KindName(moved.id())), -1, to);
 }
 
 void StudioWindow::setWord(int record, int word, int32_t value) {
@@ -480,6 +517,10 @@ void StudioWindow::replaceDocument(const Document& doc, int select) {
                            std::equal(doc.records.begin(), doc.records.end(), doc_.records.begin(),
                                       [](const StudioRecord& a, const StudioRecord& b) { return a.id() == b.id(); });
     doc_ = doc;
+    // Frames of the old document are no longer what it renders.
+    stopAnimation();
+    renderer_->cancelFrames();
+    frames_.clear();
     refreshRecords();
     if (select >= -1) selectRecord(select);
     if (sameShape && selectedRecord() == wordsRecord_ && wordsRecord_ >= 0) {
@@ -635,13 +676,16 @@ void StudioWindow::setTiled(bool tiled) {
     updatePreview();
 }
 
+const QImage& StudioWindow::shownImage() const { return playFrame_ >= 0 ? frames_[playFrame_] : image_; }
+
 void StudioWindow::updatePreview() {
-    if (image_.isNull()) return preview_->clear();
-    QImage shown = image_;
+    const QImage& image = shownImage();
+    if (image.isNull()) return preview_->clear();
+    QImage shown = image;
     if (tiled_) {
-        shown = QImage(image_.width() * 2, image_.height() * 2, QImage::Format_RGB32);
+        shown = QImage(image.width() * 2, image.height() * 2, QImage::Format_RGB32);
         QPainter p(&shown);
-        for (int i = 0; i < 4; ++i) p.drawImage((i % 2) * image_.width(), (i / 2) * image_.height(), image_);
+        for (int i = 0; i < 4; ++i) p.drawImage((i % 2) * image.width(), (i / 2) * image.height(), image);
     }
     QPixmap pixmap = QPixmap::fromImage(shown);
     if (zoom_ == Zoom::Two) {
@@ -707,6 +751,189 @@ bool StudioWindow::maybeSave() {
 void StudioWindow::chooseAndAdd() {
     AddEffectDialog dialog(this);
     if (dialog.exec() == QDialog::Accepted) addRecord(dialog.chosen());
+}
+
+void StudioWindow::buildAnimationDock() {
+    auto* panel = new QWidget;
+    auto* form = new QFormLayout(panel);
+    const auto spin = [form](const QString& label, int low, int high, int value, const QString& name) {
+        auto* box = new QSpinBox;
+        box->setRange(low, high);
+        box->setValue(value);
+        box->setObjectName(name);
+        form->addRow(label, box);
+        return box;
+    };
+    animRecord_ = spin(tr("Record"), 0, vyx::kMaxRecords - 1, animation_.record, QStringLiteral("anim-record"));
+    animWord_ = spin(tr("Word"), 3, 19, animation_.word, QStringLiteral("anim-word"));
+    animStep_ = spin(tr("Step per frame"), INT_MIN, INT_MAX, animation_.step, QStringLiteral("anim-step"));
+    animFrames_ = spin(tr("Frames"), 1, 1000, animation_.frames, QStringLiteral("anim-frames"));
+    animFps_ = spin(tr("Frames per second"), 1, 100, animation_.fps, QStringLiteral("anim-fps"));
+    auto* buttons = new QHBoxLayout;
+    const struct {
+        QString text;
+        std::function<void()> run;
+    } actions[] = {
+        {tr("Play"), [this] { playAnimation(); }},
+        {tr("Stop"), [this] { stopAnimation(); }},
+        {tr("PNGs…"),
+         [this] {
+             const QString dir = QFileDialog::getExistingDirectory(this, tr("Folder for the numbered frames"));
+             if (!dir.isEmpty()) exportAnimation(dir);
+         }},
+        {tr("WebP…"),
+         [this] {
+             const QString path = QFileDialog::getSaveFileName(this, tr("Animated WebP"), QString(), tr("WebP (*.webp)"));
+             if (!path.isEmpty()) exportAnimation(path);
+         }},
+    };
+    for (const auto& a : actions) {
+        auto* b = new QPushButton(a.text);
+        connect(b, &QPushButton::clicked, this, [this, run = a.run] {
+            setAnimation({animRecord_->value(), animWord_->value(), animStep_->value(), animFrames_->value(),
+                           animFps_->value()});
+            run();
+        });
+        buttons->addWidget(b);
+    }
+    form->addRow(buttons);
+    auto* dock = new QDockWidget(tr("Animation"), this);
+    dock->setObjectName(QStringLiteral("animation"));
+    dock->setWidget(panel);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+    dock->hide();
+    QMenu* view = nullptr;
+    for (QAction* a : menuBar()->actions()) {
+        if (a->menu() && a->text() == tr("&View")) view = a->menu();
+    }
+    if (view) {
+        view->addSeparator();
+        view->addAction(dock->toggleViewAction());
+    }
+}
+
+void StudioWindow::setAnimation(const Animation& a) {
+    const bool same = a.record == animation_.record && a.word == animation_.word && a.step == animation_.step &&
+                      a.frames == animation_.frames;
+    animation_ = a;
+    for (auto [box, value] : {std::pair{animRecord_, a.record}, {animWord_, a.word}, {animStep_, a.step},
+                              {animFrames_, a.frames}, {animFps_, a.fps}}) {
+        const QSignalBlocker block(box);
+        box->setValue(value);
+    }
+    if (!same) {
+        stopAnimation();
+        renderer_->cancelFrames();
+        frames_.clear();
+    }
+}
+
+bool StudioWindow::animationFits(QString& why) const {
+    const int count = static_cast<int>(doc_.records.size());
+    if (animation_.record < 0 || animation_.record >= count) {
+        why = tr("The script has no record %1 (it has %2, numbered from 0).").arg(animation_.record).arg(count);
+        return false;
+    }
+    const StudioRecord& r = doc_.records[animation_.record];
+    const bool image = r.id() == 40 || r.id() == 47;
+    const int first = image ? 4 : 3, last = image ? 12 : static_cast<int>(r.words.size()) - 1;
+    if (animation_.word < first || animation_.word > last) {
+        why = tr("Record %1 (%2) has words %3 to %4.").arg(animation_.record).arg(KindName(r.id())).arg(first).arg(last);
+        return false;
+    }
+    return true;
+}
+
+void StudioWindow::renderAnimationFrames() {
+    std::vector<uint8_t> vys;
+    std::string error;
+    if (!DocumentVys(doc_, vys, error)) return showMessage(tr("Cannot animate"), QString::fromStdString(error));
+    frames_.clear();
+    renderer_->renderFrames(++batch_, std::move(vys), animation_.record, animation_.word, animation_.step,
+                            animation_.frames);
+}
+
+void StudioWindow::playAnimation() {
+    QString why;
+    if (!animationFits(why)) return showMessage(tr("Cannot animate"), why);
+    if (frames_.isEmpty()) renderAnimationFrames();
+    playFrame_ = -1;
+    playTimer_->start(1000 / std::max(1, animation_.fps));
+}
+
+void StudioWindow::stopAnimation() {
+    playTimer_->stop();
+    playFrame_ = -1;
+    updatePreview();
+}
+
+bool StudioWindow::playing() const { return playTimer_->isActive(); }
+
+void StudioWindow::showFrame(quint64 batch, int frame, const QImage& image) {
+    // Frames arrive in order; those of a batch given up are dropped.
+    if (batch != batch_ || frame != frames_.size() + 1) return;
+    frames_.append(image);
+}
+
+void StudioWindow::advanceFrame() {
+    if (frames_.isEmpty()) return;
+    // Wait at the last frame rendered so far until the rest arrive.
+    const bool all = frames_.size() == animation_.frames;
+    playFrame_ = playFrame_ + 1 < frames_.size() ? playFrame_ + 1 : (all ? 0 : frames_.size() - 1);
+    updatePreview();
+}
+
+void StudioWindow::exportAnimation(const QString& output) {
+    QString why;
+    std::vector<uint8_t> vys;
+    std::string error;
+    if (!animationFits(why)) {
+        showMessage(tr("Cannot export the animation"), why);
+        return emit animationExported(false, why);
+    }
+    // `vyx animate` reads its script from a file.
+    QTemporaryFile script(QDir::tempPath() + QStringLiteral("/vyx-studio-XXXXXX.vys"));
+    script.setAutoRemove(false);
+    if (!DocumentVys(doc_, vys, error) || !script.open() ||
+        script.write(reinterpret_cast<const char*>(vys.data()), static_cast<qint64>(vys.size())) !=
+            static_cast<qint64>(vys.size())) {
+        why = error.empty() ? tr("cannot write a temporary file") : QString::fromStdString(error);
+        showMessage(tr("Cannot export the animation"), why);
+        return emit animationExported(false, why);
+    }
+    script.close();
+    vyx::tool::AnimateOptions o;
+    o.script = script.fileName().toStdString();
+    o.record = animation_.record;
+    o.word = animation_.word;
+    o.step = animation_.step;
+    o.frames = animation_.frames;
+    o.fps = animation_.fps;
+    o.output = output.toStdString();
+    o.quiet = true;
+    renderer_->runOnEngine([this, o] {
+        std::string reason;
+        const bool ok = vyx::tool::Animate(o, reason) == vyx::tool::kExitOk;
+        QFile::remove(QString::fromStdString(o.script));
+        QMetaObject::invokeMethod(this, [this, ok, reason] {
+            if (!ok) showMessage(tr("Cannot export the animation"), QString::fromStdString(reason));
+            emit animationExported(ok, QString::fromStdString(reason));
+        });
+    });
+}
+
+bool StudioWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Dragging the picture pans it.
+    if (watched == preview_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        if (event->type() == QEvent::MouseMove && (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
+            const QPoint by = at - panFrom_;
+            previewArea_->horizontalScrollBar()->setValue(previewArea_->horizontalScrollBar()->value() - by.x());
+            previewArea_->verticalScrollBar()->setValue(previewArea_->verticalScrollBar()->value() - by.y());
+        }
+        panFrom_ = at;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void StudioWindow::closeEvent(QCloseEvent* event) {

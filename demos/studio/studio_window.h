@@ -9,6 +9,8 @@
 #include "renderer.h"
 
 class QAction;
+class QSpinBox;
+class QTimer;
 class QLabel;
 class QScrollArea;
 class QTreeWidget;
@@ -39,6 +41,7 @@ public:
     void removeRecord();
     void duplicateRecord();
     void moveRecord(int by);
+    void moveRecordTo(int from, int to);
     void setWord(int record, int word, int32_t value);
     void setFlag(int record, uint8_t flag);
     void setDisabled(int record, int32_t disabled);
@@ -47,6 +50,25 @@ public:
     int selectedRecord() const;
     void setZoom(Zoom zoom);
     void setTiled(bool tiled);
+
+    // Animation: frames of one word moving by a step, rendered ahead and
+    // played in the preview; exported through the `vyx animate` code.
+    struct Animation {
+        int record = 0;
+        int word = 3;
+        int step = 1;
+        int frames = 25;
+        int fps = 25;
+    };
+    void setAnimation(const Animation& a);
+    void playAnimation();
+    void stopAnimation();
+    // Numbered PNGs into a folder, or one animated WebP; the result comes
+    // with animationExported.
+    void exportAnimation(const QString& output);
+    const QVector<QImage>& animationFrames() const { return frames_; }
+    int animationFramesWanted() const { return animation_.frames; }
+    bool playing() const;
 
     const Document& document() const { return doc_; }
     // The rendered image (without tiling or zoom) and the request it answers.
@@ -60,8 +82,12 @@ public:
     // Replaces the document as an undo step does: no undo entry of its own.
     void replaceDocument(const Document& doc, int select);
 
+signals:
+    void animationExported(bool ok, QString error);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
@@ -82,6 +108,12 @@ private:
     bool maybeSave();
     bool save();
     void chooseAndAdd();
+    void buildAnimationDock();
+    bool animationFits(QString& why) const;
+    void renderAnimationFrames();
+    void showFrame(quint64 batch, int frame, const QImage& image);
+    void advanceFrame();
+    const QImage& shownImage() const;
 
     Document doc_;
     QString path_;
@@ -105,6 +137,18 @@ private:
     QLabel* wordsTitle_ = nullptr;
     QLabel* renderTime_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+
+    Animation animation_;
+    QVector<QImage> frames_;  // frames 1 .. of the newest batch, as they arrive
+    quint64 batch_ = 0;
+    int playFrame_ = -1;      // index into frames_ while playing, else -1
+    QTimer* playTimer_ = nullptr;
+    QSpinBox* animRecord_ = nullptr;
+    QSpinBox* animWord_ = nullptr;
+    QSpinBox* animStep_ = nullptr;
+    QSpinBox* animFrames_ = nullptr;
+    QSpinBox* animFps_ = nullptr;
+    QPoint panFrom_;
 };
 
 }  // namespace studio

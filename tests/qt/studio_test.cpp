@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -221,6 +222,9 @@ private slots:
         states.push_back(w.document());
         w.removeRecord();
         states.push_back(w.document());
+        w.moveRecordTo(0, 2);  // as a drag in the list does
+        states.push_back(w.document());
+        QCOMPARE(states.back().records[2], states[states.size() - 2].records[0]);
         QCOMPARE(w.undoStack()->count(), static_cast<int>(states.size()) - 1);
         QCOMPARE(states[1].records[1].words[8], 4);
         QCOMPARE(states[2].records[2].id(), 29);
@@ -257,6 +261,59 @@ private slots:
         QVERIFY(ShowsPixels(w.image(), LibraryRender(DocumentBytes(w.document()))));
         QVERIFY(results < 50);
         QCOMPARE(w.findChild<QSpinBox*>(QStringLiteral("w3"))->value(), 50 * 7919);
+    }
+
+    void animationFramesPlayAndExport() {
+        StudioWindow w;
+        QVERIFY(w.openFile(DemoPath("ground3.vys")));
+        // The road of the four-button demo: word 9 of record 0 up by 10 a frame.
+        w.setAnimation({0, 9, 10, 4, 25});
+        w.playAnimation();
+        QVERIFY(w.playing());
+        QTRY_COMPARE_WITH_TIMEOUT(w.animationFrames().size(), 4, 60000);
+        QVERIFY(QTest::qWaitFor([&] { return w.renderer().idle(); }, 60000));
+        const int32_t base = w.document().records[0].words[9];
+        for (int k = 0; k < 4; ++k) {
+            Document frame = w.document();
+            frame.records[0].words[9] = base + 10 * k;
+            QVERIFY2(ShowsPixels(w.animationFrames()[k], LibraryRender(DocumentBytes(frame))), qPrintable(QString::number(k)));
+        }
+        QVERIFY(w.animationFrames()[0] != w.animationFrames()[1]);
+
+        QSignalSpy exported(&w, &StudioWindow::animationExported);
+        const QString folder = dir_.filePath(QStringLiteral("frames"));
+        w.exportAnimation(folder);
+        QVERIFY(exported.wait(60000));
+        QCOMPARE(exported.takeFirst().at(0).toBool(), true);
+        for (int k = 0; k < 4; ++k) {
+            vyx::tool::Image png;
+            std::string error;
+            QVERIFY(vyx::tool::ReadImageFile(QDir(folder).filePath(QStringLiteral("frame-000%1.png").arg(k + 1)).toStdString(),
+                                             png, error));
+            QVERIFY(ShowsPixels(w.animationFrames()[k], png.pixels));
+        }
+        const QString webp = dir_.filePath(QStringLiteral("road.webp"));
+        w.exportAnimation(webp);
+        QVERIFY(exported.wait(60000));
+        QCOMPARE(exported.takeFirst().at(0).toBool(), true);
+        const std::vector<uint8_t> file = ReadFile(webp);
+        QVERIFY(file.size() > 12 && std::memcmp(file.data(), "RIFF", 4) == 0 && std::memcmp(file.data() + 8, "WEBP", 4) == 0);
+
+        // A word the record does not have: a message, nothing written.
+        w.setAnimation({0, 40, 1, 2, 25});
+        w.exportAnimation(dir_.filePath(QStringLiteral("none.webp")));
+        QCOMPARE(exported.size(), 1);
+        QCOMPARE(exported.takeFirst().at(0).toBool(), false);
+        QVERIFY2(w.lastMessage().contains(QLatin1String("words 3 to")), qPrintable(w.lastMessage()));
+        QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("none.webp"))));
+        if (auto* box = w.findChild<QMessageBox*>()) box->close();
+
+        // An edit makes the frames stale: playing stops and they go.
+        w.setAnimation({0, 9, 10, 4, 25});
+        w.playAnimation();
+        w.setWord(0, 3, 77);
+        QVERIFY(!w.playing());
+        QVERIFY(w.animationFrames().isEmpty());
     }
 
     void brokenScriptsGiveAMessageAndKeepTheDocument() {

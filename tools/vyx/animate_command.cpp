@@ -48,12 +48,6 @@ bool CheckWord(const AnimateOptions& o, const LoadedScript& script, std::string&
     return true;
 }
 
-// Frame n (from 1) has the word raised by (n - 1) x step, wrapping as 32-bit.
-int32_t WordOfFrame(int32_t base, int32_t step, int32_t frame) {
-    return static_cast<int32_t>(static_cast<uint32_t>(base) +
-                                static_cast<uint32_t>(frame - 1) * static_cast<uint32_t>(step));
-}
-
 std::string FrameName(const std::string& folder, int32_t frame, int32_t frames) {
     const size_t digits = std::max<size_t>(4, std::to_string(frames).size());
     std::string number = std::to_string(frame);
@@ -84,29 +78,36 @@ bool RenderFrames(const AnimateOptions& o, const LoadedScript& script, std::stri
 
 }  // namespace
 
-int RunAnimate(const AnimateOptions& o) {
-    std::string error;
+int32_t WordOfFrame(int32_t base, int32_t step, int32_t frame) {
+    return static_cast<int32_t>(static_cast<uint32_t>(base) +
+                                static_cast<uint32_t>(frame - 1) * static_cast<uint32_t>(step));
+}
+
+int Animate(const AnimateOptions& o, std::string& error) {
     const bool webp = IsWebpName(o.output);
     if (!webp && !fs::path(o.output).extension().empty() && !fs::is_directory(o.output)) {
-        return Fail(kSelf, o.output + ": animate writes numbered PNG files into a folder, or one .webp file",
-                    kExitUsage);
+        error = o.output + ": animate writes numbered PNG files into a folder, or one .webp file";
+        return kExitUsage;
     }
     if (webp ? !CanCreateFilesIn(fs::path(o.output).parent_path().string(), error) : !PrepareFolder(o.output, error)) {
-        return Fail(kSelf, error, kExitFailed);
+        return kExitFailed;
     }
     LoadedScript script;
-    if (!StartLibrary(error) || !LoadScriptIntoLibrary(o.script, script, error)) {
-        return Fail(kSelf, error, kExitFailed);
-    }
+    if (!StartLibrary(error) || !LoadScriptIntoLibrary(o.script, script, error)) return kExitFailed;
     if (!IsUsableImageSize(script.width, script.height)) {
-        return Fail(kSelf,
-                    o.script + ": the script's size " + SizeText(script.width, script.height) + " cannot be rendered",
-                    kExitFailed);
+        error = o.script + ": the script's size " + SizeText(script.width, script.height) + " cannot be rendered";
+        return kExitFailed;
     }
-    if (!CheckWord(o, script, error)) return Fail(kSelf, error, kExitUsage);
+    if (!CheckWord(o, script, error)) return kExitUsage;
     const bool rendered = RenderFrames(o, script, error);
     VYX_Finish();
-    return rendered ? kExitOk : Fail(kSelf, error, kExitFailed);
+    return rendered ? kExitOk : kExitFailed;
+}
+
+int RunAnimate(const AnimateOptions& o) {
+    std::string error;
+    const int status = Animate(o, error);
+    return status == kExitOk ? kExitOk : Fail(kSelf, error, status);
 }
 
 }  // namespace vyx::tool
