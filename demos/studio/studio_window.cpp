@@ -199,6 +199,7 @@ void StudioWindow::buildPanels() {
     records_->setColumnCount(4);
     records_->setHeaderLabels({tr("#"), tr("Effect"), tr("On"), tr("Tileable")});
     records_->setRootIsDecorated(false);
+    records_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     records_->header()->setSectionResizeMode(kColumnName, QHeaderView::Stretch);
     records_->header()->setStretchLastSection(false);
     connect(records_, &QTreeWidget::currentItemChanged, this, [this] { rebuildWords(); });
@@ -217,16 +218,18 @@ void StudioWindow::buildPanels() {
     } actions[] = {
         {tr("Add…"), tr("Add an effect after the selected one"), [this] { chooseAndAdd(); }},
         {tr("Remove"), tr("Remove the selected effect"), [this] { removeRecord(); }},
-        {tr("Duplicate"), tr("Copy the selected effect below it"), [this] { duplicateRecord(); }},
-        {tr("Up"), tr("Move the selected effect up"), [this] { moveRecord(-1); }},
-        {tr("Down"), tr("Move the selected effect down"), [this] { moveRecord(1); }},
+        {tr("Copy"), tr("Duplicate the selected effect below it"), [this] { duplicateRecord(); }},
+        {QStringLiteral("▲"), tr("Move the selected effect up (or drag it)"), [this] { moveRecord(-1); }},
+        {QStringLiteral("▼"), tr("Move the selected effect down (or drag it)"), [this] { moveRecord(1); }},
     };
     for (const auto& a : actions) {
-        auto* b = new QPushButton(a.text);
+        auto* b = new QToolButton;
+        b->setText(a.text);
         b->setToolTip(a.tip);
-        connect(b, &QPushButton::clicked, this, a.run);
+        connect(b, &QToolButton::clicked, this, a.run);
         buttons->addWidget(b);
     }
+    buttons->addStretch(1);
     auto* left = new QWidget;
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -256,13 +259,14 @@ void StudioWindow::buildPanels() {
     auto* wordsScroll = new QScrollArea;
     wordsScroll->setWidget(wordsPanel_);
     wordsScroll->setWidgetResizable(true);
+    wordsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* split = new QSplitter;
     split->addWidget(left);
     split->addWidget(previewArea_);
     split->addWidget(wordsScroll);
     split->setStretchFactor(1, 1);
-    split->setSizes({300, 560, 380});
+    split->setSizes({250, 500, 450});
     setCentralWidget(split);
 
     renderTime_ = new QLabel;
@@ -584,8 +588,11 @@ void StudioWindow::rebuildWords() {
         spin->setValue(r.words[word]);
         spin->setToolTip(WordToolTip(w));
         spin->setKeyboardTracking(false);
+        spin->setFixedWidth(110);
         if (!w.values.empty()) {
             auto* choice = new QComboBox;
+            choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            choice->setMinimumContentsLength(8);
             choice->setObjectName(QStringLiteral("w%1-choice").arg(word));
             for (const vyx::WordValue& v : w.values) {
                 choice->addItem(QStringLiteral("%1 %2").arg(v.value).arg(Text(v.name)), v.value);
@@ -593,14 +600,16 @@ void StudioWindow::rebuildWords() {
             choice->setCurrentIndex(choice->findData(r.words[word]));
             connect(choice, &QComboBox::activated, this, [spin, choice](int i) { spin->setValue(choice->itemData(i).toInt()); });
             layout->addWidget(choice, 1);
-            spin->setMaximumWidth(90);
         } else if (const auto range = vyx::SuggestedRange(w, doc_.width(), doc_.height())) {
             auto* slider = new QSlider(Qt::Horizontal);
+            slider->setMinimumWidth(60);
             slider->setObjectName(QStringLiteral("w%1-slider").arg(word));
             slider->setRange(range->low, range->high);
             slider->setValue(r.words[word]);
             connect(slider, &QSlider::valueChanged, spin, &QSpinBox::setValue);
             layout->addWidget(slider, 1);
+        } else {
+            layout->addStretch(1);
         }
         layout->addWidget(spin);
         auto* reset = new QToolButton;
