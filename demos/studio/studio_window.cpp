@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -554,8 +555,11 @@ void StudioWindow::refreshRecords() {
 }
 
 void StudioWindow::selectRecord(int index) {
-    const QSignalBlocker block(records_);
-    records_->setCurrentItem(index >= 0 ? records_->topLevelItem(index) : nullptr);
+    {
+        const QSignalBlocker block(records_);
+        records_->setCurrentItem(index >= 0 ? records_->topLevelItem(index) : nullptr);
+    }
+    if (selectedRecord() != wordsRecord_) rebuildWords();
 }
 
 int StudioWindow::selectedRecord() const {
@@ -589,6 +593,7 @@ void StudioWindow::rebuildWords() {
         spin->setToolTip(WordToolTip(w));
         spin->setKeyboardTracking(false);
         spin->setFixedWidth(110);
+        spin->installEventFilter(this);
         if (!w.values.empty()) {
             auto* choice = new QComboBox;
             choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -932,6 +937,14 @@ void StudioWindow::exportAnimation(const QString& output) {
 }
 
 bool StudioWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Undo and redo keys undo the script, not the typing in a word's box.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            event->ignore();
+            return true;
+        }
+    }
     // Dragging the picture pans it.
     if (watched == preview_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
         const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();

@@ -239,6 +239,23 @@ private slots:
             w.undoStack()->redo();
             QCOMPARE(w.document(), states[i]);
         }
+        // The keys, also while a word's box has the focus.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.selectRecord(1);
+        auto* radius = w.findChild<QSpinBox*>(QStringLiteral("w8"));
+        QVERIFY(radius);
+        radius->setFocus();
+        radius->selectAll();
+        QTest::keyClicks(radius, QStringLiteral("12"));
+        QTest::keyClick(radius, Qt::Key_Return);
+        QCOMPARE(w.document().records[1].words[8], 12);
+        QTest::keyClick(radius, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.document(), states.back());
+        QCOMPARE(radius->value(), states.back().records[1].words[8]);
+        QTest::keyClick(radius, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(w.document().records[1].words[8], 12);
+        QTest::keyClick(radius, Qt::Key_Z, Qt::ControlModifier);
         // The controls show the words of the restored document.
         w.undoStack()->undo();
         w.undoStack()->undo();
