@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
@@ -163,6 +164,13 @@ private slots:
         QCOMPARE(reloaded.records[0].words[4], 7);
         QCOMPARE(reloaded.records[0].words[11], 5);
         QVERIFY(ShowsPixels(w.image(), LibraryRender(ReadFile(saved))));
+
+        // A word beyond the effect's clamp is kept as typed, and named.
+        w.setWord(0, 9, 5000);
+        QCOMPARE(w.document().records[0].words[9], 5000);
+        QVERIFY2(w.statusBar()->currentMessage().contains(QLatin1String("x-offset = 5000 is out of range")),
+                 qPrintable(w.statusBar()->currentMessage()));
+        QVERIFY(ShowsLibraryRendering(w));
 
         // The reset button goes back to the default.
         QTest::mouseClick(w.findChild<QWidget*>(QStringLiteral("w4-reset")), Qt::LeftButton);
