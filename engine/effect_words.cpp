@@ -497,10 +497,13 @@ std::string BoundText(const Bound& b) {
     static constexpr std::string_view kSides[] = {"", "width", "height", "max(width, height)", "min(width, height)"};
     std::string text;
     if (b.side != Side::None && b.mul != 0) {
-        if (b.mul == -1) text = "-";
-        else if (b.mul != 1) text = std::to_string(b.mul) + " x ";
+        if (b.mul == -1) text.push_back('-');
+        else if (b.mul != 1) text.append(std::to_string(b.mul)).append(" x ");
         text += kSides[static_cast<int>(b.side)];
-        if (b.div != 1) text += " / " + std::to_string(b.div);
+        if (b.div != 1) {
+            text += " / ";
+            text += std::to_string(b.div);
+        }
     }
     if (b.add != 0 || text.empty()) {
         if (!text.empty()) text += b.add < 0 ? " - " : " + ";
@@ -547,10 +550,18 @@ std::string_view WordUnitName(WordUnit unit) {
 
 std::string ClampText(const Clamp& clamp) {
     switch (clamp.kind) {
-        case ClampKind::Signed: return "[" + BoundText(clamp.low) + ", " + BoundText(clamp.high) + "]";
+        case ClampKind::Signed: {
+            std::string text = "[";
+            text.append(BoundText(clamp.low)).append(", ").append(BoundText(clamp.high)).append("]");
+            return text;
+        }
         case ClampKind::Unsigned: {
-            std::string text = "up to " + BoundText(clamp.high);
-            if (clamp.low.side != Side::None) text += ", at least " + BoundText(clamp.low);
+            std::string text = "up to ";
+            text += BoundText(clamp.high);
+            if (clamp.low.side != Side::None) {
+                text += ", at least ";
+                text += BoundText(clamp.low);
+            }
             return text + " (negative counts as above)";
         }
         case ClampKind::None: break;
@@ -560,8 +571,8 @@ std::string ClampText(const Clamp& clamp) {
 
 std::optional<WordRange> SuggestedRange(const WordInfo& info, int32_t width, int32_t height) {
     if (!info.values.empty()) {
-        const auto [low, high] = std::minmax_element(info.values.begin(), info.values.end(),
-                                                     [](const WordValue& a, const WordValue& b) { return a.value < b.value; });
+        const auto byValue = [](const WordValue& a, const WordValue& b) { return a.value < b.value; };
+        const auto [low, high] = std::minmax_element(info.values.begin(), info.values.end(), byValue);
         return WordRange{low->value, high->value};
     }
     if (info.clamp.kind != ClampKind::None) {

@@ -134,7 +134,9 @@ bool DocumentFromVys(std::span<const uint8_t> vys, Document& doc, std::string& e
         const vyx::EffectKind& kind = *vyx::FindEffectKind(words[1]);
         r.words.assign(words.begin(), words.begin() + kind.size / 4);
         if (IsImageKind(kind.id)) {
-            if (words.size() < static_cast<size_t>(kImageWords)) return error = "an image layer without its image", false;
+            if (words.size() < static_cast<size_t>(kImageWords)) {
+                return error = "an image layer without its image", false;
+            }
             const auto* pixels = reinterpret_cast<const uint8_t*>(words.data() + kImageWords);
             r.image.assign(pixels, pixels + (words.size() - kImageWords) * 4);
         }

@@ -323,7 +323,8 @@ void StudioWindow::buildMenus() {
     editMenu->addAction(redo);
     editMenu->addSeparator();
     editMenu->addAction(tr("&Add Effect…"), QKeySequence(Qt::CTRL | Qt::Key_T), this, [this] { chooseAndAdd(); });
-    editMenu->addAction(tr("&Duplicate Effect"), QKeySequence(Qt::CTRL | Qt::Key_D), this, [this] { duplicateRecord(); });
+    editMenu->addAction(tr("&Duplicate Effect"), QKeySequence(Qt::CTRL | Qt::Key_D), this,
+                        [this] { duplicateRecord(); });
     editMenu->addAction(tr("&Remove Effect"), QKeySequence::Delete, this, [this] { removeRecord(); });
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
@@ -603,7 +604,8 @@ void StudioWindow::rebuildWords() {
                 choice->addItem(QStringLiteral("%1 %2").arg(v.value).arg(Text(v.name)), v.value);
             }
             choice->setCurrentIndex(choice->findData(r.words[word]));
-            connect(choice, &QComboBox::activated, this, [spin, choice](int i) { spin->setValue(choice->itemData(i).toInt()); });
+            connect(choice, &QComboBox::activated, this,
+                    [spin, choice](int i) { spin->setValue(choice->itemData(i).toInt()); });
             layout->addWidget(choice, 1);
         } else if (const auto range = vyx::SuggestedRange(w, doc_.width(), doc_.height())) {
             auto* slider = new QSlider(Qt::Horizontal);
@@ -706,7 +708,9 @@ void StudioWindow::updatePreview() {
         pixmap = pixmap.scaled(shown.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     } else if (zoom_ == Zoom::Fit) {
         const QSize room = previewArea_->viewport()->size() - QSize(4, 4);
-        if (room.isValid() && !room.isEmpty()) pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (room.isValid() && !room.isEmpty()) {
+            pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
     }
     preview_->setPixmap(pixmap);
     preview_->resize(pixmap.size());
@@ -797,7 +801,8 @@ void StudioWindow::buildAnimationDock() {
          }},
         {tr("WebP…"),
          [this] {
-             const QString path = QFileDialog::getSaveFileName(this, tr("Animated WebP"), QString(), tr("WebP (*.webp)"));
+             const QString path =
+                 QFileDialog::getSaveFileName(this, tr("Animated WebP"), QString(), tr("WebP (*.webp)"));
              if (!path.isEmpty()) exportAnimation(path);
          }},
     };
@@ -852,7 +857,11 @@ bool StudioWindow::animationFits(QString& why) const {
     const bool image = r.id() == 40 || r.id() == 47;
     const int first = image ? 4 : 3, last = image ? 12 : static_cast<int>(r.words.size()) - 1;
     if (animation_.word < first || animation_.word > last) {
-        why = tr("Record %1 (%2) has words %3 to %4.").arg(animation_.record).arg(KindName(r.id())).arg(first).arg(last);
+        why = tr("Record %1 (%2) has words %3 to %4.")
+                  .arg(animation_.record)
+                  .arg(KindName(r.id()))
+                  .arg(first)
+                  .arg(last);
         return false;
     }
     return true;

@@ -301,7 +301,8 @@ private slots:
         for (int k = 0; k < 4; ++k) {
             Document frame = w.document();
             frame.records[0].words[9] = base + 10 * k;
-            QVERIFY2(ShowsPixels(w.animationFrames()[k], LibraryRender(DocumentBytes(frame))), qPrintable(QString::number(k)));
+            QVERIFY2(ShowsPixels(w.animationFrames()[k], LibraryRender(DocumentBytes(frame))),
+                     qPrintable(QString::number(k)));
         }
         QVERIFY(w.animationFrames()[0] != w.animationFrames()[1]);
 
@@ -313,8 +314,8 @@ private slots:
         for (int k = 0; k < 4; ++k) {
             vyx::tool::Image png;
             std::string error;
-            QVERIFY(vyx::tool::ReadImageFile(QDir(folder).filePath(QStringLiteral("frame-000%1.png").arg(k + 1)).toStdString(),
-                                             png, error));
+            const QString name = QDir(folder).filePath(QStringLiteral("frame-000%1.png").arg(k + 1));
+            QVERIFY(vyx::tool::ReadImageFile(name.toStdString(), png, error));
             QVERIFY(ShowsPixels(w.animationFrames()[k], png.pixels));
         }
         const QString webp = dir_.filePath(QStringLiteral("road.webp"));
@@ -322,7 +323,8 @@ private slots:
         QVERIFY(exported.wait(60000));
         QCOMPARE(exported.takeFirst().at(0).toBool(), true);
         const std::vector<uint8_t> file = ReadFile(webp);
-        QVERIFY(file.size() > 12 && std::memcmp(file.data(), "RIFF", 4) == 0 && std::memcmp(file.data() + 8, "WEBP", 4) == 0);
+        QVERIFY(file.size() > 12);
+        QVERIFY(std::memcmp(file.data(), "RIFF", 4) == 0 && std::memcmp(file.data() + 8, "WEBP", 4) == 0);
 
         // A word the record does not have: a message, nothing written.
         w.setAnimation({0, 40, 1, 2, 25});
@@ -353,7 +355,8 @@ private slots:
             const char* message;
         } cases[] = {
             {"broken.txt", "width 8\nheight 8\neffect brush-strok\n", "broken.txt:3: unknown effect 'brush-strok'"},
-            {"cut.vys", QByteArray(reinterpret_cast<const char*>(demo.data()), 120), "the engine does not load this script"},
+            {"cut.vys", QByteArray(reinterpret_cast<const char*>(demo.data()), 120),
+             "the engine does not load this script"},
             {"missing.vys", QByteArray(), "cannot read the file"},
         };
         for (const auto& c : cases) {

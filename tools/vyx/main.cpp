@@ -137,7 +137,9 @@ void DefineDump(CLI::App& app, Options& o) {
 }
 
 void DefineEffects(CLI::App& app, Options& o) {
-    app.add_option("ID", o.effectId, "an effect id: show its words")->check(CLI::Range(1, vyx::kEffectCount))->type_name("");
+    app.add_option("ID", o.effectId, "an effect id: show its words")
+        ->check(CLI::Range(1, vyx::kEffectCount))
+        ->type_name("");
 }
 
 void DefineHelp(CLI::App& app, Options& o) { app.add_option("COMMAND", o.helpTopic, "a command")->type_name(""); }
