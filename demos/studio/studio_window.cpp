@@ -190,6 +190,10 @@ StudioWindow::~StudioWindow() {
     // The renderer's thread may still post results: stop it before the widgets go.
     disconnect(renderer_.get(), nullptr, this, nullptr);
     renderer_.reset();
+    // Children that signal while they are destroyed (the undo stack clears
+    // itself, the list loses its current item) must not reach this window.
+    disconnect(undo_, nullptr, this, nullptr);
+    disconnect(records_, nullptr, this, nullptr);
 }
 
 void StudioWindow::buildPanels() {
