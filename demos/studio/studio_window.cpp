@@ -6,12 +6,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
-#include <QDropEvent>
 #include <QScrollBar>
 #include <QTemporaryFile>
 #include <QTimer>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -40,13 +37,13 @@
 #include <QVBoxLayout>
 #include <climits>
 #include <functional>
-#include <map>
 
 #include "commands.h"
 #include "engine/effect_words.h"
 #include "engine/registry.h"
 #include "files.h"
 #include "image_output.h"
+#include "record_widgets.h"
 
 namespace studio {
 namespace {
@@ -83,77 +80,6 @@ private:
     int mergeId_;
 };
 
-// The 59 kinds grouped by family, filtered as the user types.
-class AddEffectDialog : public QDialog {
-public:
-    explicit AddEffectDialog(QWidget* parent) : QDialog(parent) {
-        setWindowTitle(tr("Add effect"));
-        auto* layout = new QVBoxLayout(this);
-        filter_ = new QLineEdit;
-        filter_->setPlaceholderText(tr("Search by name"));
-        filter_->setClearButtonEnabled(true);
-        tree_ = new QTreeWidget;
-        tree_->setHeaderHidden(true);
-        std::map<std::string_view, QTreeWidgetItem*> families;
-        for (int32_t id = 1; id <= vyx::kEffectCount; ++id) {
-            const std::string_view family = vyx::EffectWordTable(id).family;
-            QTreeWidgetItem*& parentItem = families[family];
-            if (!parentItem) parentItem = new QTreeWidgetItem(tree_, {Text(family)});
-            auto* item = new QTreeWidgetItem(parentItem, {QStringLiteral("%1  (%2)").arg(KindName(id)).arg(id)});
-            item->setData(0, Qt::UserRole, id);
-        }
-        tree_->expandAll();
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-        layout->addWidget(filter_);
-        layout->addWidget(tree_);
-        layout->addWidget(buttons);
-        connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) { applyFilter(text); });
-        connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { if (chosen()) accept(); });
-        connect(buttons, &QDialogButtonBox::accepted, this, [this] { if (chosen()) accept(); });
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        resize(360, 480);
-    }
-
-    int32_t chosen() const {
-        const QTreeWidgetItem* item = tree_->currentItem();
-        return item ? item->data(0, Qt::UserRole).toInt() : 0;
-    }
-
-private:
-    void applyFilter(const QString& text) {
-        for (int f = 0; f < tree_->topLevelItemCount(); ++f) {
-            QTreeWidgetItem* family = tree_->topLevelItem(f);
-            bool any = false;
-            for (int k = 0; k < family->childCount(); ++k) {
-                const bool match = family->child(k)->text(0).contains(text, Qt::CaseInsensitive);
-                family->child(k)->setHidden(!match);
-                any = any || match;
-            }
-            family->setHidden(!any);
-        }
-    }
-
-    QLineEdit* filter_;
-    QTreeWidget* tree_;
-};
-
-// The record list; a drop moves the dragged record through the window's
-// undoable edit instead of letting the view move its row.
-class RecordList : public QTreeWidget {
-public:
-    std::function<void(int from, int to)> onDrop;
-
-protected:
-    void dropEvent(QDropEvent* event) override {
-        const int from = indexOfTopLevelItem(currentItem());
-        const QModelIndex at = indexAt(event->position().toPoint());
-        int to = at.isValid() ? at.row() : topLevelItemCount() - 1;
-        if (at.isValid() && dropIndicatorPosition() == QAbstractItemView::BelowItem && to < from) ++to;
-        if (at.isValid() && dropIndicatorPosition() == QAbstractItemView::AboveItem && to > from) --to;
-        event->ignore();
-        if (from >= 0 && onDrop) onDrop(from, to);
-    }
-};
 
 QString WordToolTip(const vyx::WordInfo& w) {
     QString tip = Text(w.meaning);
