@@ -39,6 +39,8 @@ grep -q 'EXIT STATUS' "$prefix/share/man/man1/vyx.1"
 test -x "$prefix/bin/vyx-studio"
 grep -q '^Exec=vyx-studio' "$prefix/share/applications/vyx-studio.desktop"
 test -f "$prefix/share/icons/hicolor/scalable/apps/vyx-studio.svg"
-ldd "$prefix/bin/vyx-studio" | grep -q "libvyx\.so\.2 => $prefix/"
+# (ldd's output is taken whole first: grep -q stopping early would break its pipe.)
+libs=$(ldd "$prefix/bin/vyx-studio")
+grep -q "libvyx\.so\.2 => $prefix/" <<<"$libs"
 rm -rf "$work"
 echo "install tree works through pkg-config and find_package"
