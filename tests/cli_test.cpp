@@ -560,14 +560,16 @@ TEST_F(Cli, InfoDescribesHeaderRecordsAndImages) {
     WriteText("s.txt",
               "width 4\nheight 2\ncomment \"hello\"\nbuffers 2\nrandom-mode 1\n"
               "effect image-layer tileable image \"pic.bmp\" compressed w4 = 200\n"
-              "effect sharpen disabled\n");
+              "effect sharpen disabled\neffect border w4 = 9 w8 = 12 w3 = 2\n");
     ASSERT_EQ(Run("compile " + Path("s.txt") + " " + Path("s.vys")).status, 0);
     const ToolRun run = Run("info " + Path("s.vys"));
     ASSERT_EQ(run.status, 0) << run.err;
     for (const std::string line :
-         {"size          4 x 2\n", "records       2\n", "comment       \"hello\"\n", "buffers       2\n",
-          "random mode   1 (generator A)\n", "\nrecord 0: id 40 image-layer tileable\n  w4 = 200 (default 255)\n",
-          "  embedded image 4 x 2, compressed to ", "\nrecord 1: id 35 sharpen disabled\n"}) {
+         {"size          4 x 2\n", "records       3\n", "comment       \"hello\"\n", "buffers       2\n",
+          "random mode   1 (generator A)\n", "\nrecord 0: id 40 image-layer tileable\n  w4 opacity = 200 (default 255)\n",
+          "  embedded image 4 x 2, compressed to ", "\nrecord 1: id 35 sharpen disabled\n",
+          "  w3 thickness = 2 pixels (default 1)\n  w4 colour = 9 (default 16777215)\n"
+          "  w8 blend = 12 normal (default 4 subtract)\n"}) {
         EXPECT_TRUE(Contains(run.out, line)) << line << "\n" << run.out;
     }
 }

@@ -194,6 +194,26 @@ TEST_F(ScriptText, RoundTripsKeepEveryByte) {
     }
 }
 
+// The dump names the words in comments; the named text still compiles to the same bytes.
+TEST_F(ScriptText, DumpNamesTheWordsOfEveryKind) {
+    std::string text = "width 16\nheight 16\n";
+    for (int32_t id = 1; id <= vyx::kEffectCount; ++id) {
+        if (id != 40 && id != 47) text += "effect " + std::to_string(id) + " w3 = 7\n";
+    }
+    const Bytes vys = Compile(text);
+    const std::string dumped = Dump(vys);
+    EXPECT_EQ(Compile(dumped), vys);
+    for (const std::string part :
+         {"effect brush-strokes\n  w3 = 7 80 40 45 1 255 255 255 255 0 0 0 0 0 50 1\n  # w3 seed, w4 count, w5 length,",
+          "w18 spacing\n", "effect border\n  w3 = 7 16777215 255 0 0 4\n  # w3 thickness, w4 colour, w5 opacity, "
+          "w6 x-offset, w7 y-offset, w8 blend\n"}) {
+        EXPECT_NE(dumped.find(part), std::string::npos) << part;
+    }
+    // A record cut short is named only as far as it is stored.
+    const std::string shortDump = Dump(Compile("width 8\nheight 8\neffect border size=20 w3 = 2 3\n"));
+    EXPECT_NE(shortDump.find("  w3 = 2 3\n  # w3 thickness, w4 colour\n"), std::string::npos) << shortDump;
+}
+
 TEST_F(ScriptText, ShortRecordsLoadWithTheirDefaults) {
     const Bytes vys = Compile("width 8\nheight 8\neffect light-relief size=32 w3 = 9\n"
                               "effect border size=18 w4 = 0xFF00AB\n");
@@ -422,6 +442,13 @@ TEST_F(ScriptText, ToolCompilesDumpsAndReportsUsage) {
     EXPECT_EQ(RunTool("effects", out, err, dir_), 0);
     EXPECT_NE(out.find(" 47  image-layer-2                40 255 0 0 0 16777215 0 1 50 1 0\n"), std::string::npos);
     EXPECT_EQ(RunTool("effects extra", out, err, dir_), 2);
+    EXPECT_EQ(RunTool("effects 60", out, err, dir_), 2);
+    EXPECT_EQ(RunTool("effects 53", out, err, dir_), 0);
+    for (const std::string part : {"effect 53 border (Overlays), 36 bytes, words 3 .. 8\n",
+                                   "w8    blend             4",
+                                   "values: 0 add, 1 average, 2 screen", "clamped up to max(width, height) / 2"}) {
+        EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+    }
     EXPECT_EQ(RunTool("", out, err, dir_), 2);
     EXPECT_EQ(RunTool("frobnicate", out, err, dir_), 2);
     EXPECT_NE(err.find("unknown command 'frobnicate'"), std::string::npos);

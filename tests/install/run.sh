@@ -39,5 +39,12 @@ grep -q '^\.SH MANUAL' "$prefix/share/man/man1/vyx.1"
 # The NAME line is said once, not again under MANUAL.
 test "$(grep -c 'run VYX image-effect scripts' "$prefix/share/man/man1/vyx.1")" = 1
 grep -q 'EXIT STATUS' "$prefix/share/man/man1/vyx.1"
+# The studio, with its menu entry and icon, loads the installed library.
+test -x "$prefix/bin/vyx-studio"
+grep -q '^Exec=vyx-studio' "$prefix/share/applications/vyx-studio.desktop"
+test -f "$prefix/share/icons/hicolor/scalable/apps/vyx-studio.svg"
+# (ldd's output is taken whole first: grep -q stopping early would break its pipe.)
+libs=$(ldd "$prefix/bin/vyx-studio")
+grep -q "libvyx\.so\.2 => $prefix/" <<<"$libs"
 rm -rf "$work"
 echo "install tree works through pkg-config and find_package"

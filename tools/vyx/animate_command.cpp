@@ -49,12 +49,6 @@ bool CheckWord(const AnimateOptions& o, const LoadedScript& script, std::string&
     return true;
 }
 
-// Frame n (from 1) has the word raised by (n - 1) x step, wrapping as 32-bit.
-int32_t WordOfFrame(int32_t base, int32_t step, int32_t frame) {
-    return static_cast<int32_t>(static_cast<uint32_t>(base) +
-                                static_cast<uint32_t>(frame - 1) * static_cast<uint32_t>(step));
-}
-
 std::string FrameName(const std::string& folder, int32_t frame, int32_t frames) {
     const size_t digits = std::max<size_t>(4, std::to_string(frames).size());
     std::string number = std::to_string(frame);
@@ -96,32 +90,33 @@ bool RenderFrames(const AnimateOptions& o, const LoadedScript& script, CutFrames
 
 }  // namespace
 
-int RunAnimate(const AnimateOptions& o) {
-    std::string error;
+int32_t WordOfFrame(int32_t base, int32_t step, int32_t frame) {
+    return static_cast<int32_t>(static_cast<uint32_t>(base) +
+                                static_cast<uint32_t>(frame - 1) * static_cast<uint32_t>(step));
+}
+
+int Animate(const AnimateOptions& o, std::string& error) {
     const bool webp = IsWebpName(o.output);
     if (!webp && !fs::path(o.output).extension().empty() && !fs::is_directory(o.output)) {
-        return Fail(kSelf, o.output + ": animate writes numbered PNG files into a folder, or one .webp file",
-                    kExitUsage);
+        error = o.output + ": animate writes numbered PNG files into a folder, or one .webp file";
+        return kExitUsage;
     }
-    if (!SetWorkLimit(o.workLimit, error)) return Fail(kSelf, error, kExitUsage);
+    if (!SetWorkLimit(o.workLimit, error)) return kExitUsage;
     if (webp ? !CanCreateFilesIn(fs::path(o.output).parent_path().string(), error) : !PrepareFolder(o.output, error)) {
-        return Fail(kSelf, error, kExitFailed);
+        return kExitFailed;
     }
     LoadedScript script;
-    if (!StartLibrary(error) || !LoadScriptIntoLibrary(o.script, script, error)) {
-        return Fail(kSelf, error, kExitFailed);
-    }
+    if (!StartLibrary(error) || !LoadScriptIntoLibrary(o.script, script, error)) return kExitFailed;
     if (!IsUsableImageSize(script.width, script.height)) {
-        return Fail(kSelf,
-                    o.script + ": the script's size " + SizeText(script.width, script.height) + " cannot be rendered",
-                    kExitFailed);
+        error = o.script + ": the script's size " + SizeText(script.width, script.height) + " cannot be rendered";
+        return kExitFailed;
     }
-    if (!CheckWord(o, script, error)) return Fail(kSelf, error, kExitUsage);
+    if (!CheckWord(o, script, error)) return kExitUsage;
     CutFrames cuts;
     RemoveStaleTemporaries(OutputNames(o));
     const bool rendered = RenderFrames(o, script, cuts, error);
     VYX_Finish();
-    if (!rendered) return Fail(kSelf, error, kExitFailed);
+    if (!rendered) return kExitFailed;
     if (!o.quiet) {
         const std::string written = webp ? o.output + " (" + std::to_string(o.frames) + " frames)"
                                          : FrameName(o.output, 1, o.frames) + " to " +
@@ -129,10 +124,17 @@ int RunAnimate(const AnimateOptions& o) {
         std::fprintf(stderr, "vyx animate: wrote %s\n", written.c_str());
     }
     if (cuts.empty()) return kExitOk;
-    std::string warning = "warning: the work limit cut " + std::to_string(cuts.size()) + " of " +
-                          std::to_string(o.frames) + " frames short:";
-    for (const auto& [n, where] : cuts) warning += "\n  " + WorkCutText(o.script + ", frame " + std::to_string(n), where);
-    return Fail(kSelf, warning + "\n" + kRaiseWorkLimit, kExitWorkLimit);
+    error = "warning: the work limit cut " + std::to_string(cuts.size()) + " of " + std::to_string(o.frames) +
+            " frames short:";
+    for (const auto& [n, where] : cuts) error += "\n  " + WorkCutText(o.script + ", frame " + std::to_string(n), where);
+    error += "\n" + std::string(kRaiseWorkLimit);
+    return kExitWorkLimit;
+}
+
+int RunAnimate(const AnimateOptions& o) {
+    std::string error;
+    const int status = Animate(o, error);
+    return status == kExitOk ? kExitOk : Fail(kSelf, error, status);
 }
 
 }  // namespace vyx::tool

@@ -55,6 +55,11 @@ struct AnimateOptions {
     bool quiet = false;
 };
 int RunAnimate(const AnimateOptions& options);
+// RunAnimate without the report: the exit status, and the reason in `error`.
+// Drives the library's engine: call it from the thread that owns the engine.
+int Animate(const AnimateOptions& options, std::string& error);
+// Frame n (from 1) has the word raised by (n - 1) x step, wrapping as 32-bit.
+int32_t WordOfFrame(int32_t base, int32_t step, int32_t frame);
 
 int RunInfo(const std::string& script);
 

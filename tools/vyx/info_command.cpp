@@ -9,6 +9,7 @@
 #include "engine/loader.h"
 #include "engine/registry.h"
 #include "script_session.h"
+#include "word_names.h"
 
 namespace vyx::tool {
 namespace {
@@ -65,7 +66,9 @@ void PrintRecord(const Engine& e, size_t index) {
     for (int32_t w = carriesImage ? 4 : 3; w < words; ++w) {
         if (carriesImage && w == kPackedLengthWord) continue;
         const int32_t fallback = kind.defaults[w - 3];
-        if (r[w] != fallback) std::printf("  w%d = %d (default %d)\n", w, r[w], fallback);
+        if (r[w] == fallback) continue;
+        std::printf("  %s = %s (default %s)\n", WordLabel(kind.id, w).c_str(), WordValueText(kind.id, w, r[w]).c_str(),
+                    WordValueText(kind.id, w, fallback, false).c_str());
     }
     if (carriesImage) {
         const int32_t packed = r[kPackedLengthWord];

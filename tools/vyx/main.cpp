@@ -15,6 +15,7 @@
 #include "engine/vyx.h"
 #include "script_text.h"
 #include "spelling.h"
+#include "word_names.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ struct Options {
     std::string compileText, compileOutput;
     std::string dumpInput, dumpOutput;
     std::string helpTopic;
+    int32_t effectId = 0;  // 0: list every kind
 };
 
 struct Command {
@@ -77,7 +79,9 @@ constexpr std::string_view kInfoDetails =
 constexpr std::string_view kCompileDetails = "Compiles script text (see docs/script-text.md) into a .vys script.";
 constexpr std::string_view kDumpDetails =
     "Prints a .vys script as script text; compiling the text gives back the same bytes.";
-constexpr std::string_view kEffectsDetails = "Lists every effect kind: id, name and default parameter words 3, 4, ...";
+constexpr std::string_view kEffectsDetails =
+    "Lists every effect kind: id, name and default parameter words 3, 4, ...\n"
+    "With ID, shows that kind's words: name, default, unit, clamping, meaning and named values.";
 constexpr std::string_view kHelpDetails = "Shows this manual, or the part about one command.";
 
 void AddWorkLimitOption(CLI::App& app, std::string& limit) {
@@ -160,7 +164,11 @@ void DefineDump(CLI::App& app, Options& o) {
     app.add_option("-o", o.dumpOutput, "write the text to FILE instead of standard output")->type_name("FILE");
 }
 
-void DefineEffects(CLI::App&, Options&) {}
+void DefineEffects(CLI::App& app, Options& o) {
+    app.add_option("ID", o.effectId, "an effect id: show its words")
+        ->check(CLI::Range(1, vyx::kEffectCount))
+        ->type_name("");
+}
 
 void DefineHelp(CLI::App& app, Options& o) { app.add_option("COMMAND", o.helpTopic, "a command")->type_name(""); }
 
@@ -185,7 +193,13 @@ int RunDumpCommand(const Options& o) {
     return std::fflush(stdout) == 0 && written ? kExitOk : Report("cannot write to standard output");
 }
 
-int RunEffectsCommand(const Options&) {
+int RunEffectsCommand(const Options& o) {
+    if (o.effectId != 0) {
+        std::string table;
+        WordTableText(o.effectId, table);
+        std::printf("%s", table.c_str());
+        return kExitOk;
+    }
     std::printf(" id  name                         default words 3, 4, ...\n");
     for (int32_t id = 1; id <= vyx::kEffectCount; ++id) {
         const vyx::EffectKind& k = *vyx::FindEffectKind(id);
@@ -213,7 +227,7 @@ constexpr Command kCommands[] = {
      RunCompileCommand},
     {"dump", "IN.vys [-o FILE]", "print a .vys script as script text (to stdout, or to FILE)", kDumpDetails, DefineDump,
      RunDumpCommand},
-    {"effects", "", "list the effect kinds with their ids and default words", kEffectsDetails, DefineEffects,
+    {"effects", "[ID]", "list the effect kinds with their ids and default words", kEffectsDetails, DefineEffects,
      RunEffectsCommand},
     {"help", "[COMMAND]", "show this manual, or the part about one command", kHelpDetails, DefineHelp, RunHelpCommand},
 };

@@ -22,6 +22,7 @@
 #include "files.h"
 #include "image_input.h"
 #include "spelling.h"
+#include "word_names.h"
 
 namespace vyx::tool {
 namespace {
@@ -803,6 +804,7 @@ private:
         if (stored != kind.size) out += " size=" + std::to_string(stored);
         out += '\n';
         PrintWords(loaded, 3, (stored + 3) / 4 - 1, out);
+        out += WordNamesComment(kind.id, 3, (stored + 3) / 4 - 1, "  ");
         return pos + stored;
     }
 
@@ -817,7 +819,9 @@ private:
             out += " size-field=" + std::to_string(sizeField);
         }
         out += '\n';
-        PrintWords(loaded, 4, std::min((stored + 3) / 4 - 1, kCompressedLengthWord - 1), out);
+        const int lastWord = std::min((stored + 3) / 4 - 1, kCompressedLengthWord - 1);
+        PrintWords(loaded, 4, lastWord, out);
+        out += WordNamesComment(loaded[1], 4, lastWord, "  ");
         out += packedBytes ? "  image-data compressed\n" : "  image-data raw\n";
         PrintBase64Block(out, vys_.subspan(imageAt, imageBytes), "    ");
         out += "  end\n";

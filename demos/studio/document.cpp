@@ -1,0 +1,179 @@
+#include "document.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "engine/loader.h"
+#include "engine/registry.h"
+#include "script_text.h"
+
+namespace studio {
+namespace {
+
+enum HeaderWord { kSize = 0, kVersion = 2, kWidth = 4, kHeight = 5, kDefaultFlag = 6, kComment = 7, kBuffers = 23,
+                  kRandomMode = 24 };
+constexpr int32_t kFirstVersionWithFlags = 300;
+constexpr int32_t kCommentBytes = 64;
+constexpr int32_t kImageWords = 14;  // words 0 .. 13 of an image layer precede its pixels
+constexpr int kBase64Line = 76;
+
+bool IsImageKind(int32_t id) { return id == 40 || id == 47; }
+
+std::string Quoted(const uint8_t* bytes, size_t n) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text = "\"";
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t c = bytes[i];
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            text += static_cast<char>(c);
+        } else {
+            text += "\\x";
+            text += kHex[c >> 4];
+            text += kHex[c & 15];
+        }
+    }
+    return text + "\"";
+}
+
+void AppendHeader(const Document& doc, std::string& out) {
+    const auto& h = doc.header;
+    const int32_t size = h[kSize];
+    out += "header-size " + std::to_string(size) + "\n";
+    const struct {
+        int word;
+        const char* keyword;
+    } fields[] = {{kVersion, "version"},           {kWidth, "width"},     {kHeight, "height"},
+                  {kDefaultFlag, "default-flag"}, {kBuffers, "buffers"}, {kRandomMode, "random-mode"}};
+    for (const auto& f : fields) {
+        if (f.word * 4 >= size) continue;
+        out += std::string(f.keyword) + " " + std::to_string(h[f.word]) + "\n";
+        if (f.word == kDefaultFlag && size > kComment * 4) {
+            const auto* comment = reinterpret_cast<const uint8_t*>(&h[kComment]);
+            size_t n = kCommentBytes;
+            while (n > 0 && comment[n - 1] == 0) --n;
+            out += "comment " + Quoted(comment, n) + "\n";
+        }
+    }
+}
+
+void AppendWords(const vyx::Record& words, int first, int last, std::string& out) {
+    if (last < first) return;
+    out += "  w";
+    out += std::to_string(first);
+    out += " =";
+    for (int k = first; k <= last; ++k) {
+        out += ' ';
+        out += std::to_string(words[k]);
+    }
+    out += "\n";
+}
+
+void AppendImage(const std::vector<uint8_t>& image, std::string& out) {
+    out += "  image-data raw\n";
+    const QByteArray b64 = QByteArray(reinterpret_cast<const char*>(image.data()), image.size()).toBase64();
+    for (qsizetype i = 0; i < b64.size(); i += kBase64Line) {
+        out += "    " + b64.mid(i, kBase64Line).toStdString() + "\n";
+    }
+    out += "  end\n";
+}
+
+void AppendRecord(const Document& doc, const StudioRecord& r, std::string& out) {
+    const vyx::EffectKind& kind = *vyx::FindEffectKind(r.id());
+    out += "\neffect " + std::string(kind.name);
+    if (doc.flagsStored() && r.flag != 0) out += " tileable=" + std::to_string(r.flag);
+    if (r.words[2] != 0) out += " disabled=" + std::to_string(r.words[2]);
+    out += "\n";
+    const int last = kind.size / 4 - 1;
+    if (IsImageKind(kind.id)) {
+        AppendWords(r.words, 4, last - 1, out);  // w3 and w13 follow from the image
+        AppendImage(r.image, out);
+    } else {
+        AppendWords(r.words, 3, last, out);
+    }
+}
+
+}  // namespace
+
+bool Document::flagsStored() const { return header[kVersion] >= kFirstVersionWithFlags; }
+
+Document NewDocument(int32_t width, int32_t height) {
+    Document doc;
+    doc.header[kSize] = vyx::kHeaderBytes;
+    doc.header[1] = 0x32535956;  // "VYS2"
+    doc.header[kVersion] = 301;
+    doc.header[kWidth] = width;
+    doc.header[kHeight] = height;
+    doc.header[kBuffers] = 1;
+    doc.header[kRandomMode] = 1;
+    return doc;
+}
+
+StudioRecord DefaultStudioRecord(int32_t id, bool tileable) {
+    StudioRecord r;
+    r.words = vyx::DefaultRecord(*vyx::FindEffectKind(id));
+    r.flag = tileable ? 1 : 0;
+    return r;
+}
+
+bool DocumentFromVys(std::span<const uint8_t> vys, Document& doc, std::string& error) {
+    vyx::ScriptBytes probe{vys.data(), vys.size(), 0};
+    std::array<int32_t, vyx::kHeaderBytes / 4> header{};
+    if (!vyx::ReadScriptHeader(probe, header)) return error = "not a VYX script (no \"VYS2\" header)", false;
+    auto e = std::make_unique<vyx::Engine>();
+    vyx::ScriptBytes in{vys.data(), vys.size(), 0};
+    if (!vyx::LoadScript(*e, in)) {
+        return error = "the engine does not load this script (bad size, effect id or record, or cut short)", false;
+    }
+    Document loaded;
+    loaded.header = e->header;
+    for (size_t i = 0; i < e->records.size(); ++i) {
+        StudioRecord r;
+        const vyx::Record& words = e->records[i];
+        const vyx::EffectKind& kind = *vyx::FindEffectKind(words[1]);
+        r.words.assign(words.begin(), words.begin() + kind.size / 4);
+        if (IsImageKind(kind.id)) {
+            if (words.size() < static_cast<size_t>(kImageWords)) {
+                return error = "an image layer without its image", false;
+            }
+            const auto* pixels = reinterpret_cast<const uint8_t*>(words.data() + kImageWords);
+            r.image.assign(pixels, pixels + (words.size() - kImageWords) * 4);
+        }
+        r.flag = e->flags[i];
+        loaded.records.push_back(std::move(r));
+    }
+    doc = std::move(loaded);
+    return true;
+}
+
+bool LoadDocumentFile(const std::string& path, Document& doc, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!vyx::ReadWholeFile(path.c_str(), bytes)) return error = path + ": cannot read the file", false;
+    vyx::ScriptBytes probe{bytes.data(), bytes.size(), 0};
+    std::array<int32_t, vyx::kHeaderBytes / 4> header{};
+    if (!vyx::ReadScriptHeader(probe, header)) {
+        // Not a .vys script: its text form.
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        const std::string baseDir = std::filesystem::path(path).parent_path().string();
+        std::vector<uint8_t> vys;
+        if (!vyx::tool::CompileScriptText(text, path, baseDir, vys, error)) return false;
+        bytes = std::move(vys);
+    }
+    if (DocumentFromVys(bytes, doc, error)) return true;
+    error = path + ": " + error;
+    return false;
+}
+
+std::string DocumentText(const Document& doc) {
+    std::string out = "# VYX script text\n";
+    AppendHeader(doc, out);
+    for (const StudioRecord& r : doc.records) AppendRecord(doc, r, out);
+    return out;
+}
+
+bool DocumentVys(const Document& doc, std::vector<uint8_t>& vys, std::string& error) {
+    return vyx::tool::CompileScriptText(DocumentText(doc), "script", "", vys, error);
+}
+
+}  // namespace studio

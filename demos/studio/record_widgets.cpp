@@ -1,0 +1,80 @@
+#include "record_widgets.h"
+
+#include <QDialogButtonBox>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <map>
+#include <string_view>
+
+#include "engine/effect_words.h"
+#include "engine/registry.h"
+
+namespace studio {
+namespace {
+
+QString Text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+}  // namespace
+
+AddEffectDialog::AddEffectDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(tr("Add effect"));
+    auto* layout = new QVBoxLayout(this);
+    filter_ = new QLineEdit;
+    filter_->setPlaceholderText(tr("Search by name"));
+    filter_->setClearButtonEnabled(true);
+    tree_ = new QTreeWidget;
+    tree_->setHeaderHidden(true);
+    std::map<std::string_view, QTreeWidgetItem*> families;
+    for (int32_t id = 1; id <= vyx::kEffectCount; ++id) {
+        const std::string_view family = vyx::EffectWordTable(id).family;
+        QTreeWidgetItem*& parentItem = families[family];
+        if (!parentItem) parentItem = new QTreeWidgetItem(tree_, {Text(family)});
+        const QString name = Text(vyx::FindEffectKind(id)->name);
+        auto* item = new QTreeWidgetItem(parentItem, {QStringLiteral("%1  (%2)").arg(name).arg(id)});
+        item->setData(0, Qt::UserRole, id);
+    }
+    tree_->expandAll();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    layout->addWidget(filter_);
+    layout->addWidget(tree_);
+    layout->addWidget(buttons);
+    const auto acceptChosen = [this] {
+        if (chosen()) accept();
+    };
+    connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) { applyFilter(text); });
+    connect(tree_, &QTreeWidget::itemDoubleClicked, this, acceptChosen);
+    connect(buttons, &QDialogButtonBox::accepted, this, acceptChosen);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    resize(360, 480);
+}
+
+int32_t AddEffectDialog::chosen() const {
+    const QTreeWidgetItem* item = tree_->currentItem();
+    return item ? item->data(0, Qt::UserRole).toInt() : 0;
+}
+
+void AddEffectDialog::applyFilter(const QString& text) {
+    for (int f = 0; f < tree_->topLevelItemCount(); ++f) {
+        QTreeWidgetItem* family = tree_->topLevelItem(f);
+        bool any = false;
+        for (int k = 0; k < family->childCount(); ++k) {
+            const bool match = family->child(k)->text(0).contains(text, Qt::CaseInsensitive);
+            family->child(k)->setHidden(!match);
+            any = any || match;
+        }
+        family->setHidden(!any);
+    }
+}
+
+void RecordList::dropEvent(QDropEvent* event) {
+    const int from = indexOfTopLevelItem(currentItem());
+    const QModelIndex at = indexAt(event->position().toPoint());
+    int to = at.isValid() ? at.row() : topLevelItemCount() - 1;
+    if (at.isValid() && dropIndicatorPosition() == QAbstractItemView::BelowItem && to < from) ++to;
+    if (at.isValid() && dropIndicatorPosition() == QAbstractItemView::AboveItem && to > from) --to;
+    event->ignore();
+    if (from >= 0 && onDrop) onDrop(from, to);
+}
+
+}  // namespace studio
