@@ -140,6 +140,8 @@ void Renderer::render(const RenderJob& job) {
             VYX_ExecuteScript(pixels.data());
         }
     }
+    int32_t cutRecord = -1, cutEffectId = 0;
+    const bool cut = ran && VYX_GetWorkReport(&cutRecord, &cutEffectId) == 1;
     VYX_Finish();
     if (!ran) {
         emit failed(job.number, QStringLiteral("The engine could not allocate the image buffers."));
@@ -148,6 +150,7 @@ void Renderer::render(const RenderJob& job) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const QByteArray raw(reinterpret_cast<const char*>(pixels.data()), static_cast<qsizetype>(pixels.size()));
     emit rendered(job.number, ImageFromPixels(pixels, width, height), raw, ms);
+    if (cut) emit cutShort(job.number, cutRecord, cutEffectId);
 }
 
 }  // namespace studio

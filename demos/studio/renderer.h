@@ -53,6 +53,8 @@ signals:
     // `pixels` are the engine's own bytes (the fourth byte as it left it).
     void rendered(quint64 number, QImage image, QByteArray pixels, double milliseconds);
     void failed(quint64 number, QString message);
+    // After `rendered`: the work limit stopped the run at this record.
+    void cutShort(quint64 number, int record, int effectId);
     void frameRendered(quint64 batch, int frame, QImage image);
 
 private:

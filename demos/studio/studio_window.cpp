@@ -103,6 +103,7 @@ StudioWindow::StudioWindow() : undo_(new QUndoStack(this)), renderer_(std::make_
     buildMenus();
     connect(renderer_.get(), &Renderer::rendered, this, &StudioWindow::showRendered);
     connect(renderer_.get(), &Renderer::failed, this, &StudioWindow::showFailure);
+    connect(renderer_.get(), &Renderer::cutShort, this, &StudioWindow::showWorkCut);
     connect(renderer_.get(), &Renderer::frameRendered, this, &StudioWindow::showFrame);
     playTimer_ = new QTimer(this);
     connect(playTimer_, &QTimer::timeout, this, &StudioWindow::advanceFrame);
@@ -610,6 +611,16 @@ void StudioWindow::showFailure(quint64 number, const QString& message) {
     if (number != renderer_->lastRequested()) return;
     shown_ = number;
     statusBar()->showMessage(message);
+}
+
+// An incomplete picture must not pass for the script's image.
+void StudioWindow::showWorkCut(quint64 number, int record, int effectId) {
+    if (number != renderer_->lastRequested()) return;
+    const QString effect = vyx::FindEffectKind(effectId) ? KindName(effectId) : QString::number(effectId);
+    statusBar()->showMessage(tr("Incomplete: the work limit stopped the run at record %1 (%2); set VYX_WORK_LIMIT "
+                                "to a higher count, or to none, to see the whole picture")
+                                 .arg(record)
+                                 .arg(effect));
 }
 
 void StudioWindow::setZoom(Zoom zoom) {

@@ -99,6 +99,7 @@ private:
     void requestRender();
     void showRendered(quint64 number, const QImage& image, const QByteArray& pixels, double ms);
     void showFailure(quint64 number, const QString& message);
+    void showWorkCut(quint64 number, int record, int effectId);
     void updatePreview();
     void updateTitle();
     void showMessage(const QString& title, const QString& text);

@@ -129,6 +129,16 @@ private slots:
         QCOMPARE(ReadFile(dir_.filePath(name + ".compiled")), ReadFile(saved));
     }
 
+    // A preview the work limit cut short says so in the status bar.
+    void aRunTheWorkLimitCutIsShownIncomplete() {
+        VYX_SetWorkLimit(5000);  // the engine thread is idle until the file opens
+        StudioWindow w;
+        QVERIFY(w.openFile(DemoPath("cords.vys")));
+        QVERIFY(WaitForNewest(w));
+        QTRY_VERIFY(w.statusBar()->currentMessage().startsWith(QStringLiteral("Incomplete: the work limit")));
+        VYX_SetWorkLimit(0);
+    }
+
     void aWordControlChangesTheImageAndTheSavedFile() {
         StudioWindow w;
         QVERIFY(w.openFile(DemoPath("cords.vys")));
