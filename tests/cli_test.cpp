@@ -15,6 +15,7 @@
 #include "commands.h"
 #include "engine/loader.h"
 #include "engine/vyx.h"
+#include "tool_folder.h"
 #include "files.h"
 #include "image_input.h"
 #include "image_output.h"
@@ -24,18 +25,13 @@
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using vyx::tool::Image;
+using vyxtest::ToolRun;
 
 namespace {
 
 const std::string kDemoData = std::string(VYX_SOURCE_DIR) + "/demos/data/";
 const std::string kCords = kDemoData + "cords.vys";     // 400 x 300, drawn from nothing
 const std::string kBricks = kDemoData + "bricks2.vys";  // drawn over a photo
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 Bytes ReadBytes(const std::string& path) {
     Bytes bytes;
@@ -88,51 +84,8 @@ Image ApplyHere(const std::string& script, const std::string& photo) {
     return image;
 }
 
-// A fresh folder per test, removed afterwards.
-class Cli : public ::testing::Test {
+class Cli : public vyxtest::ToolFolderTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::path(::testing::TempDir()) / ("vyx_cli_" + std::to_string(getpid()) + "_" + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    ToolRun Run(const std::string& args) const {
-        const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
-        const std::string command = std::string(VYX_TOOL_PATH) + " " + args + " >" + out + " 2>" + err + " </dev/null";
-        ToolRun run;
-        const int status = std::system(command.c_str());
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = Slurp(out);
-        run.err = Slurp(err);
-        fs::remove(out);
-        fs::remove(err);
-        return run;
-    }
-
-    static std::string Slurp(const std::string& path) {
-        std::ifstream f(path, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-
-    void WriteText(const std::string& name, const std::string& text) const {
-        std::ofstream(Path(name), std::ios::binary) << text;
-    }
-
-    // File names in a folder of the test's, sorted.
-    std::vector<std::string> Entries(const std::string& sub = "") const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_ / sub)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     // Photos of three formats and sizes: two JPEGs, a PNG and a BMP.
     std::vector<std::string> MakePhotos() const {
         fs::copy_file(kDemoData + "flower.jpg", Path("flower.jpg"));
@@ -143,8 +96,6 @@ protected:
         EXPECT_TRUE(VYX_SaveBMPImage(Path("cords-bmp.bmp").c_str(), cords.pixels.data(), cords.width, cords.height));
         return {Path("flower.jpg"), Path("chelsea.jpg"), Path("cords.png"), Path("cords-bmp.bmp")};
     }
-
-    fs::path dir_;
 };
 
 std::string Joined(const std::vector<std::string>& words) {

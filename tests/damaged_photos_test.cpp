@@ -24,23 +24,19 @@
 
 #include "engine/loader.h"
 #include "engine/vyx.h"
+#include "tool_folder.h"
 #include "image_input.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using vyx::tool::Image;
+using vyxtest::ToolRun;
 
 namespace {
 
 const std::string kChelsea = std::string(VYX_SOURCE_DIR) + "/tests/data/chelsea.jpg";  // 451 x 300
 const std::string kFlower = std::string(VYX_SOURCE_DIR) + "/demos/data/flower.jpg";
 const std::string kBricks = std::string(VYX_SOURCE_DIR) + "/demos/data/bricks2.vys";
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -177,49 +173,8 @@ Bytes WithExifOrientation(Bytes jpeg, uint16_t orientation, bool bigEndian) {
     return jpeg;
 }
 
-// A fresh folder per test, removed afterwards.
-class Photos : public ::testing::Test {
+class Photos : public vyxtest::ToolFolderTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::path(::testing::TempDir()) / ("vyx_photos_" + std::to_string(getpid()) + "_" + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    // `shell` runs first in the same shell (limits, traps).
-    ToolRun Run(const std::string& args, const std::string& shell = "") const {
-        const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
-        const std::string command =
-            shell + " " + std::string(VYX_TOOL_PATH) + " " + args + " >" + out + " 2>" + err + " </dev/null";
-        ToolRun run;
-        const int status = std::system(command.c_str());
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = Slurp(out);
-        run.err = Slurp(err);
-        fs::remove(out);
-        fs::remove(err);
-        return run;
-    }
-
-    static std::string Slurp(const std::string& path) {
-        std::ifstream f(path, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-
-    // File names in a folder of the test's, sorted.
-    std::vector<std::string> Entries(const std::string& sub) const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_ / sub)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     // The first half of a photo, as a download cut short leaves it.
     std::string CutShort(const std::string& photo, const std::string& name) const {
         Bytes bytes = ReadBytes(photo);
@@ -235,7 +190,6 @@ protected:
         return Path("same.vys");
     }
 
-    fs::path dir_;
 };
 
 TEST_F(Photos, DamagedJpegFailsUnlessAllowedAndItsMessageNamesIt) {
