@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "fuzz/script_input.h"
 #include "script_builder.h"
 #include "script_text.h"
+#include "temp_path.h"
 
 namespace {
 
@@ -170,6 +172,15 @@ TEST(FuzzFindings, CompilerRefusesABrokenStreamBeforeAllocatingItsImage) {
         return !vyx::tool::CompileScriptText(kHugeTextWithBrokenStream, "huge.txt", ".", vys, error) &&
                !error.empty();
     });
+}
+
+// Found by the writers' target: an image 0 pixels wide naming two billion
+// rows wrote its no bytes row by row, two billion calls.
+TEST(FuzzFindings, EmptyBmpWithHugeHeightIsWrittenAtOnce) {
+    const std::string path = vyxtest::TempPath("empty.bmp");
+    ASSERT_EQ(VYX_SaveBMPImage(path.c_str(), nullptr, 0, INT32_MAX), 1);
+    EXPECT_EQ(std::filesystem::file_size(path), 54u);
+    std::filesystem::remove(path);
 }
 
 }  // namespace
