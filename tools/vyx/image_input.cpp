@@ -81,6 +81,20 @@ bool DecodeJpeg(const std::string& path, Image& image, std::string& error) {
     return true;
 }
 
+// Deflate packs at most 1032 bytes into one, so the file's size bounds the
+// image a PNG can hold: a few bytes naming a huge image are refused before
+// a buffer of its size is allocated.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
+bool FileMayHoldImage(const spng_ihdr& ihdr, size_t fileBytes) {
+    uint64_t channels = 1;  // greyscale and palette indices
+    if (ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR) channels = 3;
+    if (ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA) channels = 2;
+    if (ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA) channels = 4;
+    const uint64_t imageBits = uint64_t{ihdr.width} * ihdr.height * channels * ihdr.bit_depth;
+    return imageBits / 8 <= fileBytes * kDeflateMaxRatio;
+}
+
 struct SpngFree {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
@@ -99,6 +113,7 @@ bool DecodePng(const std::vector<uint8_t>& file, Image& image, std::string& erro
                    "PNG size " + std::to_string(ihdr.width) + " x " + std::to_string(ihdr.height) + " is not usable",
                false;
     }
+    if (!FileMayHoldImage(ihdr, file.size())) return error = "truncated PNG image data", false;
     size_t bytes = 0;
     err = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &bytes);
     std::vector<uint8_t> rgba(err ? 0 : bytes);
