@@ -77,6 +77,16 @@ void RecordSeeds(const fs::path& source) {
         }
         WriteBytes(source / "fuzz/corpus/record" / (std::string(k.name) + ".bin"), bytes);
     }
+    // Every grid pattern (word 6), on an image wide enough for cells of dots.
+    const vyx::EffectKind& grid = *vyx::FindEffectKindByName("grid-patterns");
+    for (uint8_t pattern = 1; pattern <= 5; ++pattern) {
+        std::vector<uint8_t> bytes{static_cast<uint8_t>(grid.id - 1), 0, 6};
+        for (int32_t w = 0; w < grid.size / 4 - 3; ++w) {
+            const uint32_t word = w == 3 ? pattern : static_cast<uint32_t>(grid.defaults[w]);
+            for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
+        }
+        WriteBytes(source / "fuzz/corpus/record" / ("grid-patterns-" + std::to_string(pattern) + ".bin"), bytes);
+    }
 }
 
 struct JpegKind {

@@ -151,10 +151,12 @@ inline int32_t NearLimit(Random& rng, int32_t old) {
         0, 1, -1, 2, 3, 4, 7, 8, 15, 16, 31, 32, 63, 64, 100, 127, 128, 255, 256, 257, 511, 512, 1000, 1023, 1024,
         4095, 4096, 8191, 8192, 32767, 32768, 65535, 65536, 65537, 1 << 20, 1 << 24, INT32_MAX, INT32_MIN,
         INT32_MAX / 2, -256, -32768};
+    // Steps wrap around, as a word read from a file may.
+    const auto wrapped = [](uint32_t v) { return static_cast<int32_t>(v); };
     switch (Pick(rng, 6)) {
-        case 0: return old + 1;
-        case 1: return old - 1;
-        case 2: return static_cast<int32_t>(static_cast<uint32_t>(old) * 2);
+        case 0: return wrapped(static_cast<uint32_t>(old) + 1);
+        case 1: return wrapped(static_cast<uint32_t>(old) - 1);
+        case 2: return wrapped(static_cast<uint32_t>(old) * 2);
         case 3: return old / 2;
         case 4: return static_cast<int32_t>(rng());
         default: return kValues[Pick(rng, std::size(kValues))];
