@@ -1,7 +1,8 @@
 // Writes the seed corpora of the fuzz targets (fuzz/corpus/*): scripts the
 // compiler writes for every effect kind, the demo scripts, one record of every
-// kind with its default words, and small JPEG files of each coding the
-// decoder meets. Run by hand after the formats or the targets change:
+// kind with its default words, small JPEG files of each coding the decoder
+// meets, sizes and pixels for the writers, and PNG and BMP photos of each
+// layout the tool reads. Run by hand after the formats or the targets change:
 //   build-fuzz/fuzz/make_seeds SOURCE_DIR
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <spng.h>
 
 #include "engine/registry.h"
 #include "engine/vyx.h"
@@ -75,6 +77,16 @@ void RecordSeeds(const fs::path& source) {
         }
         WriteBytes(source / "fuzz/corpus/record" / (std::string(k.name) + ".bin"), bytes);
     }
+    // Every grid pattern (word 6), on an image wide enough for cells of dots.
+    const vyx::EffectKind& grid = *vyx::FindEffectKindByName("grid-patterns");
+    for (uint8_t pattern = 1; pattern <= 5; ++pattern) {
+        std::vector<uint8_t> bytes{static_cast<uint8_t>(grid.id - 1), 0, 6};
+        for (int32_t w = 0; w < grid.size / 4 - 3; ++w) {
+            const uint32_t word = w == 3 ? pattern : static_cast<uint32_t>(grid.defaults[w]);
+            for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
+        }
+        WriteBytes(source / "fuzz/corpus/record" / ("grid-patterns-" + std::to_string(pattern) + ".bin"), bytes);
+    }
 }
 
 struct JpegKind {
@@ -129,12 +141,112 @@ void JpegSeeds(const fs::path& source) {
                   fs::copy_options::overwrite_existing);
 }
 
+void PutWord(std::vector<uint8_t>& bytes, uint32_t word) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
+}
+
+// Width, height, then a few pixel bytes the writers repeat over the image.
+void ImageWriteSeeds(const fs::path& source) {
+    const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {3, 2}, {17, 9}, {64, 64}, {0, 5}, {-1, 1}, {65501, 1}};
+    for (const auto& [width, height] : sizes) {
+        std::vector<uint8_t> bytes;
+        PutWord(bytes, static_cast<uint32_t>(width));
+        PutWord(bytes, static_cast<uint32_t>(height));
+        const std::vector<uint8_t> pixels = vyxfuzz::TestPicture(3, 1, static_cast<uint8_t>(width));
+        bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+        WriteBytes(source / "fuzz/corpus/image_write" / (std::to_string(width) + "x" + std::to_string(height) + ".bin"),
+                   bytes);
+    }
+}
+
+struct PngKind {
+    const char* name;
+    uint32_t width, height;
+    uint8_t colorType, bitDepth, interlace;
+};
+
+void WritePng(const fs::path& path, const PngKind& kind) {
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{};
+    ihdr.width = kind.width;
+    ihdr.height = kind.height;
+    ihdr.bit_depth = kind.bitDepth;
+    ihdr.color_type = kind.colorType;
+    ihdr.interlace_method = kind.interlace;
+    spng_set_ihdr(ctx, &ihdr);
+    if (kind.colorType == SPNG_COLOR_TYPE_INDEXED) {
+        spng_plte plte{};
+        plte.n_entries = 4;
+        for (uint32_t i = 0; i < 4; ++i) plte.entries[i] = {static_cast<uint8_t>(i * 60), 7, 200, 0};
+        spng_set_plte(ctx, &plte);
+        spng_trns trns{};
+        trns.n_type3_entries = 2;
+        spng_set_trns(ctx, &trns);
+    }
+    const int channels[] = {1, 0, 3, 1, 2, 0, 4};
+    const size_t bits = static_cast<size_t>(kind.width) * channels[kind.colorType] * kind.bitDepth;
+    const size_t rowBytes = (bits + 7) / 8;
+    std::vector<uint8_t> raw = vyxfuzz::TestPicture(static_cast<int32_t>(rowBytes), static_cast<int32_t>(kind.height), 6);
+    raw.resize(rowBytes * kind.height);
+    // Palette indices stay inside the four entries.
+    if (kind.colorType == SPNG_COLOR_TYPE_INDEXED) for (uint8_t& b : raw) b &= 0x55;
+    spng_encode_image(ctx, raw.data(), raw.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    size_t length = 0;
+    int err = 0;
+    void* buffer = spng_get_png_buffer(ctx, &length, &err);
+    if (buffer) WriteBytes(path, {static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length});
+    std::free(buffer);
+    spng_ctx_free(ctx);
+}
+
+// A BMP with the given bits per pixel, header size and row order.
+std::vector<uint8_t> Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t infoSize, bool topDown,
+                         uint32_t compression) {
+    const size_t rowBytes = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
+    const uint32_t pixelOffset = 14 + infoSize + (compression == 3 && infoSize == 40 ? 12 : 0);
+    std::vector<uint8_t> b{'B', 'M'};
+    PutWord(b, static_cast<uint32_t>(pixelOffset + rowBytes * height));
+    PutWord(b, 0);
+    PutWord(b, pixelOffset);
+    PutWord(b, infoSize);
+    PutWord(b, static_cast<uint32_t>(width));
+    PutWord(b, static_cast<uint32_t>(topDown ? -height : height));
+    b.push_back(1), b.push_back(0), b.push_back(static_cast<uint8_t>(bits)), b.push_back(0);
+    PutWord(b, compression);
+    b.resize(14 + 40);
+    if (compression == 3) PutWord(b, 0xFF0000), PutWord(b, 0xFF00), PutWord(b, 0xFF);
+    b.resize(pixelOffset);
+    const std::vector<uint8_t> pixels = vyxfuzz::TestPicture(static_cast<int32_t>(rowBytes), height, 8);
+    b.insert(b.end(), pixels.begin(), pixels.begin() + rowBytes * height);
+    return b;
+}
+
+void PhotoSeeds(const fs::path& source) {
+    const fs::path photos = source / "fuzz/corpus/photo";
+    const PngKind kinds[] = {
+        {"rgb8-5x3", 5, 3, SPNG_COLOR_TYPE_TRUECOLOR, 8, 0},
+        {"rgba16-4x4", 4, 4, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 16, 0},
+        {"grey1-9x2", 9, 2, SPNG_COLOR_TYPE_GRAYSCALE, 1, 0},
+        {"greyalpha8-3x3", 3, 3, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8, 0},
+        {"palette2-7x5", 7, 5, SPNG_COLOR_TYPE_INDEXED, 2, 0},
+        {"interlaced-rgb8-11x9", 11, 9, SPNG_COLOR_TYPE_TRUECOLOR, 8, 1},
+    };
+    for (const PngKind& k : kinds) WritePng(photos / (std::string(k.name) + ".png"), k);
+    WriteBytes(photos / "bmp24-5x3.bmp", Bmp(5, 3, 24, 40, false, 0));
+    WriteBytes(photos / "bmp32-top-down-4x2.bmp", Bmp(4, 2, 32, 40, true, 0));
+    WriteBytes(photos / "bmp32-bitfields-3x3.bmp", Bmp(3, 3, 32, 40, false, 3));
+    WriteBytes(photos / "bmp24-v5-header-2x2.bmp", Bmp(2, 2, 24, 124, false, 0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) return std::fprintf(stderr, "usage: make_seeds SOURCE_DIR\n"), 2;
     const fs::path source = argv[1];
-    for (const char* c : {"script", "record", "jpeg", "script_text"}) fs::create_directories(source / "fuzz/corpus" / c);
+    for (const char* c : {"script", "record", "jpeg", "script_text", "image_write", "photo"}) {
+        fs::create_directories(source / "fuzz/corpus" / c);
+    }
     VYX_Initialize();
     const fs::path images = fs::temp_directory_path() / "vyx-seed-images";
     fs::create_directories(images);
@@ -143,5 +255,7 @@ int main(int argc, char** argv) {
     ScriptSeeds(source, images);
     RecordSeeds(source);
     JpegSeeds(source);
+    ImageWriteSeeds(source);
+    PhotoSeeds(source);
     return 0;
 }

@@ -37,8 +37,9 @@ extern "C" vyx_bool VYX_SaveBMPImage(const char* fileName, const void* pixels, i
     FILE* f = std::fopen(fileName, "wb");
     if (!f) return 0;
     bool ok = std::fwrite(headers, 1, sizeof headers, f) == sizeof headers;
+    // An empty image has no row to write, however many rows it names.
     const auto* rows = static_cast<const uint8_t*>(pixels);
-    for (int32_t y = height - 1; y >= 0 && ok; --y) {
+    for (int32_t y = height - 1; y >= 0 && ok && rowBytes > 0; --y) {
         ok = std::fwrite(rows + y * rowBytes, 1, rowBytes, f) == rowBytes;
     }
     return vyx::CloseOutputFile(f, fileName, ok) ? 1 : 0;

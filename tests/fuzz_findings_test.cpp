@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <vector>
 
 #include "effect_test_support.h"
 #include "effects/brush/brush.h"
+#include "image_input.h"
 #include "engine/loader.h"
 #include "fuzz/record_input.h"
 #include "fuzz/script_input.h"
 #include "script_builder.h"
 #include "script_text.h"
+#include "temp_path.h"
 
 namespace {
 
@@ -170,6 +174,30 @@ TEST(FuzzFindings, CompilerRefusesABrokenStreamBeforeAllocatingItsImage) {
         return !vyx::tool::CompileScriptText(kHugeTextWithBrokenStream, "huge.txt", ".", vys, error) &&
                !error.empty();
     });
+}
+
+// Found by the photo reader's target: 31 bytes of PNG naming a 40000 x
+// 13000 palette image made the reader allocate its 2 GB of pixels before
+// finding no image data.
+TEST(FuzzFindings, PngTooShortForItsSizeIsRefusedBeforeItsImageIsAllocated) {
+    const std::vector<uint8_t> png = FromHex("89504e470d0a1a0a0000000d494844520000" "9c40" "0000" "32c8" "0203000000071e");
+    const std::string path = vyxtest::TempPath("short.png");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    ExpectTrueWithinSmallMemory([&] {
+        vyx::tool::Image image;
+        std::string error;
+        return !vyx::tool::ReadImageFile(path, image, error) && error.find("cut short") != std::string::npos;
+    });
+    std::filesystem::remove(path);
+}
+
+// Found by the writers' target: an image 0 pixels wide naming two billion
+// rows wrote its no bytes row by row, two billion calls.
+TEST(FuzzFindings, EmptyBmpWithHugeHeightIsWrittenAtOnce) {
+    const std::string path = vyxtest::TempPath("empty.bmp");
+    ASSERT_EQ(VYX_SaveBMPImage(path.c_str(), nullptr, 0, INT32_MAX), 1);
+    EXPECT_EQ(std::filesystem::file_size(path), 54u);
+    std::filesystem::remove(path);
 }
 
 }  // namespace
