@@ -91,22 +91,22 @@ void BuildMask(BrushTip& tip) {
 }
 
 // The fade of a span runs on 16 bytes at a time (four pixels) in the
-// compiler's generic vectors, which become SSE2 or NEON instructions.
+// compiler's generic vectors, which become SSE2 or NEON instructions; the
+// shuffles are the form GCC and Clang both take.
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
 using Words8 = uint16_t __attribute__((vector_size(16)));
 
 Words8 LowWords(Bytes16 v) {
     return reinterpret_cast<Words8>(
-        __builtin_shuffle(v, Bytes16{}, Bytes16{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23}));
+        __builtin_shufflevector(v, Bytes16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
 }
 Words8 HighWords(Bytes16 v) {
     return reinterpret_cast<Words8>(
-        __builtin_shuffle(v, Bytes16{}, Bytes16{8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31}));
+        __builtin_shufflevector(v, Bytes16{}, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
 }
 // Words below 256 back to bytes.
 Bytes16 NarrowWords(Words8 low, Words8 high) {
-    return __builtin_shuffle(reinterpret_cast<Bytes16>(low), reinterpret_cast<Bytes16>(high),
-                             Bytes16{0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30});
+    return __builtin_shufflevector(reinterpret_cast<Bytes16>(low), reinterpret_cast<Bytes16>(high), 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
 }
 // n / 255 for n up to 255 * 255, as in FadeChannel.
 Words8 DividedBy255(Words8 n) { return (n + 1 + (n >> 8)) >> 8; }
@@ -127,14 +127,12 @@ Bytes16 FadeBytes(Bytes16 old, Bytes16 paint, Bytes16 m) {
 // m, m, m, 255: the fourth byte's 255 gives back its old value exactly.
 void SpreadMask(Bytes16 m, Bytes16 out[4]) {
     const Bytes16 fourth{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
-    const Bytes16 low = __builtin_shuffle(m, m, Bytes16{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23});
-    const Bytes16 high = __builtin_shuffle(m, m, Bytes16{8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31});
-    const Bytes16 firstHalf{0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23};
-    const Bytes16 secondHalf{8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30, 31};
-    out[0] = __builtin_shuffle(low, low, firstHalf) | fourth;
-    out[1] = __builtin_shuffle(low, low, secondHalf) | fourth;
-    out[2] = __builtin_shuffle(high, high, firstHalf) | fourth;
-    out[3] = __builtin_shuffle(high, high, secondHalf) | fourth;
+    const Bytes16 low = __builtin_shufflevector(m, m, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const Bytes16 high = __builtin_shufflevector(m, m, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    out[0] = __builtin_shufflevector(low, low, 0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23) | fourth;
+    out[1] = __builtin_shufflevector(low, low, 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30, 31) | fourth;
+    out[2] = __builtin_shufflevector(high, high, 0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23) | fourth;
+    out[3] = __builtin_shufflevector(high, high, 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30, 31) | fourth;
 }
 
 }  // namespace
