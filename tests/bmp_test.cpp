@@ -1,9 +1,6 @@
 // The 32-bit BMP writer.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -58,17 +55,9 @@ TEST(BmpWriter, RejectsWhatItCannotWrite) {
 
 // A write that runs out of room fails and leaves no partial file behind.
 TEST(BmpWriter, WriteFailureLeavesNoFile) {
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const std::vector<uint32_t> pixels(64 * 64, 0x00123456);
     const std::string path = vyxtest::TempPath("cut.bmp");
-    const vyx_bool ok = VYX_SaveBMPImage(path.c_str(), pixels.data(), 64, 64);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_EQ(ok, 0);
+    vyxtest::WithFileSizeLimit(1000, [&] { EXPECT_EQ(VYX_SaveBMPImage(path.c_str(), pixels.data(), 64, 64), 0); });
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/vyx.h"
+#include "temp_path.h"
 
 namespace fs = std::filesystem;
 
@@ -381,21 +382,15 @@ TEST_F(JpegTest, UnsaveableImagesLeaveNoFile) {
 // A write failure inside the library ends in false with its message and
 // leaves no half-written file.
 TEST_F(JpegTest, WriteFailureIsReportedAndTheFileRemoved) {
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::vector<uint8_t> pixels(64 * 64 * 4);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37);
     const std::string path = Temp("cut.jpg");
-    testing::internal::CaptureStderr();
-    const vyx_bool ok = VYX_SaveJPGImage(path.c_str(), pixels.data(), 64, 64);
-    const std::string messages = testing::internal::GetCapturedStderr();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_EQ(ok, 0);
-    EXPECT_EQ(CountOf(messages, "JPEG Error: Output file write error"), 1u) << messages;
+    vyxtest::WithFileSizeLimit(1000, [&] {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(VYX_SaveJPGImage(path.c_str(), pixels.data(), 64, 64), 0);
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(CountOf(messages, "JPEG Error: Output file write error"), 1u) << messages;
+    });
     EXPECT_FALSE(fs::exists(path));
 }
 
