@@ -135,10 +135,6 @@ void SpreadMask(Bytes16 m, Bytes16 out[4]) {
     out[3] = __builtin_shufflevector(high, high, 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30, 31) | fourth;
 }
 
-}  // namespace
-
-namespace {
-
 using Halves = uint64_t __attribute__((vector_size(16)));
 
 // Sixteen pixels at px, faded by sixteen mask entries. Pixels that already

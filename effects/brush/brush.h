@@ -16,7 +16,7 @@ constexpr int32_t kMaxBrushRadius = 4096;
 // line pixel, a masked stamp pixel; steps dearer than their pixels are
 // charged more. Once it is spent they stop drawing, and the run is reported
 // as cut short.
-//
+
 // Random draws and bookkeeping of one shape, in the same units.
 constexpr int64_t kWorkPerShape = 64;
 
