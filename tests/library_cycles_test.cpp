@@ -5,6 +5,7 @@
 #include <malloc.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,7 +34,16 @@ std::vector<std::vector<uint8_t>> SeedInputs() {
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
+// Freed blocks parked in malloc's per-thread cache still count as in use, so
+// the total wanders by a few kilobytes from round to round unless the cache is
+// off (CTest turns it off for this test).
+bool ThreadCacheOff() {
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    return tunables != nullptr && std::strstr(tunables, "glibc.malloc.tcache_count=0") != nullptr;
+}
+
 TEST_F(LibraryCycles, ThousandsOfCyclesLeaveTheHeapAsItWas) {
+    ASSERT_TRUE(ThreadCacheOff()) << "run with GLIBC_TUNABLES=glibc.malloc.tcache_count=0";
     // One thread: the heap measured is the main arena's, and worker threads
     // allocate from arenas of their own.
     setenv("VYX_THREADS", "1", 1);
