@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "engine/engine.h"
-#include "engine/registry.h"
+#include "engine/effect_kind.h"
 
 namespace vyxbench {
 
@@ -41,10 +41,9 @@ inline std::unique_ptr<vyx::Engine> MakeBenchEngine(benchmark::State& state) {
 }
 
 // Runs the record over the engine once per iteration.
-inline void RunRecordBench(benchmark::State& state, vyx::Engine& e, vyx::Record& record) {
+inline void RunRecordBench(benchmark::State& state, vyx::Engine& e, vyx::Record& record, bool tileable = false) {
     for (auto _ : state) {
-        e.current = &record;
-        vyx::RunEffect(e, record);
+        vyx::RunEffect(e, record, tileable);
         benchmark::DoNotOptimize(e.canvas[0]);
     }
     state.counters["MP/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSize * kSize / 1e6,
@@ -56,10 +55,9 @@ inline void RunEffectBench(benchmark::State& state, int32_t id, bool tileable,
                            std::initializer_list<std::pair<int, int32_t>> words = {}) {
     auto e = MakeBenchEngine(state);
     if (!e) return;
-    e->tileable = tileable;
     vyx::Record record = vyx::DefaultRecord(*vyx::FindEffectKind(id));
     for (auto [index, value] : words) record[index] = value;
-    RunRecordBench(state, *e, record);
+    RunRecordBench(state, *e, record, tileable);
 }
 
 }  // namespace vyxbench

@@ -19,7 +19,7 @@
 #include "effects/brush/brush.h"
 #include "engine/engine.h"
 #include "engine/random.h"
-#include "engine/registry.h"
+#include "engine/effect_kind.h"
 
 namespace {
 
@@ -216,12 +216,10 @@ void Example(benchmark::State& state, vyx::Record (*record)(), void (*plainForm)
              int64_t stampPixels, bool plain) {
     auto e = MakeEngine(state);
     if (!e) return;
-    e->tileable = false;
     vyx::Record r = record();
     const auto runEngine = [&] {
         vyx::StartRunWork(*e);
-        e->current = &r;
-        vyx::RunEffect(*e, r);
+        vyx::RunEffect(*e, r, false);
     };
     // Both sides must draw the same picture, or the comparison means nothing.
     static bool checked[2] = {false, false};

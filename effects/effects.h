@@ -1,115 +1,117 @@
 // Effect algorithms, one function per effect id; each reads its parameter
-// words from `words` and draws into the engine's buffers.
+// words from its step and draws into the engine's buffers.
 #pragma once
 #include <cstdint>
+
+#include "engine/step.h"
 
 namespace vyx {
 
 struct Engine;
 
 // Buffer operations.
-void ClearCanvas(Engine& e, int32_t* words);
-void StoreCanvasInLayer(Engine& e, int32_t* words);
-void CompositeLayerOntoCanvas(Engine& e, int32_t* words);
-void HsvScale(Engine& e, int32_t* words);
-void CompositeCanvasOntoLayer(Engine& e, int32_t* words);
-void SwapCanvasAndLayer(Engine& e, int32_t* words);
+void ClearCanvas(Engine& e, Step& step);
+void StoreCanvasInLayer(Engine& e, Step& step);
+void CompositeLayerOntoCanvas(Engine& e, Step& step);
+void HsvScale(Engine& e, Step& step);
+void CompositeCanvasOntoLayer(Engine& e, Step& step);
+void SwapCanvasAndLayer(Engine& e, Step& step);
 
 // Brush shapes.
-void BrushStrokes(Engine& e, int32_t* words);
-void BrushCircles(Engine& e, int32_t* words);
-void BrushRectangles(Engine& e, int32_t* words);
-void BrushCurves(Engine& e, int32_t* words);
+void BrushStrokes(Engine& e, Step& step);
+void BrushCircles(Engine& e, Step& step);
+void BrushRectangles(Engine& e, Step& step);
+void BrushCurves(Engine& e, Step& step);
 
 // Brush walks, dots, trees and mesh.
-void BrushWalks(Engine& e, int32_t* words);
-void BrushDots(Engine& e, int32_t* words);
-void BrushTrees(Engine& e, int32_t* words);
-void BrushMesh(Engine& e, int32_t* words);
+void BrushWalks(Engine& e, Step& step);
+void BrushDots(Engine& e, Step& step);
+void BrushTrees(Engine& e, Step& step);
+void BrushMesh(Engine& e, Step& step);
 
 // Grid patterns.
-void GridPatterns(Engine& e, int32_t* words);
+void GridPatterns(Engine& e, Step& step);
 
 // Plasma clouds.
-void PlasmaClouds(Engine& e, int32_t* words);
+void PlasmaClouds(Engine& e, Step& step);
 
 // Swirl and bulge cells.
-void SwirlCells(Engine& e, int32_t* words);
-void BulgeCells(Engine& e, int32_t* words);
+void SwirlCells(Engine& e, Step& step);
+void BulgeCells(Engine& e, Step& step);
 
 // Noise octaves.
-void NoiseOctaves(Engine& e, int32_t* words);
+void NoiseOctaves(Engine& e, Step& step);
 
 // Displacement warps.
-void SineWarp(Engine& e, int32_t* words);
-void BrightnessWarp(Engine& e, int32_t* words);
-void Ripple(Engine& e, int32_t* words);
+void SineWarp(Engine& e, Step& step);
+void BrightnessWarp(Engine& e, Step& step);
+void Ripple(Engine& e, Step& step);
 
 // Colour field.
-void ColourField(Engine& e, int32_t* words);
+void ColourField(Engine& e, Step& step);
 
 // Generated overlays.
-void GlowSpots(Engine& e, int32_t* words);
-void BlockNoise(Engine& e, int32_t* words);
-void WavePattern(Engine& e, int32_t* words);
+void GlowSpots(Engine& e, Step& step);
+void BlockNoise(Engine& e, Step& step);
+void WavePattern(Engine& e, Step& step);
 
 // Height effects.
-void HeightExtrude(Engine& e, int32_t* words);
-void LightRelief(Engine& e, int32_t* words);
+void HeightExtrude(Engine& e, Step& step);
+void LightRelief(Engine& e, Step& step);
 
 // Smoothing filters.
-void Blur(Engine& e, int32_t* words);
-void Sharpen(Engine& e, int32_t* words);
-void ThresholdBand(Engine& e, int32_t* words);
+void Blur(Engine& e, Step& step);
+void Sharpen(Engine& e, Step& step);
+void ThresholdBand(Engine& e, Step& step);
 
 // Neighbourhood filters.
-void EdgeBrighten(Engine& e, int32_t* words);
-void Dilate(Engine& e, int32_t* words);
-void Erode(Engine& e, int32_t* words);
-void Emboss(Engine& e, int32_t* words);
+void EdgeBrighten(Engine& e, Step& step);
+void Dilate(Engine& e, Step& step);
+void Erode(Engine& e, Step& step);
+void Emboss(Engine& e, Step& step);
 
 // Tone filters.
-void Gamma(Engine& e, int32_t* words);
-void ChannelGains(Engine& e, int32_t* words);
-void TintedGreyscale(Engine& e, int32_t* words);
-void Invert(Engine& e, int32_t* words);
-void Contrast(Engine& e, int32_t* words);
+void Gamma(Engine& e, Step& step);
+void ChannelGains(Engine& e, Step& step);
+void TintedGreyscale(Engine& e, Step& step);
+void Invert(Engine& e, Step& step);
+void Contrast(Engine& e, Step& step);
 
 // Rearrangements.
-void MiniTiles(Engine& e, int32_t* words);
-void QuadMirror(Engine& e, int32_t* words);
+void MiniTiles(Engine& e, Step& step);
+void QuadMirror(Engine& e, Step& step);
 
 // Overlay layers.
-void ImageLayer(Engine& e, int32_t* words);
-void ImageLayer2(Engine& e, int32_t* words);
-void GradientLight(Engine& e, int32_t* words);
-void Border(Engine& e, int32_t* words);
+void ImageLayer(Engine& e, Step& step);
+void ImageLayer2(Engine& e, Step& step);
+void GradientLight(Engine& e, Step& step);
+void Border(Engine& e, Step& step);
 // Draws the sw x sh source scaled bilinearly to a tw x th rectangle at
 // (x, y) of a bw x bh buffer, clipped to it; writes bytes 0-2 only.
 void DrawImageScaled(int32_t x, int32_t y, int32_t sw, int32_t sh, int32_t tw, int32_t th, int32_t bw, int32_t bh,
                      const uint8_t* source, uint8_t* destination);
 
 // Colour streaks.
-void ColourStreaks(Engine& e, int32_t* words);
+void ColourStreaks(Engine& e, Step& step);
 
 // Resampling transforms.
-void Zoom(Engine& e, int32_t* words);
-void Rotate(Engine& e, int32_t* words);
-void Shear(Engine& e, int32_t* words);
+void Zoom(Engine& e, Step& step);
+void Rotate(Engine& e, Step& step);
+void Shear(Engine& e, Step& step);
 
 // Kaleidoscope.
-void Kaleidoscope(Engine& e, int32_t* words);
+void Kaleidoscope(Engine& e, Step& step);
 
 // Pixel shifts and seams.
-void ImageShift(Engine& e, int32_t* words);
-void Mirror(Engine& e, int32_t* words);
-void ChannelShift(Engine& e, int32_t* words);
-void NoiseWarp(Engine& e, int32_t* words);
-void SeamlessEdges(Engine& e, int32_t* words);
+void ImageShift(Engine& e, Step& step);
+void Mirror(Engine& e, Step& step);
+void ChannelShift(Engine& e, Step& step);
+void NoiseWarp(Engine& e, Step& step);
+void SeamlessEdges(Engine& e, Step& step);
 
 // Blur filters.
-void MedianDenoise(Engine& e, int32_t* words);
-void MotionBlur(Engine& e, int32_t* words);
-void SoftBlur(Engine& e, int32_t* words);
+void MedianDenoise(Engine& e, Step& step);
+void MotionBlur(Engine& e, Step& step);
+void SoftBlur(Engine& e, Step& step);
 
 }  // namespace vyx

@@ -10,7 +10,7 @@ namespace {
 
 // Real to integer toward zero, saturating where a hostile word pushes the
 // value past 32 bits (a plain conversion would be undefined there).
-int32_t TruncToInt(double v) {
+int32_t SaturatedTruncToInt(double v) {
     if (!(v > -2147483649.0)) return INT32_MIN;
     if (!(v < 2147483648.0)) return INT32_MAX;
     return static_cast<int32_t>(v);
@@ -21,7 +21,7 @@ struct Span {
     int32_t begin = 0, end = 0, shift = 0;
 };
 
-// Everything one CompositeBuffer call needs, worked out once.
+// Everything one composite call needs, worked out once.
 struct Pass {
     const uint8_t* source;
     uint8_t* destination;
@@ -218,17 +218,16 @@ constexpr std::array<BlendFn, 18> kBlendModes = {
 
 }  // namespace
 
-void SetBlendFromWords(Engine& e, int32_t* words, int opacityWord) {
-    int32_t* w = words + opacityWord;
+Blend BlendFromWords(const Engine& e, Step& step, int opacityWord) {
+    int32_t* w = step.words.data() + opacityWord;
     ClampOffset(w[1], e.width);
     ClampOffset(w[2], e.height);
-    e.blend = {w[0], w[1], w[2], w[3]};
+    return {w[0], w[1], w[2], w[3], step.tileable};
 }
 
-void CompositeBuffer(Engine& e, const uint8_t* source) {
-    uint8_t* destination = source ? e.canvas : e.compositeTarget;
-    if (!source) source = e.canvas;
-    const Blend& b = e.blend;
+namespace {
+
+void Composite(Engine& e, const Blend& b, const uint8_t* source, uint8_t* destination) {
     if (!source || !destination || e.width <= 0 || e.height <= 0) return;
     if (b.mode < 0 || b.mode >= static_cast<int32_t>(kBlendModes.size())) return;
 
@@ -237,15 +236,25 @@ void CompositeBuffer(Engine& e, const uint8_t* source) {
     p.destination = destination;
     p.rowOffset = e.rowOffset.data();
     p.height = e.height;
-    p.wrapRows = e.tileable;
-    p.yShift = e.tileable ? static_cast<int32_t>((static_cast<int64_t>(b.yOffset) % e.height + e.height) % e.height)
+    p.wrapRows = b.tileable;
+    p.yShift = b.tileable ? static_cast<int32_t>((static_cast<int64_t>(b.yOffset) % e.height + e.height) % e.height)
                           : b.yOffset;
-    p.spans = ColumnSpans(e.width, b.xOffset, e.tileable);
+    p.spans = ColumnSpans(e.width, b.xOffset, b.tileable);
     for (int i = 0; i < 256; ++i) p.opa[i] = static_cast<int32_t>(int64_t{i} * b.opacity / 255);
     p.opacity = b.opacity;
     p.tables = &e.tables;
     p.engine = &e;
     kBlendModes[b.mode](p);
+}
+
+}  // namespace
+
+void CompositeOntoCanvas(Engine& e, const Blend& blend, const uint8_t* source) {
+    Composite(e, blend, source, e.canvas);
+}
+
+void CompositeCanvasOnto(Engine& e, const Blend& blend, uint8_t* destination) {
+    Composite(e, blend, e.canvas, destination);
 }
 
 void PixelToHsv(Hsv& hsv) {
@@ -276,17 +285,17 @@ void PixelToHsv(Hsv& hsv) {
 void HsvToPixel(Hsv& hsv) {
     if (hsv.s > 1) hsv.s = 1;
     if (hsv.s == 0) {
-        hsv.c0 = hsv.c1 = hsv.c2 = TruncToInt(hsv.v);
+        hsv.c0 = hsv.c1 = hsv.c2 = SaturatedTruncToInt(hsv.v);
     } else {
         double h = hsv.h * (1.0 / 60);
-        int32_t i = TruncToInt(h);
+        int32_t i = SaturatedTruncToInt(h);
         // f is stored single; everything computed from it is double, 1 - f included.
         const double f = static_cast<float>(static_cast<float>(h) - static_cast<double>(i));
         double s = hsv.s, value = hsv.v;
-        int32_t p = TruncToInt((1 - s) * value);
-        int32_t q = TruncToInt((1 - f * s) * value);
-        int32_t t = TruncToInt((1 - (1 - f) * s) * value);
-        int32_t v = TruncToInt(value);
+        int32_t p = SaturatedTruncToInt((1 - s) * value);
+        int32_t q = SaturatedTruncToInt((1 - f * s) * value);
+        int32_t t = SaturatedTruncToInt((1 - (1 - f) * s) * value);
+        int32_t v = SaturatedTruncToInt(value);
         switch (i) {
             case 0: hsv.c0 = v, hsv.c1 = t, hsv.c2 = p; break;
             case 1: hsv.c0 = q, hsv.c1 = v, hsv.c2 = p; break;

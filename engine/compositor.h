@@ -2,26 +2,31 @@
 #pragma once
 #include <cstdint>
 
+#include "step.h"
+
 namespace vyx {
 
 struct Engine;
 
-// The compositor inputs an effect sets just before it blends.
+// How one buffer is blended onto another: built by an effect from four of
+// its words and its record's tileable flag, then handed to a composite call.
 struct Blend {
     int32_t opacity = 0;
     int32_t xOffset = 0;
     int32_t yOffset = 0;
     int32_t mode = 0;
+    bool tileable = false;  // offsets wrap around the image instead of clipping
 };
 
 // Reads the four consecutive words opacity, x offset, y offset, blend mode
-// starting at `opacityWord`, clamps both offsets into the image (writing them
-// back into the record) and makes them the engine's compositor inputs.
-void SetBlendFromWords(Engine& e, int32_t* words, int opacityWord);
+// starting at `opacityWord`, clamping both offsets into the image and writing
+// them back into the record; the offsets wrap when the step is tileable.
+Blend BlendFromWords(const Engine& e, Step& step, int opacityWord);
 
-// Blends `source` onto the canvas with the engine's compositor inputs.
-// With a null source the canvas is blended onto e.compositeTarget instead.
-void CompositeBuffer(Engine& e, const uint8_t* source);
+// Blends `source` onto the canvas.
+void CompositeOntoCanvas(Engine& e, const Blend& blend, const uint8_t* source);
+// Blends the canvas onto `destination`.
+void CompositeCanvasOnto(Engine& e, const Blend& blend, uint8_t* destination);
 
 // HSV work values: c0, c1, c2 are a pixel's blue, green and red bytes.
 struct Hsv {

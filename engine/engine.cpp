@@ -55,8 +55,7 @@ void StartRunWork(Engine& e) {
 
 void NoteWorkCut(Engine& e) {
     if (e.workReport.cut) return;
-    const bool hasId = e.current && e.current->size() > 1;
-    e.workReport = {true, e.currentIndex, hasId ? (*e.current)[1] : 0};
+    e.workReport = {true, e.runningRecord, e.runningEffectId};
 }
 
 bool PayWork(Engine& e, int64_t units) {
@@ -157,7 +156,6 @@ void ReleaseBuffers(Engine& e) {
 void ReleaseRecords(Engine& e) {
     e.records.clear();
     e.flags.clear();
-    e.current = nullptr;
     e.header[3] = 0;
 }
 

@@ -70,9 +70,9 @@ struct Engine {
     const uint8_t* memoryBase = nullptr;
     uint32_t memoryCursor = 0;
 
-    // The record being run.
-    int32_t currentIndex = 0;
-    Record* current = nullptr;
+    // The record being run, named in the work report when it stops short.
+    int32_t runningRecord = -1;
+    int32_t runningEffectId = 0;
     bool tileable = false;
     // The caller's work limit: 0 the default, negative none, positive that
     // many units per run. Each run starts with the full budget.
@@ -83,8 +83,6 @@ struct Engine {
     // Shared rendering services.
     RandomState random;
     LookupTables tables;
-    Blend blend;
-    uint8_t* compositeTarget = nullptr;
 
     // Where messages for the user go: the caller's hook, else standard error.
     void (*messageHook)(const char* caption, const char* text, void* context) = nullptr;
@@ -134,11 +132,7 @@ bool PayWork(Engine& e, int64_t units);
 // "none" (no limit) as a negative value, or a count of 1 or more.
 VYX_TOOLING bool ParseWorkLimit(std::string_view text, int64_t& limit);
 
-// Word clamps shared by the effects; each writes the clamped value back.
-// A word compared as unsigned counts as very large when negative.
-inline void ClampUnsignedAbove(int32_t& word, int32_t limit) {
-    if (static_cast<uint32_t>(word) > static_cast<uint32_t>(limit)) word = limit;
-}
+// An offset word brought into 1 - size .. size - 1, written back.
 inline void ClampOffset(int32_t& word, int32_t size) {
     if (word < 1 - size) word = 1 - size;
     if (word > size - 1) word = size - 1;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "registry.h"
+#include "effect_kind.h"
 #include "workers.h"
 
 namespace vyx {
@@ -21,11 +21,21 @@ void RunEffectList(Engine& e) {
     EnsureLookupTables(e.tables);
     StartRunWork(e);
     for (size_t i = 0; i < e.records.size(); ++i) {
-        e.currentIndex = static_cast<int32_t>(i);
-        e.tileable = e.flags[i] != 0;
-        e.current = &e.records[i];
-        RunEffect(e, e.records[i]);
+        e.runningRecord = static_cast<int32_t>(i);
+        RunEffect(e, e.records[i], e.flags[i] != 0);
     }
+    e.runningRecord = -1;
+}
+
+void RunEffect(Engine& e, Record& record, bool tileable) {
+    if (record[2] != 0) return;
+    const EffectKind* kind = FindEffectKind(record[1]);
+    // A record whose id word was rewritten may be shorter than its new kind's.
+    if (!kind || record.size() < static_cast<size_t>(kind->size / 4)) return;
+    e.runningEffectId = kind->id;
+    e.tileable = tileable;
+    Step step{record, tileable};
+    kind->run(e, step);
 }
 
 void ExecuteScript(Engine& e, uint8_t* destination) {

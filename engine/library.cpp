@@ -5,7 +5,7 @@
 #include "engine.h"
 #include "execute.h"
 #include "loader.h"
-#include "registry.h"
+#include "effect_kind.h"
 #include "vyx.h"
 
 using namespace vyx;
@@ -107,7 +107,6 @@ vyx_bool VYX_AddEffect(int32_t effectId, int32_t tileable) {
         if (!kind || e.records.size() >= static_cast<size_t>(kMaxRecords)) return false;
         e.records.push_back(DefaultRecord(*kind));
         e.flags.push_back(static_cast<uint8_t>(tileable));
-        e.current = &e.records.back();
         if (e.bufferCount == 0) e.bufferCount = 1;
         e.randomMode = 1;
         e.header[3] = static_cast<int32_t>(e.records.size());
@@ -119,7 +118,6 @@ int32_t VYX_GetEffectValue(int32_t recordIndex, int32_t wordIndex) {
     Engine& e = TheEngine();
     Record* r = RecordAt(e, recordIndex, wordIndex);
     if (!r) return 0;
-    e.current = r;
     return (*r)[wordIndex];
 }
 
@@ -127,7 +125,6 @@ void VYX_SetEffectValue(int32_t recordIndex, int32_t wordIndex, int32_t value) {
     Engine& e = TheEngine();
     Record* r = RecordAt(e, recordIndex, wordIndex);
     if (!r) return;
-    e.current = r;
     (*r)[wordIndex] = value;
 }
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "registry.h"
+#include "effect_kind.h"
 
 namespace vyx {
 
@@ -114,7 +114,6 @@ bool ReadRecords(Engine& e, ScriptBytes& in, uint64_t memoryLimit) {
                                           : ReadOrdinaryRecord(*kind, prefix, in, r);
         if (!ok) return false;
         e.records.push_back(std::move(r));
-        e.current = &e.records.back();
     }
     return true;
 }

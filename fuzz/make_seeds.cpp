@@ -14,7 +14,7 @@
 #include <jpeglib.h>
 #include <spng.h>
 
-#include "engine/registry.h"
+#include "engine/effect_kind.h"
 #include "engine/vyx.h"
 #include "fuzz/fuzz_support.h"
 #include "script_text.h"

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "engine/engine.h"
-#include "engine/registry.h"
+#include "engine/effect_kind.h"
 #include "fuzz/fuzz_support.h"
 
 namespace vyxfuzz {
@@ -63,12 +63,10 @@ inline vyx::Record RunRecordInput(vyx::Engine& e, const uint8_t* data, size_t si
 
     const int runs = (options & 8) ? 2 : 1;
     for (int i = 0; i < runs; ++i) {
-        e.currentIndex = 0;
-        e.current = &r;
-        e.tileable = (options & 1) != 0;
+        e.runningRecord = 0;
         e.workLimit = budget;
         vyx::StartRunWork(e);
-        vyx::RunEffect(e, r);
+        vyx::RunEffect(e, r, (options & 1) != 0);
     }
     return r;
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/registry.h"
+#include "engine/effect_kind.h"
 
 namespace vyxfuzz {
 

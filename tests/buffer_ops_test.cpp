@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/registry.h"
+#include "engine/effect_kind.h"
 #include "engine/vyx.h"
 #include "library_fixture.h"
 
@@ -31,9 +31,7 @@ protected:
     static vyx::Record Record(int32_t id) { return vyx::DefaultRecord(*vyx::FindEffectKind(id)); }
 
     void Run(vyx::Record& r, bool tileable = false) {
-        e->tileable = tileable;
-        e->current = &r;
-        vyx::RunEffect(*e, r);
+        vyx::RunEffect(*e, r, tileable);
     }
 
     uint8_t* At(uint8_t* buffer, int x, int y) { return buffer + y * kWidth * 4 + x * 4; }

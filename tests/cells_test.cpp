@@ -32,9 +32,7 @@ protected:
     // Runs one record over the canvas as it stands.
     std::vector<uint8_t> Apply(int32_t id, Words words) {
         record = effecttest::RecordOf(id, std::move(words));
-        e->tileable = false;
-        e->current = &record;
-        vyx::RunEffect(*e, record);
+        vyx::RunEffect(*e, record, false);
         return effecttest::Image(*e, e->canvas);
     }
 

@@ -70,8 +70,7 @@ TEST_F(ColourField, ZeroCellSizesDoNothing) {
         std::memset(e->scratchA, 0x33, e->imageBytes);
         std::memset(e->canvas, 0x44, e->imageBytes);
         record = effecttest::RecordOf(kField, {{4, cellWidth}, {5, cellHeight}});
-        e->current = &record;
-        vyx::RunEffect(*e, record);
+        vyx::RunEffect(*e, record, false);
         EXPECT_EQ(effecttest::Image(*e, e->canvas), std::vector<uint8_t>(e->imageBytes, 0x44));
         EXPECT_EQ(effecttest::Image(*e, e->scratchA), std::vector<uint8_t>(e->imageBytes, 0x33));
     }

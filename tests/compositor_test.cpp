@@ -47,11 +47,11 @@ protected:
     std::vector<uint8_t> Image(const uint8_t* buffer) { return {buffer, buffer + kWidth * kHeight * 4}; }
 
     void Blend(const uint8_t* source, int32_t mode, int32_t opacity, int32_t dx = 0, int32_t dy = 0) {
-        e->blend = {opacity, dx, dy, mode};
-        vyx::CompositeBuffer(*e, source);
+        vyx::CompositeOntoCanvas(*e, {opacity, dx, dy, mode, tileable}, source);
     }
 
     std::unique_ptr<vyx::Engine> e;
+    bool tileable = false;
 };
 
 struct ChannelCase {
@@ -173,7 +173,7 @@ TEST_F(Compositor, OffsetsClipOrWrap) {
     for (const Case& c : cases) {
         Fill(e->canvas, 7, 7, 7);
         Number(e->scratchA);
-        e->tileable = c.tileable;
+        tileable = c.tileable;
         Blend(e->scratchA, 12, 255, c.dx, c.dy);
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
@@ -199,12 +199,12 @@ TEST_F(Compositor, OffsetExamples) {
     Blend(e->scratchA, 12, 255, 1, 0);
     EXPECT_EQ(At(e->canvas, kWidth - 1, 0)[2], 7);   // last column unchanged
     EXPECT_EQ(At(e->canvas, 0, 0)[0], 1);            // shows source column 1
-    e->tileable = true;
+    tileable = true;
     Blend(e->scratchA, 12, 255, 1, 0);
     EXPECT_EQ(At(e->canvas, kWidth - 1, 0)[0], 0);   // shows source column 0
 
     Fill(e->canvas, 7, 7, 7);
-    e->tileable = false;
+    tileable = false;
     Blend(e->scratchA, 12, 255, 0, -1);
     for (int x = 0; x < kWidth; ++x) EXPECT_EQ(At(e->canvas, x, 0)[1], 7);  // first row unchanged
     EXPECT_EQ(At(e->canvas, 0, 1)[1], 0);
@@ -214,8 +214,7 @@ TEST_F(Compositor, NullSourceBlendsCanvasOntoTarget) {
     Number(e->canvas);
     Fill(e->layers[0], 1, 1, 1);
     auto canvas = Image(e->canvas);
-    e->compositeTarget = e->layers[0];
-    Blend(nullptr, 0, 255);
+    vyx::CompositeCanvasOnto(*e, {255, 0, 0, 0}, e->layers[0]);
     EXPECT_EQ(Image(e->canvas), canvas);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
@@ -231,14 +230,13 @@ TEST_F(Compositor, NullSourceBlendsCanvasOntoTarget) {
 TEST_F(Compositor, MissingBuffersAreANoOp) {
     Number(e->canvas);
     auto before = Image(e->canvas);
-    e->compositeTarget = nullptr;
+    vyx::CompositeCanvasOnto(*e, {255, 0, 0, 0}, nullptr);
     Blend(nullptr, 0, 255);
     EXPECT_EQ(Image(e->canvas), before);
 
     auto bare = std::make_unique<vyx::Engine>();  // no buffers at all
-    bare->blend = {255, 0, 0, 0};
-    vyx::CompositeBuffer(*bare, nullptr);
-    vyx::CompositeBuffer(*bare, e->scratchA);
+    vyx::CompositeCanvasOnto(*bare, {255, 0, 0, 0}, e->scratchA);
+    vyx::CompositeOntoCanvas(*bare, {255, 0, 0, 0}, e->scratchA);
 }
 
 TEST_F(Compositor, OpacityOutsideAByte) {
@@ -266,15 +264,17 @@ TEST_F(Compositor, OpacityOutsideAByte) {
     }
 }
 
-TEST_F(Compositor, SetBlendFromWordsClampsAndWritesBack) {
+TEST_F(Compositor, BlendFromWordsClampsAndWritesBack) {
     int32_t words[8] = {0, 0, 0, 128, 10000, -10000, 3, 0};
-    vyx::SetBlendFromWords(*e, words, 3);
+    vyx::Step step{words, true};
+    const vyx::Blend b = vyx::BlendFromWords(*e, step, 3);
     EXPECT_EQ(words[4], kWidth - 1);
     EXPECT_EQ(words[5], 1 - kHeight);
-    EXPECT_EQ(e->blend.opacity, 128);
-    EXPECT_EQ(e->blend.xOffset, kWidth - 1);
-    EXPECT_EQ(e->blend.yOffset, 1 - kHeight);
-    EXPECT_EQ(e->blend.mode, 3);
+    EXPECT_EQ(b.opacity, 128);
+    EXPECT_EQ(b.xOffset, kWidth - 1);
+    EXPECT_EQ(b.yOffset, 1 - kHeight);
+    EXPECT_EQ(b.mode, 3);
+    EXPECT_TRUE(b.tileable);
 }
 
 vyx::Hsv ToHsv(int32_t c0, int32_t c1, int32_t c2) {

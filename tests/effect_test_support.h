@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/registry.h"
+#include "engine/effect_kind.h"
 
 namespace effecttest {
 
@@ -74,9 +74,7 @@ inline vyx::Record RecordOf(int32_t id, std::vector<std::pair<int, int32_t>> wor
 // Runs one record from a black canvas, as a one-step script would.
 inline void Run(vyx::Engine& e, vyx::Record& record, bool tileable) {
     std::memset(e.canvas, 0, e.imageBytes);
-    e.tileable = tileable;
-    e.current = &record;
-    vyx::RunEffect(e, record);
+    vyx::RunEffect(e, record, tileable);
 }
 
 // How visible the edge between two columns (rows) is: the summed difference

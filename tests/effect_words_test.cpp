@@ -7,7 +7,7 @@
 #include <string>
 
 #include "effect_test_support.h"
-#include "engine/effect_words.h"
+#include "effects/effect_words.h"
 
 namespace {
 

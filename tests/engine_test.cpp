@@ -6,7 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/execute.h"
-#include "engine/registry.h"
+#include "engine/effect_kind.h"
 #include "engine/vyx.h"
 #include "library_fixture.h"
 #include "script_builder.h"

@@ -125,9 +125,7 @@ protected:
 
     void Apply(int32_t id, const Words& words, bool tileable = false) {
         record = effecttest::RecordOf(id, words);
-        e->current = &record;
-        e->tileable = tileable;
-        vyx::RunEffect(*e, record);
+        vyx::RunEffect(*e, record, tileable);
     }
 
     std::unique_ptr<vyx::Engine> e;

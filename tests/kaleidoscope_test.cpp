@@ -86,8 +86,7 @@ protected:
 
     void Apply(std::vector<std::pair<int, int32_t>> words) {
         record = effecttest::RecordOf(49, std::move(words));
-        e->current = &record;
-        vyx::RunEffect(*e, record);
+        vyx::RunEffect(*e, record, false);
     }
 
     uint32_t Before(int x, int y) const {

@@ -8,7 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/loader.h"
-#include "engine/registry.h"
+#include "engine/effect_kind.h"
 #include "engine/vyx.h"
 #include "library_fixture.h"
 #include "script_builder.h"

@@ -15,9 +15,7 @@ using Words = std::vector<std::pair<int, int32_t>>;
 
 // Runs a record over the canvas as it stands.
 void Apply(vyx::Engine& e, vyx::Record& record, bool tileable) {
-    e.tileable = tileable;
-    e.current = &record;
-    vyx::RunEffect(e, record);
+    vyx::RunEffect(e, record, tileable);
 }
 
 void FillRandom(vyx::Engine& e, uint32_t seed) {

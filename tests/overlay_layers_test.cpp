@@ -236,8 +236,7 @@ TEST_F(OverlayEffects, UnknownShapeMultipliesTheCanvasToBlack) {
     Make(16, 16);
     record = RecordOf(48, {{11, 7}});
     std::memset(e->canvas, 0x80, e->imageBytes);
-    e->current = &record;
-    vyx::RunEffect(*e, record);
+    vyx::RunEffect(*e, record, false);
     EXPECT_EQ(effecttest::Lit(*e, e->canvas).size(), 0u);
 }
 
@@ -253,8 +252,7 @@ TEST_F(OverlayEffects, BorderIsASolidFrameInTheSwappedColour) {
     // Subtracting white leaves the frame black on a white canvas.
     record = RecordOf(53, {{3, 2}});
     std::memset(e->canvas, 0xFF, e->imageBytes);
-    e->current = &record;
-    vyx::RunEffect(*e, record);
+    vyx::RunEffect(*e, record, false);
     EXPECT_EQ(PixelAt(*e, e->canvas, 1, 50), 0xFF000000u);
     EXPECT_EQ(PixelAt(*e, e->canvas, 2, 50), 0xFFFFFFFFu);
 }

@@ -303,11 +303,9 @@ TEST_F(Overlays, HostileWordsStayInsideTheBuffers) {
                         for (uint32_t i = 0; i < e->imageBytes; ++i) e->canvas[i] = static_cast<uint8_t>(i * 61);
                         record = effecttest::RecordOf(id, set);
                         e->drawingWorkLeft = vyx::kDrawingWorkPerRun;
-                        e->tileable = tileable;
-                        e->current = &record;
                         // Huge spot counts run until the work budget is spent; one case below.
                         if (id == 20) record[4] = std::min(record[4], 40);
-                        vyx::RunEffect(*e, record);
+                        vyx::RunEffect(*e, record, tileable);
                     }
                 }
             }
@@ -319,9 +317,7 @@ TEST_F(Overlays, HostileWordsStayInsideTheBuffers) {
     record = effecttest::RecordOf(20, {{4, INT_MAX}, {5, 0}, {6, 1}, {14, 1}});
     std::memset(e->canvas, 0, e->imageBytes);
     e->drawingWorkLeft = 1 << 20;
-    e->tileable = true;
-    e->current = &record;
-    vyx::RunEffect(*e, record);
+    vyx::RunEffect(*e, record, true);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Pixel(i % 2, i / 2).red, 255);
     EXPECT_LE(e->drawingWorkLeft, 0);
 }

@@ -38,9 +38,7 @@ protected:
     // Runs a record over the picture now on the canvas.
     void Apply(int32_t id, std::vector<std::pair<int, int32_t>> words, bool tileable) {
         record = RecordOf(id, std::move(words));
-        e->tileable = tileable;
-        e->current = &record;
-        vyx::RunEffect(*e, record);
+        vyx::RunEffect(*e, record, tileable);
     }
 
     uint32_t Before(int x, int y) const { return PixelAt(*e, before, x, y); }

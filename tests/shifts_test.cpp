@@ -40,9 +40,7 @@ protected:
     Picture Apply(const Picture& picture, int32_t id, std::vector<std::pair<int, int32_t>> words, bool tileable) {
         std::memcpy(e->canvas, picture.data(), e->imageBytes);
         record = effecttest::RecordOf(id, std::move(words));
-        e->tileable = tileable;
-        e->current = &record;
-        vyx::RunEffect(*e, record);
+        vyx::RunEffect(*e, record, tileable);
         Picture out(picture.size());
         std::memcpy(out.data(), e->canvas, e->imageBytes);
         return out;

@@ -27,9 +27,7 @@ protected:
     // Runs a record over the canvas as it stands.
     void Apply(int32_t id, std::vector<std::pair<int, int32_t>> words, bool tileable) {
         record = effecttest::RecordOf(id, std::move(words));
-        e->tileable = tileable;
-        e->current = &record;
-        vyx::RunEffect(*e, record);
+        vyx::RunEffect(*e, record, tileable);
     }
 
     std::unique_ptr<vyx::Engine> e;

@@ -37,9 +37,7 @@ protected:
     // Runs the record over the canvas as it stands.
     void Apply(std::vector<std::pair<int, int32_t>> words, bool tileable) {
         record = RecordOf(56, std::move(words));
-        e->tileable = tileable;
-        e->current = &record;
-        vyx::RunEffect(*e, record);
+        vyx::RunEffect(*e, record, tileable);
     }
     std::vector<uint8_t> Canvas() const { return effecttest::Image(*e, e->canvas); }
     // Start points of `count` lines drawn with seed `seed` (positive, so the

@@ -24,8 +24,7 @@ protected:
 
     void Apply(int32_t id, Words words = {}) {
         record = RecordOf(id, std::move(words));
-        e->current = &record;
-        vyx::RunEffect(*e, record);
+        vyx::RunEffect(*e, record, false);
     }
 
     // Every byte of every pixel went through `table`.

@@ -105,8 +105,7 @@ protected:
     // Runs one record over the canvas as it stands.
     void Apply(int32_t id, const Words& words) {
         record = effecttest::RecordOf(id, words);
-        e->current = &record;
-        vyx::RunEffect(*e, record);
+        vyx::RunEffect(*e, record, false);
     }
 
     std::unique_ptr<vyx::Engine> e;

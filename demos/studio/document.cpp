@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/loader.h"
-#include "engine/registry.h"
+#include "engine/effect_kind.h"
 #include "script_text.h"
 
 namespace studio {

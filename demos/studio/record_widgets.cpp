@@ -7,8 +7,8 @@
 #include <map>
 #include <string_view>
 
-#include "engine/effect_words.h"
-#include "engine/registry.h"
+#include "effects/effect_words.h"
+#include "engine/effect_kind.h"
 
 namespace studio {
 namespace {

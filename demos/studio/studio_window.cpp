@@ -39,8 +39,8 @@
 #include <functional>
 
 #include "commands.h"
-#include "engine/effect_words.h"
-#include "engine/registry.h"
+#include "effects/effect_words.h"
+#include "engine/effect_kind.h"
 #include "files.h"
 #include "image_output.h"
 #include "record_widgets.h"

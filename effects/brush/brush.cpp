@@ -314,12 +314,6 @@ void WalkLine(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     Stamp<Wrap>(b, x, y);
 }
 
-uint8_t ShiftedLevel(int32_t draw, int32_t level) {
-    // Exact: an absurdly low level gives 0, not a wrapped positive value.
-    const int64_t v = int64_t{draw} + level - 255;
-    return static_cast<uint8_t>(std::max<int64_t>(0, v));
-}
-
 }  // namespace
 
 Brush::Brush(Engine& engine, const BrushTip& t, int32_t spacingWord, Paint colour)
@@ -467,24 +461,18 @@ Paint FixedColour(const int32_t* words, int redWord) {
             static_cast<uint8_t>(words[redWord])};
 }
 
-void BeginBrushEffect(Engine& e, int32_t* words, int opacityWord) {
-    SetBlendFromWords(e, words, opacityWord);
+Blend BeginBrushEffect(Engine& e, Step& step, int opacityWord) {
+    const Blend blend = BlendFromWords(e, step, opacityWord);
     ClearImage(e, e.scratchA);
+    return blend;
 }
 
-void FinishBrushEffect(Engine& e) { CompositeBuffer(e, e.scratchA); }
-
-int32_t LargerSide(const Engine& e) { return std::max(e.width, e.height); }
+void FinishBrushEffect(Engine& e, const Blend& blend) { CompositeOntoCanvas(e, blend, e.scratchA); }
 
 int32_t RandomStart(Engine& e, int32_t extent, int32_t margin, int32_t back) {
     if (e.tileable) return RandomBelow(e, extent);
     const int32_t range = static_cast<int32_t>(int64_t{extent} + margin);
     return static_cast<int32_t>(int64_t{RandomBelow(e, range)} - back);
-}
-
-int32_t TruncToInt(double v) {
-    if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
-    return static_cast<int32_t>(v);
 }
 
 }  // namespace vyx

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "effects/common.h"
+#include "engine/compositor.h"
+#include "engine/step.h"
+
 namespace vyx {
 
 struct Engine;
@@ -10,17 +14,6 @@ struct Engine;
 // Radii above this are drawn at this radius: the mask grows with the square
 // of the radius, and no brush that fits an image needs more.
 constexpr int32_t kMaxBrushRadius = 4096;
-
-// Brush effects pay for their drawing from the script run's work budget
-// (Engine::drawingWorkLeft), in units of about one pixel update: a walked
-// line pixel, a masked stamp pixel; steps dearer than their pixels are
-// charged more. Once it is spent they stop drawing, and the run is reported
-// as cut short.
-
-// Random draws and bookkeeping of one shape, in the same units.
-constexpr int64_t kWorkPerShape = 64;
-
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 // Moves one channel m/255 of the way from the paint back to its old value,
 // rounded toward the paint: paint + (m * (old - paint)) / 255 with the
@@ -145,11 +138,9 @@ Paint FixedColour(const int32_t* words, int redWord);
 // The frame around every brush effect's drawing: compositor inputs from the
 // four words opacity, x offset, y offset, blend mode (offsets clamped and
 // written back), and a cleared scratch A.
-void BeginBrushEffect(Engine& e, int32_t* words, int opacityWord);
+Blend BeginBrushEffect(Engine& e, Step& step, int opacityWord);
 // Blends scratch A onto the canvas.
-void FinishBrushEffect(Engine& e);
-
-int32_t LargerSide(const Engine& e);
+void FinishBrushEffect(Engine& e, const Blend& blend);
 
 // v brought into 0 .. size - 1 by whole multiples of size.
 inline int32_t WrapCoordinate(int64_t v, int32_t size) {
@@ -162,10 +153,6 @@ inline int32_t WrapCoordinate(int64_t v, int32_t size) {
 // otherwise in -back .. extent + margin - back - 1, so that shapes may start
 // outside the image and still enter it. Sums wrap as 32-bit values.
 int32_t RandomStart(Engine& e, int32_t extent, int32_t margin, int32_t back);
-
-// Real to integer toward zero; NaN and values beyond 32 bits give INT32_MIN,
-// as the processor's conversion does, instead of undefined behaviour.
-int32_t TruncToInt(double v);
 
 // A tree of brush strokes: segments level by level, every parent forking
 // into two children at +-45 degrees.

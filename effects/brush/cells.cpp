@@ -9,6 +9,7 @@
 
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
+#include "../common.h"
 #include "../effects.h"
 #include "../transforms/resampling.h"
 
@@ -315,8 +316,8 @@ void DistortCells(Engine& e, int32_t* words, StrengthRule strength, CellDistorti
 
 }  // namespace
 
-void SwirlCells(Engine& e, int32_t* words) { DistortCells(e, words, SwirlAngle, SwirlCell); }
+void SwirlCells(Engine& e, Step& step) { DistortCells(e, step.words.data(), SwirlAngle, SwirlCell); }
 
-void BulgeCells(Engine& e, int32_t* words) { DistortCells(e, words, BulgeExponent, BulgeCell); }
+void BulgeCells(Engine& e, Step& step) { DistortCells(e, step.words.data(), BulgeExponent, BulgeCell); }
 
 }  // namespace vyx

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../../engine/engine.h"
+#include "../common.h"
 #include "../effects.h"
 #include "brush.h"
 
@@ -220,17 +221,18 @@ void PutPixelWord(Engine& e, int32_t x, int32_t y, uint32_t value) {
     e.pixelRow(e.scratchA, y)[x] = value;
 }
 
-void GridPatterns(Engine& e, int32_t* words) {
+void GridPatterns(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     ClampUnsignedAbove(words[3], e.width / 4);
     ClampUnsignedAbove(words[4], e.height / 4);
-    BeginBrushEffect(e, words, 7);
+    const Blend blend = BeginBrushEffect(e, step, 7);
     const BrushTip tip = BuildBrush(e, words[5], HardnessFromWord(words[11]));
     Brush brush(e, tip, words[12]);
     brush.paint = {255, 255, 255};
     // Without cells there is no pattern; scratch A is still inverted and blended.
     if (words[3] != 0 && words[4] != 0) DrawPattern(brush, words[6], Cells(e, words[3], words[4]), words[12]);
     if (words[13] == 1) InvertScratchA(e);
-    FinishBrushEffect(e);
+    FinishBrushEffect(e, blend);
 }
 
 }  // namespace vyx

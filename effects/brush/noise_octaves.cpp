@@ -9,6 +9,7 @@
 
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
+#include "../common.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -31,7 +32,6 @@ constexpr int32_t kMinCell = 2;
 // Every octave draws this many nodes each way whatever the image size, so the
 // draw sequence of a seed does not depend on the size.
 constexpr int32_t kDrawnNodes = 130;
-constexpr double kPi = 3.141592653589793;
 
 using Colour = std::array<uint8_t, 3>;  // blue, green, red
 
@@ -287,8 +287,9 @@ void AddOctaveRows(Engine& e, int32_t mode, const OctaveField& field, Workspace&
 
 }  // namespace
 
-void NoiseOctaves(Engine& e, int32_t* words) {
-    SetBlendFromWords(e, words, kOpacity);
+void NoiseOctaves(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
+    const Blend blend = BlendFromWords(e, step, kOpacity);
     ClearImage(e, e.scratchA);
     SeedRandom(e, words[kSeed]);
     // Every lattice is drawn, in octave order, before any pixel is summed.
@@ -308,7 +309,7 @@ void NoiseOctaves(Engine& e, int32_t* words) {
         Workspace ws;
         for (const OctaveField& field : octaves) AddOctaveRows(e, mode, field, ws, begin, end);
     });
-    CompositeBuffer(e, e.scratchA);
+    CompositeOntoCanvas(e, blend, e.scratchA);
 }
 
 }  // namespace vyx

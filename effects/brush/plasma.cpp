@@ -9,6 +9,7 @@
 
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
+#include "../common.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -26,7 +27,6 @@ enum PlasmaWords {
 
 // Rows of the scale table.
 constexpr int32_t kMaxLevel = 523;
-constexpr double kPi = 3.141592653589793;
 constexpr int kPaletteSize = 768;
 constexpr int kKnotSpacing = 48;
 
@@ -185,8 +185,9 @@ void ColourClouds(Engine& e, const GreyField& f, const std::array<uint32_t, 256>
 
 }  // namespace
 
-void PlasmaClouds(Engine& e, int32_t* words) {
-    SetBlendFromWords(e, words, kOpacity);
+void PlasmaClouds(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
+    const Blend blend = BlendFromWords(e, step, kOpacity);
     ClearImage(e, e.scratchA);
     SeedRandom(e, words[kSeed]);
     std::vector<uint8_t> grey(static_cast<size_t>(e.width) * e.height);
@@ -199,7 +200,7 @@ void PlasmaClouds(Engine& e, int32_t* words) {
     }
     RepairCorners(field);
     ColourClouds(e, field, ColourTable(e, words));
-    CompositeBuffer(e, e.scratchA);
+    CompositeOntoCanvas(e, blend, e.scratchA);
 }
 
 }  // namespace vyx

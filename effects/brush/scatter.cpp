@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "../../engine/engine.h"
+#include "../common.h"
 #include "../effects.h"
 #include "brush.h"
 
@@ -93,9 +94,10 @@ std::vector<TreeSegment> GrowTree(int32_t x, int32_t y, int32_t length, int64_t 
     return tree;
 }
 
-void BrushWalks(Engine& e, int32_t* words) {
+void BrushWalks(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     ClampUnsignedAbove(words[5], LargerSide(e));
-    BeginBrushEffect(e, words, 11);
+    const Blend blend = BeginBrushEffect(e, step, 11);
     SeedRandom(e, words[3]);
     const BrushTip tip = BuildBrush(e, words[7], HardnessFromWord(words[16]));
     Brush brush(e, tip, 1);
@@ -119,11 +121,12 @@ void BrushWalks(Engine& e, int32_t* words) {
             y += RandomBelow(e, b + 1) > b / 2 ? 1 : -1;
         }
     }
-    FinishBrushEffect(e);
+    FinishBrushEffect(e, blend);
 }
 
-void BrushDots(Engine& e, int32_t* words) {
-    BeginBrushEffect(e, words, 9);
+void BrushDots(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
+    const Blend blend = BeginBrushEffect(e, step, 9);
     SeedRandom(e, words[3]);
     const BrushTip tip = BuildBrush(e, words[5], HardnessFromWord(words[14]));
     Brush brush(e, tip, 1);
@@ -136,12 +139,13 @@ void BrushDots(Engine& e, int32_t* words) {
         const int32_t x = RandomStart(e, e.width, margin, margin);
         StampBrush(brush, x, y);
     }
-    FinishBrushEffect(e);
+    FinishBrushEffect(e, blend);
 }
 
-void BrushTrees(Engine& e, int32_t* words) {
+void BrushTrees(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     ClampUnsignedAbove(words[5], LargerSide(e) - 1);
-    BeginBrushEffect(e, words, 12);
+    const Blend blend = BeginBrushEffect(e, step, 12);
     SeedRandom(e, words[3]);
     const BrushTip tip = BuildBrush(e, words[8], HardnessFromWord(words[17]));
     Brush brush(e, tip, words[18]);
@@ -160,13 +164,14 @@ void BrushTrees(Engine& e, int32_t* words) {
         brush.Spend(kWorkPerShape / 2 * static_cast<int64_t>(tree.size()));
         for (const TreeSegment& s : tree) BrushLine(brush, s.x1, s.y1, s.x2, s.y2);
     }
-    FinishBrushEffect(e);
+    FinishBrushEffect(e, blend);
 }
 
-void BrushMesh(Engine& e, int32_t* words) {
+void BrushMesh(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     ClampUnsignedAbove(words[4], LargerSide(e) / 2);
     ClampUnsignedAbove(words[5], LargerSide(e) / 4);
-    BeginBrushEffect(e, words, 13);
+    const Blend blend = BeginBrushEffect(e, step, 13);
     SeedRandom(e, words[3]);
     // A cell size of 0 has no grid; scratch A is still blended.
     if (words[4] != 0) {
@@ -178,7 +183,7 @@ void BrushMesh(Engine& e, int32_t* words) {
         brush.paint = FixedColour(words, 8);
         DrawMesh(brush, lineTip, knotTip, words[4], words[5]);
     }
-    FinishBrushEffect(e);
+    FinishBrushEffect(e, blend);
 }
 
 }  // namespace vyx

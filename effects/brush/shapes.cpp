@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "../../engine/engine.h"
+#include "../common.h"
 #include "../effects.h"
 #include "brush.h"
 
@@ -86,8 +87,9 @@ BrushTip ShapeTip(Engine& e, const int32_t* words, int radiusWord, int hardnessW
 // Strokes, circles and rectangles share their frame: one shape per count,
 // each in a colour of its own drawn first.
 template <class DrawShape>
-void DrawShapes(Engine& e, int32_t* words, DrawShape drawShape) {
-    BeginBrushEffect(e, words, kOpacity);
+void DrawShapes(Engine& e, Step& step, DrawShape drawShape) {
+    int32_t* const words = step.words.data();
+    const Blend blend = BeginBrushEffect(e, step, kOpacity);
     SeedRandom(e, words[kSeed]);
     const BrushTip tip = ShapeTip(e, words, kRadius, kHardness);
     Brush brush(e, tip, words[kSpacing]);
@@ -96,15 +98,16 @@ void DrawShapes(Engine& e, int32_t* words, DrawShape drawShape) {
         brush.paint = StrokeColour(e, words, kRed, kFixedColour);
         drawShape(brush);
     }
-    FinishBrushEffect(e);
+    FinishBrushEffect(e, blend);
 }
 
 }  // namespace
 
-void BrushStrokes(Engine& e, int32_t* words) {
+void BrushStrokes(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     ClampUnsignedAbove(words[5], LargerSide(e) - 1);
     const int32_t length = words[5];
-    DrawShapes(e, words, [&](Brush& brush) {
+    DrawShapes(e, step, [&](Brush& brush) {
         const int32_t x = RandomStart(e, e.width, length, length / 2);
         const int32_t y = RandomStart(e, e.height, length, length / 2);
         const int64_t degrees = words[16] == 0 ? RandomBelow(e, 360) + int64_t{words[6]} : words[6];
@@ -113,10 +116,11 @@ void BrushStrokes(Engine& e, int32_t* words) {
     });
 }
 
-void BrushCircles(Engine& e, int32_t* words) {
+void BrushCircles(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     ClampUnsignedAbove(words[5], LargerSide(e) - 1);
     ClampUnsignedAbove(words[6], LargerSide(e) - 1);
-    DrawShapes(e, words, [&](Brush& brush) {
+    DrawShapes(e, step, [&](Brush& brush) {
         const int32_t x = RandomBelow(e, e.width);
         const int32_t y = RandomBelow(e, e.height);
         const int32_t r = RandomBelow(e, words[5]) + words[6];
@@ -128,12 +132,13 @@ void BrushCircles(Engine& e, int32_t* words) {
     });
 }
 
-void BrushRectangles(Engine& e, int32_t* words) {
+void BrushRectangles(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     ClampUnsignedAbove(words[5], LargerSide(e) - 1);
     ClampUnsignedAbove(words[6], LargerSide(e) - 1);
     const int32_t w = words[5];
     const int32_t h = words[6];
-    DrawShapes(e, words, [&](Brush& brush) {
+    DrawShapes(e, step, [&](Brush& brush) {
         const int32_t x = RandomStart(e, e.width, w, w);
         const int32_t y = RandomStart(e, e.height, h, h);
         if (words[16] == 1) {
@@ -147,9 +152,10 @@ void BrushRectangles(Engine& e, int32_t* words) {
     });
 }
 
-void BrushCurves(Engine& e, int32_t* words) {
+void BrushCurves(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     ClampUnsignedAbove(words[7], LargerSide(e));
-    BeginBrushEffect(e, words, 12);
+    const Blend blend = BeginBrushEffect(e, step, 12);
     SeedRandom(e, words[kSeed]);
     const BrushTip tip = ShapeTip(e, words, 8, 17);
     Brush brush(e, tip, words[18]);
@@ -178,7 +184,7 @@ void BrushCurves(Engine& e, int32_t* words) {
         SampleBezier(controls, samples, xs.data(), ys.data());
         BrushPolyline(brush, xs.data(), ys.data(), samples);
     }
-    FinishBrushEffect(e);
+    FinishBrushEffect(e, blend);
 }
 
 }  // namespace vyx

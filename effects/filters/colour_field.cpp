@@ -9,6 +9,7 @@
 
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
+#include "../common.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -30,15 +31,9 @@ enum Interpolation : int32_t { kLinear = 0, kBicubic = 2 };
 
 // The draws always fill this many entries each way, whatever the grid in use.
 constexpr int32_t kDrawnSide = 66;
-constexpr double kPi = 3.141592653589793;
 
 using Colour = std::array<uint8_t, 3>;  // B, G, R
 
-// A draw shifted down by a level word; exact, so absurd levels give 0 rather
-// than wrapping. Levels above 255 keep their low byte.
-uint8_t ShiftedLevel(int32_t draw, int32_t level) {
-    return static_cast<uint8_t>(std::max<int64_t>(0, int64_t{draw} + level - 255));
-}
 
 uint8_t Darkened(int32_t level, int32_t t) { return static_cast<uint8_t>(std::max<int64_t>(0, int64_t{level} - t)); }
 
@@ -168,7 +163,6 @@ double CubicInterpolate(float p0, float p1, float p2, float p3, float t) {
     return p1 + (static_cast<double>(p2) - p0) * t + ((static_cast<double>(p0) - p1) - q) * tt + q * (tt * t);
 }
 
-uint8_t ClampToByte(double v) { return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(v), 0, 255)); }
 
 // Four column curves per row and channel, then one row curve per pixel.
 // Every channel steps t and s through the same sequence, so all three share it.
@@ -189,7 +183,7 @@ void FillBicubicCell(Engine& e, const ColourGrid& grid, const CellRect& cell) {
             }
             float s = 0;
             for (int32_t i = 0; i < cell.width; ++i) {
-                row[i * 4 + c] = ClampToByte(CubicInterpolate(v[0], v[1], v[2], v[3], s));
+                row[i * 4 + c] = ClampToByte(static_cast<int32_t>(CubicInterpolate(v[0], v[1], v[2], v[3], s)));
                 s = static_cast<float>(s + static_cast<double>(ds));
             }
         }
@@ -242,10 +236,11 @@ void ClampCellSize(int32_t& word, int32_t size) {
 
 }  // namespace
 
-void ColourField(Engine& e, int32_t* words) {
+void ColourField(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     ClampCellSize(words[kCellWidth], e.width);
     ClampCellSize(words[kCellHeight], e.height);
-    SetBlendFromWords(e, words, kOpacity);
+    const Blend blend = BlendFromWords(e, step, kOpacity);
     const int32_t cw = words[kCellWidth];
     const int32_t ch = words[kCellHeight];
     // A zero cell size (images under 2 pixels, or under 64 with a zero word) has no grid.
@@ -256,7 +251,7 @@ void ColourField(Engine& e, int32_t* words) {
     const int32_t gh = e.height / ch;
     const ColourGrid grid(e, words, gw, gh);
     PaintField(e, grid, cw, ch, gw, gh, words[kInterpolation]);
-    CompositeBuffer(e, e.scratchA);
+    CompositeOntoCanvas(e, blend, e.scratchA);
 }
 
 }  // namespace vyx

@@ -8,6 +8,7 @@
 
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
+#include "../common.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -16,7 +17,6 @@ namespace {
 constexpr int32_t kMaxChannelSum = 3 * 255;
 // Rows that extrusion reads past the last one, times the divisor.
 constexpr int32_t kExtrudeOverhang = 768;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 inline int32_t ChannelSum(uint32_t p) { return (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF); }
 
@@ -131,7 +131,8 @@ inline uint32_t Shade(uint32_t p, int32_t f) {
 // Columns of lower rows cover those of higher rows, so the rows are walked
 // bottom up and each canvas pixel is painted once, by the lowest column that
 // reaches it; per canvas column, everything from `covered` down is final.
-void HeightExtrude(Engine& e, int32_t* words) {
+void HeightExtrude(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     if (!e.canvas) return;
     const uint8_t* heights = e.scratchA;
     if (words[4] != 0 && !(heights = e.layer(words[5]))) return;
@@ -158,7 +159,8 @@ void HeightExtrude(Engine& e, int32_t* words) {
     }
 }
 
-void LightRelief(Engine& e, int32_t* words) {
+void LightRelief(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     if (!e.canvas) return;
     const uint8_t* source = e.canvas;
     if (words[6] != 0 && !(source = e.layer(words[8]))) return;

@@ -9,6 +9,7 @@
 
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
+#include "../common.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -34,7 +35,6 @@ const uint32_t* SourceRow(const Engine& e, int32_t y) { return e.pixelRow(e.scra
 
 int Channel(uint32_t pixel, int shift) { return (pixel >> shift) & 255; }
 
-uint8_t ClampToByte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 // floor(d * k) for every channel difference d, limited to -256 .. 256.
 // trunc(d * k + p) limited to 0 .. 255 is then ClampToByte(boost[d] + p):
@@ -114,7 +114,8 @@ void Spread(Engine& e, int32_t passes) {
 
 }  // namespace
 
-void EdgeBrighten(Engine& e, int32_t* words) {
+void EdgeBrighten(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     ClampUnsignedAbove(words[4], e.width - 1);
     ClampUnsignedAbove(words[5], e.height - 1);
     CopyCanvasToScratchA(e);
@@ -143,11 +144,12 @@ void EdgeBrighten(Engine& e, int32_t* words) {
     });
 }
 
-void Dilate(Engine& e, int32_t* words) { Spread<true>(e, words[3]); }
+void Dilate(Engine& e, Step& step) { Spread<true>(e, step.words[3]); }
 
-void Erode(Engine& e, int32_t* words) { Spread<false>(e, words[3]); }
+void Erode(Engine& e, Step& step) { Spread<false>(e, step.words[3]); }
 
-void Emboss(Engine& e, int32_t* words) {
+void Emboss(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     CopyCanvasToScratchA(e);
     // Overlay row for every difference p - q in -255 .. 255.
     std::array<const uint8_t*, 511> reliefRow;

@@ -7,23 +7,18 @@
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../brush/brush.h"
+#include "../common.h"
 #include "../effects.h"
 #include "smoothing.h"
 
 namespace vyx {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 
 // Compositor inputs from words 10 .. 13 (offsets clamped and written back)
 // and a cleared scratch A.
-void BeginOverlay(Engine& e, int32_t* words) { BeginBrushEffect(e, words, 10); }
+Blend BeginOverlay(Engine& e, Step& step) { return BeginBrushEffect(e, step, 10); }
 
-// Level words outside 0 .. 255 keep their low 8 bits. Shifted levels are
-// computed exactly, so an absurdly low level gives 0.
-uint8_t ShiftedLevel(int32_t draw, int32_t level) {
-    return static_cast<uint8_t>(std::max<int64_t>(0, int64_t{draw} + level - 255));
-}
 uint8_t ScaledLevel(int32_t t, int32_t level) { return static_cast<uint8_t>(int64_t{t} * level / 256); }
 
 inline uint8_t AddSaturated(uint8_t a, uint8_t b) { return static_cast<uint8_t>(std::min(255, a + b)); }
@@ -119,11 +114,12 @@ uint8_t LevelOf(int32_t level, int32_t v) { return static_cast<uint8_t>((int64_t
 
 }  // namespace
 
-void GlowSpots(Engine& e, int32_t* words) {
+void GlowSpots(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     const int32_t larger = LargerSide(e);
     ClampUnsignedAbove(words[5], larger - 1);
     ClampUnsignedAbove(words[6], larger - 1);
-    BeginOverlay(e, words);
+    const Blend blend = BeginOverlay(e, step);
     SeedRandom(e, words[3]);
     // Hostile spot counts are bounded like the brush effects' shapes.
     const int64_t granted = e.drawingWorkLeft;
@@ -142,16 +138,17 @@ void GlowSpots(Engine& e, int32_t* words) {
         DrawSpot(e, s, left);
     }
     e.drawingWorkLeft -= granted - left;
-    FinishBrushEffect(e);
+    FinishBrushEffect(e, blend);
 }
 
-void BlockNoise(Engine& e, int32_t* words) {
+void BlockNoise(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     ClampUnsignedAbove(words[4], e.width);
     ClampUnsignedAbove(words[5], e.height);
     // A block of no size would never advance.
     words[4] = std::max(words[4], 1);
     words[5] = std::max(words[5], 1);
-    BeginOverlay(e, words);
+    const Blend blend = BeginOverlay(e, step);
     SeedRandom(e, words[3]);
     const int32_t bw = words[4];
     const int32_t bh = words[5];
@@ -164,11 +161,12 @@ void BlockNoise(Engine& e, int32_t* words) {
         }
     }
     SoftenBuffer(e, e.scratchA, words[6]);
-    FinishBrushEffect(e);
+    FinishBrushEffect(e, blend);
 }
 
-void WavePattern(Engine& e, int32_t* words) {
-    BeginOverlay(e, words);
+void WavePattern(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
+    const Blend blend = BeginOverlay(e, step);
     const auto rows = WaveTable(e.height, words[3], words[5], [](double a) { return std::sin(a); });
     const auto columns = WaveTable(e.width, words[4], words[6], [](double a) { return std::cos(a); });
     // The overlay pixel of every clamped v.
@@ -185,7 +183,7 @@ void WavePattern(Engine& e, int32_t* words) {
             }
         }
     });
-    FinishBrushEffect(e);
+    FinishBrushEffect(e, blend);
 }
 
 }  // namespace vyx

@@ -6,11 +6,13 @@
 
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
+#include "../common.h"
 #include "../effects.h"
 
 namespace vyx {
 
-void MiniTiles(Engine& e, int32_t* words) {
+void MiniTiles(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     ClampUnsignedAbove(words[3], e.width / 8);
     ClampUnsignedAbove(words[4], e.height / 8);
     CopyCanvasToScratchA(e);
@@ -32,7 +34,8 @@ void MiniTiles(Engine& e, int32_t* words) {
     }
 }
 
-void QuadMirror(Engine& e, int32_t* words) {
+void QuadMirror(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     ClampUnsignedAbove(words[3], e.width / 2 - 1);
     ClampUnsignedAbove(words[4], e.height / 2 - 1);
     // Under 2 pixels the offsets are not limited and the block would leave the image.

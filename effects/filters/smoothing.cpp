@@ -13,6 +13,7 @@
 #include "../../engine/wavefront.h"
 #include "../../engine/workers.h"
 #include "../brush/brush.h"
+#include "../common.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -147,12 +148,14 @@ void SoftenBuffer(Engine& e, uint8_t* buffer, int32_t passes) {
     }
 }
 
-void Blur(Engine& e, int32_t* words) {
+void Blur(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     SoftenBuffer(e, e.canvas, words[3]);
     RepeatMix<NeighbourAverage>(e, e.canvas, words[4]);
 }
 
-void Sharpen(Engine& e, int32_t* words) {
+void Sharpen(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     CopyCanvasToScratchA(e);
     const float amount = static_cast<float>(words[3] * static_cast<double>(0.01f));
     const int32_t threshold = words[5];
@@ -167,7 +170,8 @@ void Sharpen(Engine& e, int32_t* words) {
     });
 }
 
-void ThresholdBand(Engine& e, int32_t* words) {
+void ThresholdBand(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     // Channel sums lie in 0 .. 765; bounds beyond that range act alike.
     const int32_t lower = static_cast<int32_t>(std::clamp<int64_t>(3 * int64_t{words[3]}, -1, 766));
     const int32_t upper = static_cast<int32_t>(std::clamp<int64_t>(3 * int64_t{words[4]}, -1, 766));

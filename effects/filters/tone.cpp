@@ -7,6 +7,7 @@
 
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
+#include "../common.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -18,7 +19,6 @@ constexpr double kPercentToGain = 2.56;  // 100 % is a gain of 256
 constexpr double kByteToUnit = 0.00392156862745098;
 constexpr double kHundredth = 0.01;
 
-uint8_t ClampToByte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
 
 // Gains in 1/256 from percent words; 64 bits hold every word's gain.
 int64_t GainFromPercent(int32_t word) { return static_cast<int64_t>(word * kPercentToGain); }
@@ -84,9 +84,10 @@ void MapImageBytes(Engine& e, const ByteTable& t) {
 
 }  // namespace
 
-void Gamma(Engine& e, int32_t* words) { MapImageBytes(e, GammaTable(words[3])); }
+void Gamma(Engine& e, Step& step) { MapImageBytes(e, GammaTable(step.words[3])); }
 
-void ChannelGains(Engine& e, int32_t* words) {
+void ChannelGains(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     const ByteTable red = GainTable(words[3]);
     const ByteTable green = GainTable(words[4]);
     const ByteTable blue = GainTable(words[5]);
@@ -99,7 +100,8 @@ void ChannelGains(Engine& e, int32_t* words) {
     });
 }
 
-void TintedGreyscale(Engine& e, int32_t* words) {
+void TintedGreyscale(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     const ByteTable red = TintTable(words[3]);
     const ByteTable green = TintTable(words[4]);
     const ByteTable blue = TintTable(words[5]);
@@ -114,7 +116,7 @@ void TintedGreyscale(Engine& e, int32_t* words) {
     });
 }
 
-void Invert(Engine& e, int32_t*) {
+void Invert(Engine& e, Step&) {
     MapPixels(e, [](uint8_t* first, uint8_t* last) {
         uint32_t* p = reinterpret_cast<uint32_t*>(first);
         uint32_t* const end = reinterpret_cast<uint32_t*>(last);
@@ -122,6 +124,6 @@ void Invert(Engine& e, int32_t*) {
     });
 }
 
-void Contrast(Engine& e, int32_t* words) { MapImageBytes(e, ContrastTable(words[3])); }
+void Contrast(Engine& e, Step& step) { MapImageBytes(e, ContrastTable(step.words[3])); }
 
 }  // namespace vyx

@@ -8,12 +8,12 @@
 
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
+#include "../common.h"
 #include "../effects.h"
 
 namespace vyx {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 // Single-precision constants of the ripple, widened exactly.
 constexpr double kRippleRing = 0.00390625f;
 constexpr double kRippleDegree = 0.017453292f;
@@ -151,7 +151,8 @@ void WithEdgeMode(int32_t mode, Warp warp) {
 
 // The horizontal shift depends on the row only and the vertical one on the
 // column only, so each wave is evaluated once per row or column.
-void SineWarp(Engine& e, int32_t* words) {
+void SineWarp(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     if (!e.canvas) return;
     ClampUnsignedAbove(words[3], e.width);
     ClampUnsignedAbove(words[4], e.height);
@@ -180,7 +181,8 @@ void SineWarp(Engine& e, int32_t* words) {
 }
 
 // The shift depends on the map's grey value only: one table entry per grey.
-void BrightnessWarp(Engine& e, int32_t* words) {
+void BrightnessWarp(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     if (!e.canvas) return;
     uint8_t* map = e.layer(words[8]);
     if (!map) return;
@@ -216,7 +218,8 @@ void BrightnessWarp(Engine& e, int32_t* words) {
 
 // The shift depends on the distance to the centre only, so rows mirrored
 // about the centre row share one table of shifts by |dx|.
-void Ripple(Engine& e, int32_t* words) {
+void Ripple(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     if (!e.canvas) return;
     const int32_t a = words[3];
     const double ring = words[4] * kRippleRing;

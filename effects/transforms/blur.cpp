@@ -9,12 +9,12 @@
 
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
+#include "../common.h"
 #include "../effects.h"
 
 namespace vyx {
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr uint32_t kColourMask = 0x00FFFFFF;
 // The Gaussian weight table holds 1,024 entries: 2(a + 1) taps for a <= 511.
 constexpr int32_t kMaxGaussianRadius = 511;
@@ -627,7 +627,7 @@ void GaussianBlur(Engine& e, int32_t radius, int32_t strength) {
 // (the last row's on the first row), and the next and previous pixels in
 // memory order, which run on into the neighbouring rows. The last pixel's
 // next is the buffer's slack; the first pixel's previous is itself.
-void MedianDenoise(Engine& e, int32_t*) {
+void MedianDenoise(Engine& e, Step&) {
     if (!e.canvas) return;
     CopyCanvasToScratchA(e);
     const int32_t rowBytes = 4 * e.width;
@@ -650,7 +650,8 @@ void MedianDenoise(Engine& e, int32_t*) {
 
 // The sum over the 2L samples of every pixel is built row by row: each
 // sample offset adds a whole shifted source row.
-void MotionBlur(Engine& e, int32_t* words) {
+void MotionBlur(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     if (!e.canvas) return;
     ClampUnsignedAbove(words[3], std::min(e.width, e.height) / 2);
     const int32_t half = words[3];
@@ -677,7 +678,8 @@ void MotionBlur(Engine& e, int32_t* words) {
 // beyond any image are held at kMaxBoxRadius; in Gaussian mode the radius is
 // held to what the weight table holds and negative strengths, whose weights
 // would grow without bound, count as 0. The words themselves stay as they are.
-void SoftBlur(Engine& e, int32_t* words) {
+void SoftBlur(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     if (!e.canvas) return;
     if (words[5] == 1) {
         BoxBlur(e, std::clamp(words[3], 0, kMaxBoxRadius));

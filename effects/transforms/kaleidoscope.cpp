@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "../../engine/workers.h"
+#include "../common.h"
 #include "../effects.h"
 #include "resampling.h"
 
@@ -195,7 +196,8 @@ void RasterizeTriangle(Engine& e, const TriangleVertex& a, const TriangleVertex&
     RasterizeTriangleRows(e, RowBand{0, e.height}, a, b, c);
 }
 
-void Kaleidoscope(Engine& e, int32_t* words) {
+void Kaleidoscope(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     ClampUnsignedAbove(words[5], std::max(e.width, e.height) / 16);
     ClampUnsignedAbove(words[3], e.width - 1);
     ClampUnsignedAbove(words[4], e.height - 1);

@@ -9,6 +9,7 @@
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../brush/brush.h"
+#include "../common.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -23,19 +24,17 @@ enum GradientShape { kFrame = 0, kRadial = 1, kVerticalBand = 2, kHorizontalBand
 
 enum BorderWords { kBorderThickness = 3, kBorderColour = 4, kBorderOpacity = 5 };
 
-constexpr double kPi = 3.141592653589793;
 
 bool HasBuffers(const Engine& e) { return e.canvas && e.scratchA && e.width > 0 && e.height > 0; }
 
 // The image carried after the record's words, or null when the record holds
 // none (a default record added in code) or its offset word points past it.
-const uint8_t* EmbeddedImage(const Engine& e, const int32_t* words) {
-    if (!e.current || e.current->data() != words) return nullptr;
+const uint8_t* EmbeddedImage(const Engine& e, std::span<const int32_t> words) {
     if (e.referenceWidth <= 0 || e.referenceHeight <= 0) return nullptr;
     const int64_t first = 4 + int64_t{words[kImageOffsetWord] / 4};
     const int64_t pixels = int64_t{e.referenceWidth} * e.referenceHeight;
-    if (first < 0 || first + pixels > static_cast<int64_t>(e.current->size())) return nullptr;
-    return reinterpret_cast<const uint8_t*>(words + first);
+    if (first < 0 || first + pixels > static_cast<int64_t>(words.size())) return nullptr;
+    return reinterpret_cast<const uint8_t*>(words.data() + first);
 }
 
 // Where one target column (or row) samples the source: a pixel, its
@@ -135,11 +134,11 @@ void DrawScaledRows(const ScaledImage& plan, int64_t begin, int64_t end) {
     }
 }
 
-void DrawImageLayer(Engine& e, int32_t* words) {
+void DrawImageLayer(Engine& e, Step& step) {
     if (!HasBuffers(e)) return;
-    const uint8_t* image = EmbeddedImage(e, words);
+    const uint8_t* image = EmbeddedImage(e, step.words);
     if (!image) return;
-    SetBlendFromWords(e, words, kImageOpacity);
+    const Blend blend = BlendFromWords(e, step, kImageOpacity);
     const bool atReferenceSize = e.width == e.referenceWidth && e.height == e.referenceHeight;
     // Another size than the script's (on a caller's photo or with explicit
     // buffer sizes) resamples; a plain copy would read the wrong rows.
@@ -152,7 +151,7 @@ void DrawImageLayer(Engine& e, int32_t* words) {
     } else {
         CopyImage(e, e.scratchA, image);
     }
-    CompositeBuffer(e, e.scratchA);
+    CompositeOntoCanvas(e, blend, e.scratchA);
 }
 
 uint32_t PixelOf(uint32_t red, uint32_t green, uint32_t blue) {
@@ -259,15 +258,16 @@ void DrawImageScaled(int32_t x, int32_t y, int32_t sw, int32_t sh, int32_t tw, i
     DrawScaledRows(plan, 0, static_cast<int64_t>(plan.rows.size()));
 }
 
-void ImageLayer(Engine& e, int32_t* words) { DrawImageLayer(e, words); }
+void ImageLayer(Engine& e, Step& step) { DrawImageLayer(e, step); }
 
-void ImageLayer2(Engine& e, int32_t* words) { DrawImageLayer(e, words); }
+void ImageLayer2(Engine& e, Step& step) { DrawImageLayer(e, step); }
 
-void GradientLight(Engine& e, int32_t* words) {
+void GradientLight(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     if (!HasBuffers(e)) return;
     const uint32_t shape = static_cast<uint32_t>(words[kGradientShape]);
     if (shape < 2) ClampUnsignedAbove(words[kGradientSize], LargerSide(e) - 1);
-    SetBlendFromWords(e, words, kGradientOpacity);
+    const Blend blend = BlendFromWords(e, step, kGradientOpacity);
     ClearImage(e, e.scratchA);
     const int32_t s = words[kGradientSize];
     switch (shape) {
@@ -277,13 +277,14 @@ void GradientLight(Engine& e, int32_t* words) {
         case kHorizontalBand: DrawBand(e, words, s, false); break;
         default: break;  // any other shape blends a black overlay
     }
-    CompositeBuffer(e, e.scratchA);
+    CompositeOntoCanvas(e, blend, e.scratchA);
 }
 
-void Border(Engine& e, int32_t* words) {
+void Border(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     if (!HasBuffers(e)) return;
     ClampUnsignedAbove(words[kBorderThickness], LargerSide(e) / 2);
-    SetBlendFromWords(e, words, kBorderOpacity);
+    const Blend blend = BlendFromWords(e, step, kBorderOpacity);
     const int32_t t = std::min(words[kBorderThickness], std::min(e.width, e.height) / 2);
     const uint32_t c = static_cast<uint32_t>(words[kBorderColour]);
     const uint32_t colour = (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
@@ -298,7 +299,7 @@ void Border(Engine& e, int32_t* words) {
         uint32_t* row = e.pixelRow(e.scratchA, y);
         for (int32_t k = 0; k < t; ++k) row[k] = row[e.width - 1 - k] = colour;
     }
-    CompositeBuffer(e, e.scratchA);
+    CompositeOntoCanvas(e, blend, e.scratchA);
 }
 
 }  // namespace vyx

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../brush/brush.h"
+#include "../common.h"
 #include "../effects.h"
 #include "../../engine/workers.h"
 
@@ -408,7 +409,8 @@ Split SplitTiledFar(float c, int32_t size) {
     return {static_cast<int32_t>(m), 0};
 }
 
-void Zoom(Engine& e, int32_t* words) {
+void Zoom(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     ClampOffset(words[4], e.width);
     ClampOffset(words[5], e.height);
     CopyCanvasToScratchA(e);
@@ -424,7 +426,8 @@ void Zoom(Engine& e, int32_t* words) {
     }
 }
 
-void Rotate(Engine& e, int32_t* words) {
+void Rotate(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     CopyCanvasToScratchA(e);
     const RotationFactors f = FactorsOf(words[3], words[4]);
     const float cx = static_cast<float>((e.width - 1) * 0.5);
@@ -438,7 +441,8 @@ void Rotate(Engine& e, int32_t* words) {
     }
 }
 
-void Shear(Engine& e, int32_t* words) {
+void Shear(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     ClampMagnitude(words[3], 2 * int64_t{e.width});
     ClampMagnitude(words[4], 2 * int64_t{e.height});
     CopyCanvasToScratchA(e);

@@ -8,6 +8,7 @@
 
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
+#include "../common.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -181,7 +182,8 @@ void BlendToward(uint8_t* to, const uint8_t* toward, int32_t m) {
 
 }  // namespace
 
-void ImageShift(Engine& e, int32_t* words) {
+void ImageShift(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     if (!e.canvas) return;
     ClampOffset(words[3], e.width);
     ClampOffset(words[4], e.height);
@@ -200,7 +202,8 @@ void ImageShift(Engine& e, int32_t* words) {
 }
 
 // Only the value 1 selects a flip.
-void Mirror(Engine& e, int32_t* words) {
+void Mirror(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     if (!e.canvas) return;
     if (words[3] == 1) {
         CopyCanvasToScratchA(e);
@@ -223,7 +226,8 @@ void Mirror(Engine& e, int32_t* words) {
 
 // Where a channel's source is outside the image (no wrapping), that channel
 // keeps its own value.
-void ChannelShift(Engine& e, int32_t* words) {
+void ChannelShift(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     if (!e.canvas) return;
     for (int word = 3; word <= 7; word += 2) {
         ClampOffset(words[word], e.width);
@@ -236,7 +240,8 @@ void ChannelShift(Engine& e, int32_t* words) {
 }
 
 // Maps that cannot be allocated leave the canvas as it is.
-void NoiseWarp(Engine& e, int32_t* words) {
+void NoiseWarp(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     if (!e.canvas) return;
     ClampUnsignedAbove(words[4], std::max(e.width, e.height) - 1);
     const int32_t range = words[4];
@@ -258,7 +263,8 @@ void NoiseWarp(Engine& e, int32_t* words) {
 // The bottom band takes on the top rows, then the left band takes on the right
 // columns. The bands are limited by the larger side, so on oblong images the
 // row pass stops at the height and the column pass at the width.
-void SeamlessEdges(Engine& e, int32_t* words) {
+void SeamlessEdges(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     if (!e.canvas) return;
     ClampUnsignedAbove(words[3], std::max(e.width, e.height) / 2 - 1);
     const int32_t bandWidth = words[3];

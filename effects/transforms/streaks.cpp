@@ -9,6 +9,7 @@
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../brush/brush.h"
+#include "../common.h"
 #include "../effects.h"
 
 namespace vyx {
@@ -120,7 +121,8 @@ std::array<Direction, kAngleDraws> Directions(int32_t angleWord, bool drawn) {
 
 }  // namespace
 
-void ColourStreaks(Engine& e, int32_t* words) {
+void ColourStreaks(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     if (!e.canvas || !e.scratchA || e.width <= 0 || e.height <= 0) return;
     ClampUnsignedAbove(words[kLength], LargerSide(e) - 1);
     CopyCanvasToScratchA(e);

@@ -8,7 +8,7 @@
 #include "animated_webp.h"
 #include "commands.h"
 #include "engine/engine.h"
-#include "engine/registry.h"
+#include "engine/effect_kind.h"
 #include "engine/vyx.h"
 #include "files.h"
 #include "image_output.h"

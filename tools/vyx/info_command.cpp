@@ -7,7 +7,7 @@
 #include "commands.h"
 #include "engine/engine.h"
 #include "engine/loader.h"
-#include "engine/registry.h"
+#include "engine/effect_kind.h"
 #include "script_session.h"
 #include "word_names.h"
 

@@ -11,7 +11,7 @@
 #include "commands.h"
 #include "huge_pages.h"
 #include "engine/engine.h"
-#include "engine/registry.h"
+#include "engine/effect_kind.h"
 #include "engine/vyx.h"
 #include "script_text.h"
 #include "spelling.h"

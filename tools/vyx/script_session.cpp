@@ -6,7 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/loader.h"
-#include "engine/registry.h"
+#include "engine/effect_kind.h"
 #include "engine/vyx.h"
 
 namespace vyx::tool {

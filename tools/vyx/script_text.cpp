@@ -18,7 +18,7 @@
 
 #include "engine/engine.h"
 #include "engine/loader.h"
-#include "engine/registry.h"
+#include "engine/effect_kind.h"
 #include "files.h"
 #include "image_input.h"
 #include "spelling.h"

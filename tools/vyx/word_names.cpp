@@ -1,7 +1,7 @@
 #include "word_names.h"
 
-#include "engine/effect_words.h"
-#include "engine/registry.h"
+#include "effects/effect_words.h"
+#include "engine/effect_kind.h"
 
 namespace vyx::tool {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "engine.h"
+#include "engine/engine.h"
 
 namespace vyx {
 namespace {

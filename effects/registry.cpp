@@ -1,9 +1,9 @@
-#include "registry.h"
+#include "engine/effect_kind.h"
 
 #include <algorithm>
 #include <array>
 
-#include "../effects/effects.h"
+#include "effects.h"
 
 namespace vyx {
 namespace {
@@ -156,14 +156,6 @@ Record DefaultRecord(const EffectKind& kind) {
     r[2] = 0;
     std::copy(kind.defaults, kind.defaults + r.size() - 3, r.begin() + 3);
     return r;
-}
-
-void RunEffect(Engine& e, Record& record) {
-    if (record[2] != 0) return;
-    const EffectKind* kind = FindEffectKind(record[1]);
-    // A record whose id word was rewritten may be shorter than its new kind's.
-    if (!kind || !kind->run || record.size() < static_cast<size_t>(kind->size / 4)) return;
-    kind->run(e, record.data());
 }
 
 }  // namespace vyx

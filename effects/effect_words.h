@@ -2,7 +2,7 @@
 // default, the effect's own clamping and the names of enumerated values.
 // Read by the tools to show words by name; the engine itself never reads it.
 #pragma once
-#include "tooling.h"
+#include "engine/tooling.h"
 #include <cstdint>
 #include <optional>
 #include <span>

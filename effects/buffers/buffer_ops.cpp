@@ -2,9 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "../effects/effects.h"
-#include "engine.h"
-#include "workers.h"
+#include "effects/common.h"
+#include "effects/effects.h"
+#include "engine/engine.h"
+#include "engine/workers.h"
 
 namespace vyx {
 namespace {
@@ -15,38 +16,42 @@ constexpr int kLayerWord = 7;
 
 }  // namespace
 
-void ClearCanvas(Engine& e, int32_t*) {
+void ClearCanvas(Engine& e, Step&) {
     if (e.canvas) ClearImage(e, e.canvas);
 }
 
 // Effects naming a layer that does not exist leave everything as it was,
 // their record words included.
-void StoreCanvasInLayer(Engine& e, int32_t* words) {
+void StoreCanvasInLayer(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     uint8_t* layer = e.layer(words[3]);
     if (layer && e.canvas) CopyImage(e, layer, e.canvas);
 }
 
-void CompositeLayerOntoCanvas(Engine& e, int32_t* words) {
+void CompositeLayerOntoCanvas(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     uint8_t* layer = e.layer(words[kLayerWord]);
     if (!layer) return;
-    SetBlendFromWords(e, words, kOpacityWord);
-    CompositeBuffer(e, layer);
+    const Blend blend = BlendFromWords(e, step, kOpacityWord);
+    CompositeOntoCanvas(e, blend, layer);
 }
 
-void CompositeCanvasOntoLayer(Engine& e, int32_t* words) {
+void CompositeCanvasOntoLayer(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     uint8_t* layer = e.layer(words[kLayerWord]);
     if (!layer) return;
-    SetBlendFromWords(e, words, kOpacityWord);
-    e.compositeTarget = layer;
-    CompositeBuffer(e, nullptr);
+    const Blend blend = BlendFromWords(e, step, kOpacityWord);
+    CompositeCanvasOnto(e, blend, layer);
 }
 
-void SwapCanvasAndLayer(Engine& e, int32_t* words) {
+void SwapCanvasAndLayer(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     uint8_t* layer = e.layer(words[3]);
     if (layer && e.canvas) std::swap_ranges(e.canvas, e.canvas + e.imageBytes, layer);
 }
 
-void HsvScale(Engine& e, int32_t* words) {
+void HsvScale(Engine& e, Step& step) {
+    int32_t* const words = step.words.data();
     if (!e.canvas) return;
     const float hueUnit = 1.0f / 180;  // single precision, as stored
     const float percent = 0.01f;

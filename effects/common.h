@@ -1,0 +1,46 @@
+// Small helpers every effect family uses: constants, word and byte clamps,
+// the conversions that must behave the same everywhere, and the work units.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/engine.h"
+
+namespace vyx {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+// Effects pay for their drawing from the script run's work budget
+// (Engine::drawingWorkLeft, charged with PayWork), in units of about one
+// pixel update: a walked line pixel, a masked stamp pixel; steps dearer than
+// their pixels are charged more. Once it is spent they stop drawing, and the
+// run is reported as cut short.
+// Random draws and bookkeeping of one shape, in the same units.
+constexpr int64_t kWorkPerShape = 64;
+
+// A word compared as unsigned counts as very large when negative; the
+// clamped value is written back.
+inline void ClampUnsignedAbove(int32_t& word, int32_t limit) {
+    if (static_cast<uint32_t>(word) > static_cast<uint32_t>(limit)) word = limit;
+}
+
+inline uint8_t ClampToByte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
+
+// A random draw shifted down by a level word: draw + level - 255, exact, so
+// an absurdly low level gives 0 rather than a wrapped value. Levels above 255
+// keep their low byte.
+inline uint8_t ShiftedLevel(int32_t draw, int32_t level) {
+    return static_cast<uint8_t>(std::max<int64_t>(0, int64_t{draw} + level - 255));
+}
+
+// Real to integer toward zero; NaN and values beyond 32 bits give INT32_MIN,
+// as the processor's conversion does, instead of undefined behaviour.
+inline int32_t TruncToInt(double v) {
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+inline int32_t LargerSide(const Engine& e) { return std::max(e.width, e.height); }
+
+}  // namespace vyx
