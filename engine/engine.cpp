@@ -119,6 +119,17 @@ uint8_t* AllocateBuffer(int32_t width, int32_t height) {
     return block;
 }
 
+// Both unused scratch buffers in one private mapping: granted, never backed.
+bool MapUntouchedScratch(Engine& e, int32_t width, int32_t height) {
+    const size_t size = static_cast<size_t>(width + 4) * static_cast<size_t>(height + 4) * 4;
+    void* block = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (block == MAP_FAILED) return false;
+    e.scratchB = static_cast<uint8_t*>(block);
+    e.scratchC = e.scratchB + size;
+    e.untouchedBytes = 2 * size;
+    return true;
+}
+
 }  // namespace
 
 bool AllocateBuffers(Engine& e, int32_t width, int32_t height) {
@@ -127,9 +138,10 @@ bool AllocateBuffers(Engine& e, int32_t width, int32_t height) {
     for (int32_t k = 0; k < e.bufferCount; ++k) {
         if (!(e.layers[k] = AllocateBuffer(width, height))) return ReleaseBuffers(e), false;
     }
-    for (uint8_t** b : {&e.canvas, &e.scratchA, &e.scratchB, &e.scratchC}) {
+    for (uint8_t** b : {&e.canvas, &e.scratchA}) {
         if (!(*b = AllocateBuffer(width, height))) return ReleaseBuffers(e), false;
     }
+    if (!MapUntouchedScratch(e, width, height)) return ReleaseBuffers(e), false;
     e.width = width;
     e.height = height;
     e.pixelCount = width * height;
@@ -141,10 +153,13 @@ bool AllocateBuffers(Engine& e, int32_t width, int32_t height) {
 }
 
 void ReleaseBuffers(Engine& e) {
-    for (uint8_t** b : {&e.canvas, &e.scratchA, &e.scratchB, &e.scratchC}) {
+    for (uint8_t** b : {&e.canvas, &e.scratchA}) {
         std::free(*b);
         *b = nullptr;
     }
+    if (e.scratchB) munmap(e.scratchB, e.untouchedBytes);
+    e.scratchB = e.scratchC = nullptr;
+    e.untouchedBytes = 0;
     // Every slot, not just the current count: the count may have changed
     // since the layers were allocated.
     for (uint8_t*& layer : e.layers) {

@@ -50,8 +50,12 @@ struct Engine {
     // Buffers of (width + 4) x (height + 4) pixels each.
     uint8_t* canvas = nullptr;
     uint8_t* scratchA = nullptr;
+    // Two more scratch buffers belong to the set a script can count on, but
+    // no effect draws in them: one mapping of untouchedBytes holds both, and
+    // its pages are never touched, so they take no memory.
     uint8_t* scratchB = nullptr;
     uint8_t* scratchC = nullptr;
+    size_t untouchedBytes = 0;
     std::array<uint8_t*, kMaxLayers> layers{};
     int32_t bufferCount = 0;
 

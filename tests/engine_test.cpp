@@ -1,6 +1,9 @@
 // The exported lifecycle: version, effect lists, buffers and execution.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -207,6 +210,33 @@ TEST(LookupTablesOnFirstNeed, UninitialisedEngineDrawsTheSameImage) {
     const std::vector<uint32_t> initialised = render(true);
     EXPECT_NE(initialised, std::vector<uint32_t>(64 * 48, 0));
     EXPECT_EQ(render(false), initialised);
+}
+
+// Scratch buffers B and C are part of every buffer set, yet no effect draws
+// in them: after every kind has run, tileable and not, on a set allocated
+// where a released one was, none of their pages is resident.
+TEST(UnusedScratch, HoldsNoMemoryAfterEveryKindHasRun) {
+    vyx::Engine e;
+    for (int32_t id = 1; id <= vyx::kEffectCount; ++id) {
+        for (uint8_t tileable : {0, 1}) {
+            e.records.push_back(vyx::DefaultRecord(*vyx::FindEffectKind(id)));
+            e.flags.push_back(tileable);
+        }
+    }
+    e.bufferCount = 2;
+    e.randomMode = 1;
+    std::vector<uint32_t> pixels(300 * 200);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(vyx::AllocateBuffers(e, 300, 200));
+        vyx::ExecuteScript(e, reinterpret_cast<uint8_t*>(pixels.data()));
+    }
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t bytes = 2 * static_cast<size_t>(304 * 204 * 4);
+    ASSERT_EQ(e.scratchC, e.scratchB + bytes / 2);
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    ASSERT_EQ(mincore(e.scratchB, bytes, resident.data()), 0);
+    EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }), 0);
+    vyx::ReleaseBuffers(e);
 }
 
 }  // namespace
