@@ -877,11 +877,16 @@ void StudioWindow::exportAnimation(const QString& output) {
     o.quiet = true;
     renderer_->runOnEngine([this, o] {
         std::string reason;
-        const bool ok = vyx::tool::Animate(o, reason) == vyx::tool::kExitOk;
+        const int status = vyx::tool::Animate(o, reason);
         QFile::remove(QString::fromStdString(o.script));
-        QMetaObject::invokeMethod(this, [this, ok, reason] {
-            if (!ok) showMessage(tr("Cannot export the animation"), QString::fromStdString(reason));
-            emit animationExported(ok, QString::fromStdString(reason));
+        // The temporary file means nothing to the user: name the script instead.
+        const QString text = QString::fromStdString(reason).replace(QString::fromStdString(o.script), tr("the script"));
+        QMetaObject::invokeMethod(this, [this, status, text] {
+            // Frames the work limit cut short are written all the same; say they are incomplete.
+            const bool written = status == vyx::tool::kExitOk || status == vyx::tool::kExitWorkLimit;
+            if (status == vyx::tool::kExitWorkLimit) showMessage(tr("Animation exported incomplete"), text);
+            if (!written) showMessage(tr("Cannot export the animation"), text);
+            emit animationExported(written, text);
         });
     });
 }

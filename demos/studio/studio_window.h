@@ -64,7 +64,8 @@ public:
     void playAnimation();
     void stopAnimation();
     // Numbered PNGs into a folder, or one animated WebP; the result comes
-    // with animationExported.
+    // with animationExported: whether frames were written, and what went
+    // wrong (frames the work limit cut short are written, with a warning).
     void exportAnimation(const QString& output);
     const QVector<QImage>& animationFrames() const { return frames_; }
     int animationFramesWanted() const { return animation_.frames; }
@@ -83,7 +84,7 @@ public:
     void replaceDocument(const Document& doc, int select);
 
 signals:
-    void animationExported(bool ok, QString error);
+    void animationExported(bool written, QString message);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -336,6 +336,19 @@ private slots:
         QVERIFY(file.size() > 12);
         QVERIFY(std::memcmp(file.data(), "RIFF", 4) == 0 && std::memcmp(file.data() + 8, "WEBP", 4) == 0);
 
+        // Cut short by the work limit: written all the same, and said to be incomplete.
+        QVERIFY(QTest::qWaitFor([&] { return w.renderer().idle(); }, 60000));
+        VYX_SetWorkLimit(1);
+        const QString cut = dir_.filePath(QStringLiteral("cut.webp"));
+        w.exportAnimation(cut);
+        QVERIFY(exported.wait(60000));
+        QVERIFY(QTest::qWaitFor([&] { return w.renderer().idle(); }, 60000));
+        VYX_SetWorkLimit(0);
+        QCOMPARE(exported.takeFirst().at(0).toBool(), true);
+        QVERIFY(QFile::exists(cut));
+        QVERIFY2(w.lastMessage().contains(QLatin1String("work limit cut 4 of 4 frames")), qPrintable(w.lastMessage()));
+        QVERIFY2(w.lastMessage().contains(QLatin1String("the script, frame 1")), qPrintable(w.lastMessage()));
+
         // A word the record does not have: a message, nothing written.
         w.setAnimation({0, 40, 1, 2, 25});
         w.exportAnimation(dir_.filePath(QStringLiteral("none.webp")));
