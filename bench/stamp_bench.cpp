@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "effects/brush/brush.h"
@@ -134,7 +135,6 @@ std::vector<vyx::Point> Centres() {
 void Stamps(benchmark::State& state, bool plain, bool wrap) {
     auto e = MakeEngine(state);
     if (!e) return;
-    e->tileable = wrap;
     const int32_t radius = static_cast<int32_t>(state.range(0));
     const BrushTip tip = vyx::BuildBrush(radius, 0.5f);
     const std::vector<vyx::Point> centres = Centres();
@@ -145,7 +145,8 @@ void Stamps(benchmark::State& state, bool plain, bool wrap) {
             for (const vyx::Point& c : centres) PlainStamp(*e, tip, paint, c.x, c.y, wrap);
         } else {
             e->drawingWorkLeft = vyx::kUnlimitedWork;
-            vyx::Brush brush(*e, tip, 1, paint);
+            vyx::Brush brush(*e, tip, 1, wrap);
+            brush.paint = paint;
             vyx::StampBrushAt(brush, centres.data(), static_cast<int32_t>(centres.size()));
         }
         stamps += static_cast<int64_t>(centres.size());
@@ -173,15 +174,15 @@ vyx::Record StrokesRecord() {
 }
 
 // The plain form of the strokes effect's drawing into scratch A.
-void PlainStrokes(Engine& e, const int32_t* w) {
+void PlainStrokes(Engine& e, std::span<const int32_t> w) {
     std::memset(e.scratchA, 0, e.imageBytes);
     vyx::SeedRandom(e, w[3]);
     const BrushTip tip = vyx::BuildBrush(w[7], vyx::HardnessFromWord(w[17]));
     const int32_t length = std::min(w[5], std::max(e.width, e.height) - 1);
     for (int32_t i = 0; i < w[4]; ++i) {
         const Paint p = vyx::StrokeColour(e, w, 8, 15);
-        const int32_t x = vyx::RandomStart(e, e.width, length, length / 2);
-        const int32_t y = vyx::RandomStart(e, e.height, length, length / 2);
+        const int32_t x = vyx::RandomStart(e, false, e.width, length, length / 2);
+        const int32_t y = vyx::RandomStart(e, false, e.height, length, length / 2);
         const double a = static_cast<double>(vyx::RandomBelow(e, 360) + int64_t{w[6]}) * vyx::kRadiansPerDegree;
         PlainLine(e, tip, p, x, y, static_cast<int32_t>(x + length * std::sin(a)),
                   static_cast<int32_t>(y + length * std::cos(a)), false);
@@ -196,7 +197,7 @@ vyx::Record GridRecord() {
     return r;
 }
 
-void PlainGridLines(Engine& e, const int32_t* w) {
+void PlainGridLines(Engine& e, std::span<const int32_t> w) {
     std::memset(e.scratchA, 0, e.imageBytes);
     const BrushTip tip = vyx::BuildBrush(w[5], vyx::HardnessFromWord(w[11]));
     const Paint white{255, 255, 255};
@@ -212,7 +213,7 @@ void PlainGridLines(Engine& e, const int32_t* w) {
 
 // The engine's effect (its compositing onto the canvas included, a few
 // milliseconds) or the plain loop; the stamped pixels counted as above.
-void Example(benchmark::State& state, vyx::Record (*record)(), void (*plainForm)(Engine&, const int32_t*),
+void Example(benchmark::State& state, vyx::Record (*record)(), void (*plainForm)(Engine&, std::span<const int32_t>),
              int64_t stampPixels, bool plain) {
     auto e = MakeEngine(state);
     if (!e) return;
@@ -227,7 +228,7 @@ void Example(benchmark::State& state, vyx::Record (*record)(), void (*plainForm)
     if (!done) {
         runEngine();
         const std::vector<uint8_t> engineImage(e->scratchA, e->scratchA + e->imageBytes);
-        plainForm(*e, r.data());
+        plainForm(*e, r);
         if (std::memcmp(engineImage.data(), e->scratchA, e->imageBytes) != 0) {
             state.SkipWithError("the plain loop and the engine drew different pictures");
             return;
@@ -236,7 +237,7 @@ void Example(benchmark::State& state, vyx::Record (*record)(), void (*plainForm)
     }
     for (auto _ : state) {
         if (plain) {
-            plainForm(*e, r.data());
+            plainForm(*e, r);
         } else {
             runEngine();
         }

@@ -101,16 +101,15 @@ protected:
     static constexpr int kSize = 16;
     void SetUp() override { e = effecttest::MakeEngine(kSize, kSize); }
 
-    vyx::Brush WhiteBrush(const vyx::BrushTip& tip, int32_t spacing = 1) {
-        return vyx::Brush(*e, tip, spacing, {255, 255, 255});
-    }
+    static constexpr vyx::Paint kWhite{255, 255, 255};
 
     std::unique_ptr<vyx::Engine> e;
 };
 
 TEST_F(BrushDrawing, StampRadiusThreeAtTheCornerWrapsOrClips) {
     const vyx::BrushTip tip = vyx::BuildBrush(3, 0.5f);
-    vyx::Brush b = WhiteBrush(tip);
+    vyx::Brush b(*e, tip, 1);
+    b.paint = kWhite;
 
     vyx::StampBrushWrapped(b, 0, 0);
     const std::set<Pixel> wrapped = Lit(*e, e->scratchA);
@@ -215,7 +214,8 @@ TEST_F(BrushDrawing, WrappedStampWiderThanTheImageFadesOverlapsInMaskOrder) {
 
 TEST_F(BrushDrawing, SinglePixelStampsWrapAnyDistance) {
     const vyx::BrushTip tip = vyx::BuildBrush(1, 0.5f);
-    vyx::Brush b = WhiteBrush(tip);
+    vyx::Brush b(*e, tip, 1);
+    b.paint = kWhite;
     vyx::StampBrushWrapped(b, -1, 3 * kSize + 2);
     vyx::StampBrushClipped(b, kSize, 0);  // outside: nothing
     vyx::StampBrushClipped(b, INT_MIN, INT_MAX);
@@ -226,7 +226,8 @@ TEST_F(BrushDrawing, WrappedStampEqualsTheClippedStampsOfItsFourImages) {
     // Each pixel of a stamp that crosses both edges is painted exactly once,
     // at the place of its copy one period away.
     const vyx::BrushTip tip = vyx::BuildBrush(5, 0.3f);
-    vyx::Brush b = WhiteBrush(tip);
+    vyx::Brush b(*e, tip, 1);
+    b.paint = kWhite;
     vyx::StampBrushWrapped(b, 14, 1);
     const std::vector<uint8_t> wrapped = effecttest::Image(*e, e->scratchA);
     effecttest::ClearScratchA(*e);
@@ -241,13 +242,15 @@ TEST_F(BrushDrawing, WrappedStampEqualsTheClippedStampsOfItsFourImages) {
 
 TEST_F(BrushDrawing, LineStampsEverySpacingPixelsAndTheEndPoint) {
     const vyx::BrushTip tip = vyx::BuildBrush(1, 0.5f);
-    vyx::Brush b = WhiteBrush(tip, 4);
+    vyx::Brush b(*e, tip, 4);
+    b.paint = kWhite;
     vyx::BrushLineClipped(b, 2, 5, 11, 5);  // 10 pixels
     EXPECT_EQ(Lit(*e, e->scratchA), (std::set<Pixel>{{2, 5}, {6, 5}, {10, 5}, {11, 5}}));
 
     for (int32_t spacing : {0, -3, INT_MIN}) {
         effecttest::ClearScratchA(*e);
-        vyx::Brush sparse = WhiteBrush(tip, spacing);
+        vyx::Brush sparse(*e, tip, spacing);
+        sparse.paint = kWhite;
         vyx::BrushLineClipped(sparse, 2, 5, 11, 9);
         EXPECT_EQ(Lit(*e, e->scratchA), (std::set<Pixel>{{2, 5}, {11, 9}})) << "spacing " << spacing;
     }
@@ -255,7 +258,8 @@ TEST_F(BrushDrawing, LineStampsEverySpacingPixelsAndTheEndPoint) {
 
 TEST_F(BrushDrawing, BresenhamWalkPixels) {
     const vyx::BrushTip tip = vyx::BuildBrush(1, 0.5f);
-    vyx::Brush b = WhiteBrush(tip);
+    vyx::Brush b(*e, tip, 1);
+    b.paint = kWhite;
     vyx::BrushLineClipped(b, 0, 0, 10, 3);  // x major: the error starts at ay - ax / 2
     EXPECT_EQ(Lit(*e, e->scratchA), (std::set<Pixel>{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 2},
                                                       {7, 2}, {8, 2}, {9, 3}, {10, 3}}));
@@ -272,14 +276,16 @@ TEST_F(BrushDrawing, BresenhamWalkPixels) {
 
 TEST_F(BrushDrawing, DiagonalWithSpacingCountsWalkPixels) {
     const vyx::BrushTip tip = vyx::BuildBrush(1, 0.5f);
-    vyx::Brush b = WhiteBrush(tip, 3);
+    vyx::Brush b(*e, tip, 3);
+    b.paint = kWhite;
     vyx::BrushLineClipped(b, 0, 0, 7, 7);
     EXPECT_EQ(Lit(*e, e->scratchA), (std::set<Pixel>{{0, 0}, {3, 3}, {6, 6}, {7, 7}}));
 }
 
 TEST_F(BrushDrawing, PointLineStampsTwice) {
     const vyx::BrushTip tip = vyx::BuildBrush(2, 0.0f);  // centre keeps part of the old colour
-    vyx::Brush b = WhiteBrush(tip);
+    vyx::Brush b(*e, tip, 1);
+    b.paint = kWhite;
     vyx::BrushLineClipped(b, 5, 5, 5, 5);
     const std::vector<uint8_t> line = effecttest::Image(*e, e->scratchA);
     effecttest::ClearScratchA(*e);
@@ -293,7 +299,8 @@ TEST_F(BrushDrawing, PointLineStampsTwice) {
 
 TEST_F(BrushDrawing, WrappedLineContinuesOnTheOppositeEdge) {
     const vyx::BrushTip tip = vyx::BuildBrush(1, 0.5f);
-    vyx::Brush b = WhiteBrush(tip);
+    vyx::Brush b(*e, tip, 1);
+    b.paint = kWhite;
     vyx::BrushLineWrapped(b, 12, 3, 19, 3);
     EXPECT_EQ(Lit(*e, e->scratchA),
               (std::set<Pixel>{{12, 3}, {13, 3}, {14, 3}, {15, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 3}}));
@@ -304,7 +311,8 @@ TEST_F(BrushDrawing, WrappedLineContinuesOnTheOppositeEdge) {
 
 TEST_F(BrushDrawing, RunsOutOfWorkInsteadOfWalkingForever) {
     const vyx::BrushTip tip = vyx::BuildBrush(1, 0.5f);
-    vyx::Brush b = WhiteBrush(tip);
+    vyx::Brush b(*e, tip, 1);
+    b.paint = kWhite;
     b.workLeft = 1000;
     vyx::BrushLineClipped(b, INT_MIN, 0, INT_MAX, 0);
     EXPECT_TRUE(b.Exhausted());
@@ -316,13 +324,15 @@ TEST_F(BrushDrawing, BrushesOfOneScriptRunShareItsBudget) {
     const vyx::BrushTip tip = vyx::BuildBrush(1, 0.5f);
     e->drawingWorkLeft = 1000;
     {
-        vyx::Brush first = WhiteBrush(tip);
+        vyx::Brush first(*e, tip, 1);
+        first.paint = kWhite;
         EXPECT_EQ(first.workLeft, 1000);
         vyx::BrushLineClipped(first, INT_MIN, 0, INT_MAX, 0);
     }
     EXPECT_LE(e->drawingWorkLeft, 0);
     effecttest::ClearScratchA(*e);
-    vyx::Brush second = WhiteBrush(tip);
+    vyx::Brush second(*e, tip, 1);
+    second.paint = kWhite;
     vyx::StampBrushClipped(second, 1, 1);
     EXPECT_TRUE(Lit(*e, e->scratchA).empty());
 }
@@ -412,7 +422,7 @@ TEST(StrokeColour, DrawsBlueGreenRedAlwaysAndShiftsByTheLevels) {
     };
     for (const Case& c : cases) {
         vyx::SeedRandom(*e, 7);
-        const vyx::Paint p = vyx::StrokeColour(*e, c.words.data(), 0, 3);
+        const vyx::Paint p = vyx::StrokeColour(*e, c.words, 0, 3);
         EXPECT_EQ(p.blue, c.expected.blue);
         EXPECT_EQ(p.green, c.expected.green);
         EXPECT_EQ(p.red, c.expected.red);

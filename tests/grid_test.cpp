@@ -142,12 +142,25 @@ TEST_F(GridPatterns, PatternLinesWrapWhateverTheTileableFlag) {
     EXPECT_NE(effecttest::At(*e, e->canvas, kSize - 1, 100)[0], 0);  // the line at x = 0 reaches x = -1
 }
 
+TEST_F(GridPatterns, DotsCrossingTheEdgeWrapOnlyWhenTileable) {
+    // Without a gap the right-hand dots reach column 256, one past the image;
+    // no dot reaches column 0 from inside.
+    const std::vector<std::pair<int, int32_t>> words = {{6, 5}, {12, 0}};
+    const std::set<Pixel> clipped = Render(words, false);
+    const std::set<Pixel> wrapped = Render(words, true);
+    for (int y : {32, 96, 160, 224}) {
+        EXPECT_TRUE(clipped.count({kSize - 1, y})) << y;
+        EXPECT_FALSE(clipped.count({0, y})) << y;
+        EXPECT_TRUE(wrapped.count({0, y})) << y;
+    }
+}
+
 class Ellipse : public ::testing::Test {
 protected:
     void SetUp() override { e = effecttest::MakeEngine(64, 64); }
-    std::set<Pixel> Fill(int32_t cx, int32_t cy, int32_t rx, int32_t ry) {
+    std::set<Pixel> Fill(int32_t cx, int32_t cy, int32_t rx, int32_t ry, bool wrap = false) {
         effecttest::ClearScratchA(*e);
-        vyx::FillEllipse(*e, cx, cy, rx, ry, 0x00FFFFFF);
+        vyx::FillEllipse(*e, wrap, cx, cy, rx, ry, 0x00FFFFFF);
         return Lit(*e, e->scratchA);
     }
     std::unique_ptr<vyx::Engine> e;
@@ -178,21 +191,19 @@ TEST_F(Ellipse, SpansReachOnePixelFurtherRight) {
 TEST_F(Ellipse, PixelWritesWrapWhenTileableAndClipOtherwise) {
     std::set<Pixel> wrapped;
     for (auto [x, y] : EllipseRows(1, 62, {2, 3, 4, 5, 5, 5, 5, 5, 4, 3, 2})) wrapped.insert({(x + 64) % 64, y % 64});
-    e->tileable = true;
-    EXPECT_EQ(Fill(1, 62, 5, 5), wrapped);
+    EXPECT_EQ(Fill(1, 62, 5, 5, true), wrapped);
 
     std::set<Pixel> clipped;
     for (auto [x, y] : EllipseRows(1, 62, {2, 3, 4, 5, 5, 5, 5, 5, 4, 3, 2})) {
         if (x >= 0 && y < 64) clipped.insert({x, y});
     }
-    e->tileable = false;
-    EXPECT_EQ(Fill(1, 62, 5, 5), clipped);
+    EXPECT_EQ(Fill(1, 62, 5, 5, false), clipped);
 }
 
 TEST(EllipseLarge, StaysAnEllipseWhereThirtyTwoBitTermsWouldOverflow) {
     // 4 ry^2 rx is about 4e9 here.
     auto e = effecttest::MakeEngine(2100, 2100);
-    vyx::FillEllipse(*e, 1050, 1050, 1000, 1000, 0x00FFFFFF);
+    vyx::FillEllipse(*e, false, 1050, 1050, 1000, 1000, 0x00FFFFFF);
     const auto lit = [&](int x, int y) { return effecttest::At(*e, e->scratchA, x, y)[0] != 0; };
     EXPECT_TRUE(lit(51, 1050));  // column cx - rx is never filled
     EXPECT_FALSE(lit(50, 1050));

@@ -316,11 +316,11 @@ void WalkLine(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 }  // namespace
 
-Brush::Brush(Engine& engine, const BrushTip& t, int32_t spacingWord, Paint colour)
+Brush::Brush(Engine& engine, const BrushTip& t, int32_t spacingWord, bool wrapEdges)
     : e(engine),
       tip(&t),
       spacing(spacingWord),
-      paint(colour),
+      wrap(wrapEdges),
       workLeft(engine.drawingWorkLeft),
       workGranted(workLeft) {}
 
@@ -362,7 +362,7 @@ void BrushLineWrapped(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) 
 void BrushLineClipped(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) { WalkLine<false>(b, x0, y0, x1, y1); }
 
 void StampBrush(Brush& b, int32_t x, int32_t y) {
-    if (b.e.tileable) {
+    if (b.wrap) {
         Stamp<true>(b, x, y);
     } else {
         Stamp<false>(b, x, y);
@@ -370,7 +370,7 @@ void StampBrush(Brush& b, int32_t x, int32_t y) {
 }
 
 void BrushLine(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    if (b.e.tileable) {
+    if (b.wrap) {
         BrushLineWrapped(b, x0, y0, x1, y1);
     } else {
         BrushLineClipped(b, x0, y0, x1, y1);
@@ -383,7 +383,7 @@ void StampEach(Brush& b, const Point* points, int32_t count) {
 }
 
 void StampBrushAt(Brush& b, const Point* points, int32_t count) {
-    if (b.e.tileable) {
+    if (b.wrap) {
         StampEach<true>(b, points, count);
     } else {
         StampEach<false>(b, points, count);
@@ -396,7 +396,7 @@ void WalkPolyline(Brush& b, const int32_t* xs, const int32_t* ys, int32_t count)
 }
 
 void BrushPolyline(Brush& b, const int32_t* xs, const int32_t* ys, int32_t count) {
-    if (b.e.tileable) {
+    if (b.wrap) {
         WalkPolyline<true>(b, xs, ys, count);
     } else {
         WalkPolyline<false>(b, xs, ys, count);
@@ -448,7 +448,7 @@ void SampleBezier(const std::vector<Point>& controls, int32_t n, int32_t* xs, in
     }
 }
 
-Paint StrokeColour(Engine& e, const int32_t* words, int redWord, int fixedWord) {
+Paint StrokeColour(Engine& e, std::span<const int32_t> words, int redWord, int fixedWord) {
     const int32_t b = RandomBelow(e, 255);
     const int32_t g = RandomBelow(e, 255);
     const int32_t r = RandomBelow(e, 255);
@@ -456,7 +456,7 @@ Paint StrokeColour(Engine& e, const int32_t* words, int redWord, int fixedWord) 
     return {ShiftedLevel(b, words[redWord + 2]), ShiftedLevel(g, words[redWord + 1]), ShiftedLevel(r, words[redWord])};
 }
 
-Paint FixedColour(const int32_t* words, int redWord) {
+Paint FixedColour(std::span<const int32_t> words, int redWord) {
     return {static_cast<uint8_t>(words[redWord + 2]), static_cast<uint8_t>(words[redWord + 1]),
             static_cast<uint8_t>(words[redWord])};
 }
@@ -469,8 +469,8 @@ Blend BeginBrushEffect(Engine& e, Step& step, int opacityWord) {
 
 void FinishBrushEffect(Engine& e, const Blend& blend) { CompositeOntoCanvas(e, blend, e.scratchA); }
 
-int32_t RandomStart(Engine& e, int32_t extent, int32_t margin, int32_t back) {
-    if (e.tileable) return RandomBelow(e, extent);
+int32_t RandomStart(Engine& e, bool tileable, int32_t extent, int32_t margin, int32_t back) {
+    if (tileable) return RandomBelow(e, extent);
     const int32_t range = static_cast<int32_t>(int64_t{extent} + margin);
     return static_cast<int32_t>(int64_t{RandomBelow(e, range)} - back);
 }

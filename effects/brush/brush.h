@@ -1,6 +1,7 @@
 // The soft round brush and the drawing primitives shared by the brush effects.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "effects/common.h"
@@ -75,11 +76,12 @@ struct Paint {
     uint8_t red = 0;
 };
 
-// One effect run's drawing state: tip, spacing, paint and the work it may
-// still do. Draws into scratch buffer A.
+// One effect run's drawing state: tip, spacing, paint, whether stamps wrap
+// around the edges (the record is tileable) or clip at them, and the work it
+// may still do. Draws into scratch buffer A.
 struct Brush {
-    Brush(Engine& engine, const BrushTip& t, int32_t spacingWord, Paint colour = {});
-    Brush(Engine&, BrushTip&&, int32_t) = delete;  // the tip must outlive the brush
+    Brush(Engine& engine, const BrushTip& t, int32_t spacingWord, bool wrapEdges = false);
+    Brush(Engine&, BrushTip&&, int32_t, bool = false) = delete;  // the tip must outlive the brush
     Brush(const Brush&) = delete;
     Brush& operator=(const Brush&) = delete;
     ~Brush();  // charges the work done to the script run's budget
@@ -87,6 +89,7 @@ struct Brush {
     const BrushTip* tip;
     int32_t spacing;  // a line stamps on every n-th pixel
     Paint paint;
+    const bool wrap;
     int64_t workLeft;
     const int64_t workGranted;
 
@@ -115,7 +118,7 @@ void StampBrushClipped(Brush& b, int32_t x, int32_t y);
 // Stamp every spacing-th pixel of the line and once more at its end point.
 void BrushLineWrapped(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void BrushLineClipped(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-// The twin that the record's tileable flag selects.
+// The twin that the brush's wrap flag selects.
 void StampBrush(Brush& b, int32_t x, int32_t y);
 void BrushLine(Brush& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // Runs of the same, choosing the twin once: a stamp at each point in turn,
@@ -131,9 +134,9 @@ void SampleBezier(const std::vector<Point>& controls, int32_t n, int32_t* xs, in
 // The stroke colour rule: three draws (blue, green, red) always; with the
 // fixed-colour word 0 they are shifted down by the level words, otherwise the
 // level words are the colour. Level words: red, then green, then blue.
-Paint StrokeColour(Engine& e, const int32_t* words, int redWord, int fixedWord);
+Paint StrokeColour(Engine& e, std::span<const int32_t> words, int redWord, int fixedWord);
 // The level words as the colour, without draws.
-Paint FixedColour(const int32_t* words, int redWord);
+Paint FixedColour(std::span<const int32_t> words, int redWord);
 
 // The frame around every brush effect's drawing: compositor inputs from the
 // four words opacity, x offset, y offset, blend mode (offsets clamped and
@@ -152,7 +155,7 @@ inline int32_t WrapCoordinate(int64_t v, int32_t size) {
 // A random start coordinate: in 0 .. extent - 1 when the record is tileable,
 // otherwise in -back .. extent + margin - back - 1, so that shapes may start
 // outside the image and still enter it. Sums wrap as 32-bit values.
-int32_t RandomStart(Engine& e, int32_t extent, int32_t margin, int32_t back);
+int32_t RandomStart(Engine& e, bool tileable, int32_t extent, int32_t margin, int32_t back);
 
 // A tree of brush strokes: segments level by level, every parent forking
 // into two children at +-45 degrees.
@@ -163,8 +166,8 @@ struct TreeSegment {
 std::vector<TreeSegment> GrowTree(int32_t x, int32_t y, int32_t length, int64_t angle, int32_t depth,
                                   float shrink);
 
-// Grid patterns' filled ellipse and pixel writer, into scratch buffer A.
-void FillEllipse(Engine& e, int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t value);
-void PutPixelWord(Engine& e, int32_t x, int32_t y, uint32_t value);
+// Grid patterns' filled ellipse of pixel words, into scratch buffer A; its
+// pixels wrap around the edges or clip at them.
+void FillEllipse(Engine& e, bool wrap, int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t value);
 
 }  // namespace vyx

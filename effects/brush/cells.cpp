@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
@@ -93,7 +94,7 @@ Cell CellAt(const Engine& e, int32_t xb, int32_t yb, int32_t cw, int32_t ch) {
 
 // A random strength: d picks the sign, r the amount around word 3. Sums are
 // exact, so extreme words cannot wrap around.
-int64_t RandomStrengthSteps(Engine& e, const int32_t* words, bool& flipped) {
+int64_t RandomStrengthSteps(Engine& e, std::span<const int32_t> words, bool& flipped) {
     const int32_t d = RandomBelow(e, 90);
     const int32_t r = RandomBelow(e, 120);
     flipped = d > 45;
@@ -101,14 +102,14 @@ int64_t RandomStrengthSteps(Engine& e, const int32_t* words, bool& flipped) {
 }
 
 // Largest turn, at the cell's centre, in radians.
-float SwirlAngle(Engine& e, const int32_t* words) {
+float SwirlAngle(Engine& e, std::span<const int32_t> words) {
     if (words[kFixedStrength] != 0) return static_cast<float>(-static_cast<double>(words[kStrength]) * kSwirlUnit);
     bool flipped = false;
     const int64_t steps = RandomStrengthSteps(e, words, flipped);
     return static_cast<float>(static_cast<double>(flipped ? -steps : steps) * kSwirlUnit);
 }
 
-float BulgeExponent(Engine& e, const int32_t* words) {
+float BulgeExponent(Engine& e, std::span<const int32_t> words) {
     if (words[kFixedStrength] != 0) return static_cast<float>(words[kStrength] * static_cast<double>(kBulgeUnit));
     bool flipped = false;
     const int64_t steps = RandomStrengthSteps(e, words, flipped);
@@ -290,10 +291,10 @@ void BulgeCell(Engine& e, const SourceImage& source, const Cell& c, float expone
     DistortCell(e, source, c, BulgeWarp{c, exponent});
 }
 
-using StrengthRule = float (*)(Engine&, const int32_t*);
+using StrengthRule = float (*)(Engine&, std::span<const int32_t>);
 using CellDistortion = void (*)(Engine&, const SourceImage&, const Cell&, float);
 
-void DistortCells(Engine& e, int32_t* words, StrengthRule strength, CellDistortion distort) {
+void DistortCells(Engine& e, std::span<int32_t> words, StrengthRule strength, CellDistortion distort) {
     ClampUnsignedAbove(words[kColumns], e.width / 16);
     ClampUnsignedAbove(words[kRows], e.height / 16);
     // No cells (also an image under 16 pixels across): nothing to distort.
@@ -316,8 +317,8 @@ void DistortCells(Engine& e, int32_t* words, StrengthRule strength, CellDistorti
 
 }  // namespace
 
-void SwirlCells(Engine& e, Step& step) { DistortCells(e, step.words.data(), SwirlAngle, SwirlCell); }
+void SwirlCells(Engine& e, Step& step) { DistortCells(e, step.words, SwirlAngle, SwirlCell); }
 
-void BulgeCells(Engine& e, Step& step) { DistortCells(e, step.words.data(), BulgeExponent, BulgeCell); }
+void BulgeCells(Engine& e, Step& step) { DistortCells(e, step.words, BulgeExponent, BulgeCell); }
 
 }  // namespace vyx

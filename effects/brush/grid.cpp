@@ -1,7 +1,7 @@
 // Grid patterns: checkerboards, bricks, grid lines, stripes and dots in white
 // over a grid of cells, drawn into scratch A and blended onto the canvas.
 #include <cmath>
-#include <cstring>
+#include <span>
 
 #include "../../engine/engine.h"
 #include "../common.h"
@@ -10,6 +10,17 @@
 
 namespace vyx {
 namespace {
+
+enum GridWords {
+    kColumns = 3,
+    kRows = 4,
+    kRadius = 5,
+    kPattern = 6,
+    kOpacity = 7,
+    kHardness = 11,
+    kSpacing = 12,  // for dots, their gap to the cell edges
+    kInvert = 13,
+};
 
 enum Pattern : int32_t {
     kCheckerboard = 0,
@@ -122,8 +133,10 @@ void VerticalStripes(Brush& b, const Cells& c) {
     } while (width - 1.0 > x);
 }
 
-// A hard-edged dot in every cell, `gap` pixels short of the cell's edges.
-void Dots(Engine& e, const Cells& c, uint32_t gap) {
+// A hard-edged dot in every cell, `gap` pixels short of the cell's edges;
+// unlike the lines, dots clip at the image edges unless the brush wraps.
+void Dots(const Brush& brush, const Cells& c, uint32_t gap) {
+    Engine& e = brush.e;
     const double a = c.cw * 0.5;
     const double b = c.ch * 0.5;
     if (a - gap <= 0 || b - gap <= 0) return;
@@ -131,26 +144,36 @@ void Dots(Engine& e, const Cells& c, uint32_t gap) {
     const int32_t ry = TruncToInt(b - gap);
     for (float y = static_cast<float>(b); y < e.height; y = Advance(y, c.ch)) {
         for (float x = static_cast<float>(a); x < e.width; x = Advance(x, c.cw)) {
-            FillEllipse(e, TruncToInt(x), TruncToInt(y), rx, ry, 0xFFFFFFFFu);
+            FillEllipse(e, brush.wrap, TruncToInt(x), TruncToInt(y), rx, ry, 0xFFFFFFFFu);
         }
     }
 }
 
-void DrawPattern(Brush& b, int32_t pattern, const Cells& cells, int32_t spacingWord) {
+void DrawPattern(Brush& b, int32_t pattern, const Cells& cells) {
     switch (pattern) {
         case kCheckerboard: return Checkerboard(b, cells);
         case kBricks: return Bricks(b, cells);
         case kGridLines: return GridLines(b, cells);
         case kHorizontalStripes: return HorizontalStripes(b, cells);
         case kVerticalStripes: return VerticalStripes(b, cells);
-        case kDots: return Dots(b.e, cells, static_cast<uint32_t>(spacingWord));
+        case kDots: return Dots(b, cells, static_cast<uint32_t>(b.spacing));
         default: return;
     }
 }
 
-void FillSpan(Engine& e, int32_t cx, int64_t row, int64_t halfWidth, uint32_t value) {
+void PutPixelWord(Engine& e, bool wrap, int32_t x, int32_t y, uint32_t value) {
+    if (wrap) {
+        x = WrapCoordinate(x, e.width);
+        y = WrapCoordinate(y, e.height);
+    } else if (x < 0 || x >= e.width || y < 0 || y >= e.height) {
+        return;
+    }
+    e.pixelRow(e.scratchA, y)[x] = value;
+}
+
+void FillSpan(Engine& e, bool wrap, int32_t cx, int64_t row, int64_t halfWidth, uint32_t value) {
     for (int64_t col = cx + halfWidth; col > cx - halfWidth; --col) {
-        PutPixelWord(e, static_cast<int32_t>(col), static_cast<int32_t>(row), value);
+        PutPixelWord(e, wrap, static_cast<int32_t>(col), static_cast<int32_t>(row), value);
     }
 }
 
@@ -166,7 +189,7 @@ void InvertScratchA(Engine& e) {
 // Midpoint ellipse stepping y first from the widest row. Each row is filled
 // once: a later span on a row the flat part already filled is a shorter one
 // with the same value. 64-bit terms keep large ellipses exact.
-void FillEllipse(Engine& e, int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t value) {
+void FillEllipse(Engine& e, bool wrap, int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint32_t value) {
     if (rx < 0 || ry < 0) return;
     const int64_t a2 = int64_t{rx} * rx;
     const int64_t b2 = int64_t{ry} * ry;
@@ -180,8 +203,8 @@ void FillEllipse(Engine& e, int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint
     const auto span = [&] {
         if (y == filledRow) return;
         filledRow = y;
-        FillSpan(e, cx, cy + y, x, value);
-        if (y != 0) FillSpan(e, cx, cy - y, x, value);
+        FillSpan(e, wrap, cx, cy + y, x, value);
+        if (y != 0) FillSpan(e, wrap, cx, cy - y, x, value);
     };
     while (d2 < 0) {
         span();
@@ -211,27 +234,19 @@ void FillEllipse(Engine& e, int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint
     }
 }
 
-void PutPixelWord(Engine& e, int32_t x, int32_t y, uint32_t value) {
-    if (e.tileable) {
-        x = WrapCoordinate(x, e.width);
-        y = WrapCoordinate(y, e.height);
-    } else if (x < 0 || x >= e.width || y < 0 || y >= e.height) {
-        return;
-    }
-    e.pixelRow(e.scratchA, y)[x] = value;
-}
-
 void GridPatterns(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    ClampUnsignedAbove(words[3], e.width / 4);
-    ClampUnsignedAbove(words[4], e.height / 4);
-    const Blend blend = BeginBrushEffect(e, step, 7);
-    const BrushTip tip = BuildBrush(e, words[5], HardnessFromWord(words[11]));
-    Brush brush(e, tip, words[12]);
+    ClampUnsignedAbove(step.words[kColumns], e.width / 4);
+    ClampUnsignedAbove(step.words[kRows], e.height / 4);
+    const Blend blend = BeginBrushEffect(e, step, kOpacity);
+    const std::span<const int32_t> words = step.words;
+    const BrushTip tip = BuildBrush(e, words[kRadius], HardnessFromWord(words[kHardness]));
+    Brush brush(e, tip, words[kSpacing], step.tileable);
     brush.paint = {255, 255, 255};
     // Without cells there is no pattern; scratch A is still inverted and blended.
-    if (words[3] != 0 && words[4] != 0) DrawPattern(brush, words[6], Cells(e, words[3], words[4]), words[12]);
-    if (words[13] == 1) InvertScratchA(e);
+    if (words[kColumns] != 0 && words[kRows] != 0) {
+        DrawPattern(brush, words[kPattern], Cells(e, words[kColumns], words[kRows]));
+    }
+    if (words[kInvert] == 1) InvertScratchA(e);
     FinishBrushEffect(e, blend);
 }
 

@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
+#include <span>
 #include <vector>
 
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../common.h"
 #include "../effects.h"
+#include "brush.h"
 
 namespace vyx {
 namespace {
@@ -41,7 +42,7 @@ int32_t Plus(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uin
 int32_t Minus(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 uint8_t NodeByte(int32_t v) { return static_cast<uint8_t>(std::max(0, v)); }
 
-Colour DrawNodeColour(Engine& e, const int32_t* words) {
+Colour DrawNodeColour(Engine& e, std::span<const int32_t> words) {
     const int32_t blue = words[kBlueLevel];
     const int32_t green = words[kGreenLevel];
     const int32_t red = words[kRedLevel];
@@ -77,6 +78,7 @@ struct Octave {
     int32_t cw, ch;  // cell size
     int32_t gw, gh;  // cells across and down
     int32_t weight;
+    bool wraps;  // the record is tileable: the far column and row repeat the first
 };
 
 // The far column and row repeat the first ones, so the noise tiles.
@@ -90,7 +92,7 @@ void WrapLattice(const Octave& o, Lattice& n) {
 // block beyond it, without drawing: the generator ends every octave at the
 // same place whatever the image size, and every image whose lattices fit is
 // unchanged.
-void FillLattice(Engine& e, const int32_t* words, const Octave& o, Lattice& n) {
+void FillLattice(Engine& e, std::span<const int32_t> words, const Octave& o, Lattice& n) {
     for (int32_t b = 0; b < kDrawnNodes; ++b) {
         for (int32_t a = 0; a < kDrawnNodes; ++a) {
             const Colour c = DrawNodeColour(e, words);
@@ -98,13 +100,13 @@ void FillLattice(Engine& e, const int32_t* words, const Octave& o, Lattice& n) {
         }
     }
     // The repeats copy the drawn block as it stands after its own wrap.
-    if (e.tileable) WrapLattice(o, n);
+    if (o.wraps) WrapLattice(o, n);
     for (int32_t b = 0; b < n.rows(); ++b) {
         for (int32_t a = b < kDrawnNodes ? kDrawnNodes : 0; a < n.columns(); ++a) {
             n(a, b) = n(a % kDrawnNodes, b % kDrawnNodes);
         }
     }
-    if (e.tileable) WrapLattice(o, n);
+    if (o.wraps) WrapLattice(o, n);
 }
 
 // The last cell of a row (or column) absorbs what is left when the cell
@@ -221,8 +223,8 @@ void AddBicubicCell(Engine& e, const Lattice& n, const Octave& o, const Cell& c,
                     const CubicSteps& down, double scale) {
     std::array<int32_t, 4> ks, ms;
     for (int j = 0; j < 4; ++j) {
-        ks[j] = CubicIndex(c.a - 1 + j, o.gw, e.tileable);
-        ms[j] = CubicIndex(c.b - 1 + j, o.gh, e.tileable);
+        ks[j] = CubicIndex(c.a - 1 + j, o.gw, o.wraps);
+        ms[j] = CubicIndex(c.b - 1 + j, o.gh, o.wraps);
     }
     for (int32_t r = c.rowBegin; r < c.rowEnd; ++r) {
         const double t = down.s[r], t2 = down.s2[r], t3 = down.s3[r];
@@ -288,10 +290,8 @@ void AddOctaveRows(Engine& e, int32_t mode, const OctaveField& field, Workspace&
 }  // namespace
 
 void NoiseOctaves(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    const Blend blend = BlendFromWords(e, step, kOpacity);
-    ClearImage(e, e.scratchA);
-    SeedRandom(e, words[kSeed]);
+    const Blend blend = BeginBrushEffect(e, step, kOpacity);
+    SeedRandom(e, step.words[kSeed]);
     // Every lattice is drawn, in octave order, before any pixel is summed.
     std::vector<OctaveField> octaves;
     int32_t cw = e.width;
@@ -299,17 +299,17 @@ void NoiseOctaves(Engine& e, Step& step) {
     for (int k = 0; k < kOctaves; ++k) {
         cw = std::max(cw / 2, kMinCell);
         ch = std::max(ch / 2, kMinCell);
-        const Octave o{cw, ch, e.width / cw, e.height / ch, 1 << (kOctaves - k)};
+        const Octave o{cw, ch, e.width / cw, e.height / ch, 1 << (kOctaves - k), step.tileable};
         octaves.push_back({o, Lattice(o.gw, o.gh)});
-        FillLattice(e, words, o, octaves.back().nodes);
+        FillLattice(e, step.words, o, octaves.back().nodes);
     }
     // Each pixel still takes the octaves in order, so bands of rows are independent.
-    const int32_t mode = words[kInterpolation];
+    const int32_t mode = step.words[kInterpolation];
     ParallelRows(e, e.height, int64_t{e.width} * kOctaves, [&](int32_t begin, int32_t end) {
         Workspace ws;
         for (const OctaveField& field : octaves) AddOctaveRows(e, mode, field, ws, begin, end);
     });
-    CompositeOntoCanvas(e, blend, e.scratchA);
+    FinishBrushEffect(e, blend);
 }
 
 }  // namespace vyx

@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
+#include <span>
 #include <vector>
 
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../common.h"
 #include "../effects.h"
+#include "brush.h"
 
 namespace vyx {
 namespace {
@@ -99,14 +100,6 @@ void Subdivide(const GreyField f, int32_t x1, int32_t y1, int32_t x2, int32_t y2
     }
 }
 
-void PlasmaSubdivideWrapped(const GreyField& f, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    Subdivide<Wrapped>(f, x1, y1, x2, y2);
-}
-
-void PlasmaSubdivideClamped(const GreyField& f, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    Subdivide<Clamped>(f, x1, y1, x2, y2);
-}
-
 void PlaceSeeds(const GreyField& f) {
     const int32_t w = f.e.width;
     const int32_t h = f.e.height;
@@ -152,7 +145,7 @@ int32_t Level(int32_t word) { return std::clamp(word, 0, kMaxLevel); }
 
 // Every output pixel depends on its grey value alone, so palette and levels
 // fold into one word per grey value. The fourth byte stays 0.
-std::array<uint32_t, 256> ColourTable(Engine& e, const int32_t* words) {
+std::array<uint32_t, 256> ColourTable(Engine& e, std::span<const int32_t> words) {
     std::array<uint8_t, kPaletteSize> palette;
     const bool grey = words[kGrey] != 0;
     if (!grey) palette = RandomPalette(e);
@@ -186,21 +179,19 @@ void ColourClouds(Engine& e, const GreyField& f, const std::array<uint32_t, 256>
 }  // namespace
 
 void PlasmaClouds(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    const Blend blend = BlendFromWords(e, step, kOpacity);
-    ClearImage(e, e.scratchA);
-    SeedRandom(e, words[kSeed]);
+    const Blend blend = BeginBrushEffect(e, step, kOpacity);
+    SeedRandom(e, step.words[kSeed]);
     std::vector<uint8_t> grey(static_cast<size_t>(e.width) * e.height);
-    const GreyField field{e, words[kRoughness], grey.data(), e.width, e.height};
+    const GreyField field{e, step.words[kRoughness], grey.data(), e.width, e.height};
     PlaceSeeds(field);
-    if (e.tileable) {
-        PlasmaSubdivideWrapped(field, 0, 0, e.width, e.height);
+    if (step.tileable) {
+        Subdivide<Wrapped>(field, 0, 0, e.width, e.height);
     } else {
-        PlasmaSubdivideClamped(field, 0, 0, e.width, e.height);
+        Subdivide<Clamped>(field, 0, 0, e.width, e.height);
     }
     RepairCorners(field);
-    ColourClouds(e, field, ColourTable(e, words));
-    CompositeOntoCanvas(e, blend, e.scratchA);
+    ColourClouds(e, field, ColourTable(e, step.words));
+    FinishBrushEffect(e, blend);
 }
 
 }  // namespace vyx

@@ -2,7 +2,9 @@
 // into scratch A, then blended onto the canvas.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "../../engine/engine.h"
 #include "../common.h"
@@ -11,6 +13,55 @@
 
 namespace vyx {
 namespace {
+
+enum WalkWords {
+    kWalkSeed = 3,
+    kWalkCount = 4,
+    kWalkLength = 5,
+    kWander = 6,
+    kWalkRadius = 7,
+    kWalkRed = 8,
+    kWalkOpacity = 11,
+    kWalkFixedColour = 15,
+    kWalkHardness = 16,
+};
+
+enum DotWords {
+    kDotSeed = 3,
+    kDotCount = 4,
+    kDotRadius = 5,
+    kDotRed = 6,
+    kDotOpacity = 9,
+    kDotFixedColour = 13,
+    kDotHardness = 14,
+};
+
+enum TreeWords {
+    kTreeSeed = 3,
+    kTreeCount = 4,
+    kTrunk = 5,
+    kDepth = 6,
+    kTreeAngle = 7,
+    kTreeRadius = 8,
+    kTreeRed = 9,
+    kTreeOpacity = 12,
+    kTreeFixedColour = 16,
+    kTreeHardness = 17,
+    kTreeSpacing = 18,
+    kShrink = 19,
+};
+
+enum MeshWords {
+    kMeshSeed = 3,
+    kCell = 4,
+    kJitter = 5,
+    kKnotRadius = 6,
+    kLineRadius = 7,
+    kMeshRed = 8,
+    kMeshHardness = 11,
+    kMeshSpacing = 12,
+    kMeshOpacity = 13,
+};
 
 // 2^(D+1) - 1 segments must fit the segment table of 2,048.
 constexpr int32_t kMaxTreeDepth = 10;
@@ -95,21 +146,22 @@ std::vector<TreeSegment> GrowTree(int32_t x, int32_t y, int32_t length, int64_t 
 }
 
 void BrushWalks(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    ClampUnsignedAbove(words[5], LargerSide(e));
-    const Blend blend = BeginBrushEffect(e, step, 11);
-    SeedRandom(e, words[3]);
-    const BrushTip tip = BuildBrush(e, words[7], HardnessFromWord(words[16]));
-    Brush brush(e, tip, 1);
+    ClampUnsignedAbove(step.words[kWalkLength], LargerSide(e));
+    const Blend blend = BeginBrushEffect(e, step, kWalkOpacity);
+    const std::span<const int32_t> words = step.words;
+    SeedRandom(e, words[kWalkSeed]);
+    const BrushTip tip = BuildBrush(e, words[kWalkRadius], HardnessFromWord(words[kWalkHardness]));
+    Brush brush(e, tip, 1, step.tileable);
 
-    const int32_t bound = words[5];
-    const int32_t wander = words[6];
-    for (int32_t i = 0; i < words[4] && !brush.Exhausted(); ++i) {
+    const int32_t bound = words[kWalkLength];
+    const int32_t wander = words[kWander];
+    const bool fixedColour = words[kWalkFixedColour] != 0;
+    for (int32_t i = 0; i < words[kWalkCount] && !brush.Exhausted(); ++i) {
         brush.Spend(kWorkPerShape);
-        int32_t x = RandomStart(e, e.width, bound, bound / 2);
-        int32_t y = RandomStart(e, e.height, bound, bound / 2);
+        int32_t x = RandomStart(e, step.tileable, e.width, bound, bound / 2);
+        int32_t y = RandomStart(e, step.tileable, e.height, bound, bound / 2);
         // Colour draws come after the start point, and only when needed.
-        brush.paint = words[15] == 0 ? StrokeColour(e, words, 8, 15) : FixedColour(words, 8);
+        brush.paint = fixedColour ? FixedColour(words, kWalkRed) : StrokeColour(e, words, kWalkRed, kWalkFixedColour);
         const int32_t steps = RandomBelow(e, bound);
         for (int32_t s = 0; s < steps && !brush.Exhausted(); ++s) {
             brush.Spend(kWorkPerShape / 4);
@@ -125,40 +177,40 @@ void BrushWalks(Engine& e, Step& step) {
 }
 
 void BrushDots(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    const Blend blend = BeginBrushEffect(e, step, 9);
-    SeedRandom(e, words[3]);
-    const BrushTip tip = BuildBrush(e, words[5], HardnessFromWord(words[14]));
-    Brush brush(e, tip, 1);
+    const Blend blend = BeginBrushEffect(e, step, kDotOpacity);
+    const std::span<const int32_t> words = step.words;
+    SeedRandom(e, words[kDotSeed]);
+    const BrushTip tip = BuildBrush(e, words[kDotRadius], HardnessFromWord(words[kDotHardness]));
+    Brush brush(e, tip, 1, step.tileable);
 
-    const int32_t margin = words[5];
-    for (int32_t i = 0; i < words[4] && !brush.Exhausted(); ++i) {
+    const int32_t margin = words[kDotRadius];
+    for (int32_t i = 0; i < words[kDotCount] && !brush.Exhausted(); ++i) {
         brush.Spend(kWorkPerShape);
-        brush.paint = StrokeColour(e, words, 6, 13);
-        const int32_t y = RandomStart(e, e.height, margin, margin);
-        const int32_t x = RandomStart(e, e.width, margin, margin);
+        brush.paint = StrokeColour(e, words, kDotRed, kDotFixedColour);
+        const int32_t y = RandomStart(e, step.tileable, e.height, margin, margin);
+        const int32_t x = RandomStart(e, step.tileable, e.width, margin, margin);
         StampBrush(brush, x, y);
     }
     FinishBrushEffect(e, blend);
 }
 
 void BrushTrees(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    ClampUnsignedAbove(words[5], LargerSide(e) - 1);
-    const Blend blend = BeginBrushEffect(e, step, 12);
-    SeedRandom(e, words[3]);
-    const BrushTip tip = BuildBrush(e, words[8], HardnessFromWord(words[17]));
-    Brush brush(e, tip, words[18]);
+    ClampUnsignedAbove(step.words[kTrunk], LargerSide(e) - 1);
+    const Blend blend = BeginBrushEffect(e, step, kTreeOpacity);
+    const std::span<const int32_t> words = step.words;
+    SeedRandom(e, words[kTreeSeed]);
+    const BrushTip tip = BuildBrush(e, words[kTreeRadius], HardnessFromWord(words[kTreeHardness]));
+    Brush brush(e, tip, words[kTreeSpacing], step.tileable);
 
-    const int32_t length = words[5];
-    const int32_t depth = std::clamp(words[6], 0, kMaxTreeDepth);
-    const float shrink = static_cast<float>(static_cast<int32_t>(100 - int64_t{words[19]}) * 0.01 + 1.0);
-    for (int32_t i = 0; i < words[4] && !brush.Exhausted(); ++i) {
+    const int32_t length = words[kTrunk];
+    const int32_t depth = std::clamp(words[kDepth], 0, kMaxTreeDepth);
+    const float shrink = static_cast<float>(static_cast<int32_t>(100 - int64_t{words[kShrink]}) * 0.01 + 1.0);
+    for (int32_t i = 0; i < words[kTreeCount] && !brush.Exhausted(); ++i) {
         brush.Spend(kWorkPerShape);
-        brush.paint = StrokeColour(e, words, 9, 16);
-        const int32_t x = RandomStart(e, e.width, length, length / 2);
-        const int32_t y = RandomStart(e, e.height, length, length / 2);
-        const int64_t angle = RandomBelow(e, 360) + int64_t{words[7]};
+        brush.paint = StrokeColour(e, words, kTreeRed, kTreeFixedColour);
+        const int32_t x = RandomStart(e, step.tileable, e.width, length, length / 2);
+        const int32_t y = RandomStart(e, step.tileable, e.height, length, length / 2);
+        const int64_t angle = RandomBelow(e, 360) + int64_t{words[kTreeAngle]};
         const std::vector<TreeSegment> tree = GrowTree(x, y, length, angle, depth, shrink);
         // Each segment costs a sine, a cosine and two divisions.
         brush.Spend(kWorkPerShape / 2 * static_cast<int64_t>(tree.size()));
@@ -168,20 +220,20 @@ void BrushTrees(Engine& e, Step& step) {
 }
 
 void BrushMesh(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    ClampUnsignedAbove(words[4], LargerSide(e) / 2);
-    ClampUnsignedAbove(words[5], LargerSide(e) / 4);
-    const Blend blend = BeginBrushEffect(e, step, 13);
-    SeedRandom(e, words[3]);
+    ClampUnsignedAbove(step.words[kCell], LargerSide(e) / 2);
+    ClampUnsignedAbove(step.words[kJitter], LargerSide(e) / 4);
+    const Blend blend = BeginBrushEffect(e, step, kMeshOpacity);
+    const std::span<const int32_t> words = step.words;
+    SeedRandom(e, words[kMeshSeed]);
     // A cell size of 0 has no grid; scratch A is still blended.
-    if (words[4] != 0) {
+    if (words[kCell] != 0) {
         // Both brushes built once: rebuilding them at every point gives the same tips.
-        const float hardness = SignedHardnessFromWord(words[11]);
-        const BrushTip lineTip = BuildBrush(e, words[7], hardness);
-        const BrushTip knotTip = BuildBrush(e, words[6], hardness);
-        Brush brush(e, lineTip, words[12]);
-        brush.paint = FixedColour(words, 8);
-        DrawMesh(brush, lineTip, knotTip, words[4], words[5]);
+        const float hardness = SignedHardnessFromWord(words[kMeshHardness]);
+        const BrushTip lineTip = BuildBrush(e, words[kLineRadius], hardness);
+        const BrushTip knotTip = BuildBrush(e, words[kKnotRadius], hardness);
+        Brush brush(e, lineTip, words[kMeshSpacing], step.tileable);
+        brush.paint = FixedColour(words, kMeshRed);
+        DrawMesh(brush, lineTip, knotTip, words[kCell], words[kJitter]);
     }
     FinishBrushEffect(e, blend);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "../../engine/engine.h"
 #include "../common.h"
@@ -15,17 +17,42 @@ namespace {
 // Control points and samples fit tables of this size.
 constexpr int32_t kMaxCurvePoints = 256;
 
-// Words shared by strokes, circles and rectangles.
+// Words all four shape effects share.
 enum ShapeWords {
     kSeed = 3,
     kCount = 4,
+    kHardness = 17,
+    kSpacing = 18,
+};
+
+// Strokes, circles and rectangles: words 7 .. 15 alike, 5, 6 and 16 their own.
+enum PlainShapeWords {
     kRadius = 7,
     kRed = 8,
     kOpacity = 11,
     kFixedColour = 15,
-    kHardness = 17,
-    kSpacing = 18,
 };
+enum StrokeWords { kStrokeLength = 5, kStrokeAngle = 6, kFixedAngle = 16 };
+enum CircleWords { kRadiusRange = 5, kBaseRadius = 6, kCircleFilled = 16 };
+enum RectangleWords { kRectangleWidth = 5, kRectangleHeight = 6, kRectangleFilled = 16 };
+
+// Curves have their step range at word 7, which moves the brush and colour words one on.
+enum CurveWords {
+    kControlPoints = 5,
+    kSamples = 6,
+    kStepRange = 7,
+    kCurveRadius = 8,
+    kCurveRed = 9,
+    kCurveOpacity = 12,
+    kCurveFixedColour = 16,
+};
+
+// Where a shape effect keeps its brush and colour words.
+struct ShapeLayout {
+    int radius, red, opacity, fixedColour;
+};
+constexpr ShapeLayout kPlainShape{kRadius, kRed, kOpacity, kFixedColour};
+constexpr ShapeLayout kCurve{kCurveRadius, kCurveRed, kCurveOpacity, kCurveFixedColour};
 
 // An outline step stamps eight pixels far apart in memory, dearer than
 // eight pixels of a line: it is charged as about twenty.
@@ -79,23 +106,18 @@ void FilledCircle(Brush& b, int32_t x, int32_t y, int32_t r) {
     }
 }
 
-// The frame's brush from the shape effects' words.
-BrushTip ShapeTip(Engine& e, const int32_t* words, int radiusWord, int hardnessWord) {
-    return BuildBrush(e, words[radiusWord], HardnessFromWord(words[hardnessWord]));
-}
-
-// Strokes, circles and rectangles share their frame: one shape per count,
-// each in a colour of its own drawn first.
+// The shape effects share their frame: one shape per count, each in a
+// colour of its own drawn first, paying `workPerShape` before its colour.
 template <class DrawShape>
-void DrawShapes(Engine& e, Step& step, DrawShape drawShape) {
-    int32_t* const words = step.words.data();
-    const Blend blend = BeginBrushEffect(e, step, kOpacity);
+void DrawShapes(Engine& e, Step& step, const ShapeLayout& layout, int64_t workPerShape, DrawShape drawShape) {
+    const Blend blend = BeginBrushEffect(e, step, layout.opacity);
+    const std::span<const int32_t> words = step.words;
     SeedRandom(e, words[kSeed]);
-    const BrushTip tip = ShapeTip(e, words, kRadius, kHardness);
-    Brush brush(e, tip, words[kSpacing]);
+    const BrushTip tip = BuildBrush(e, words[layout.radius], HardnessFromWord(words[kHardness]));
+    Brush brush(e, tip, words[kSpacing], step.tileable);
     for (int32_t i = 0; i < words[kCount] && !brush.Exhausted(); ++i) {
-        brush.Spend(kWorkPerShape);
-        brush.paint = StrokeColour(e, words, kRed, kFixedColour);
+        brush.Spend(workPerShape);
+        brush.paint = StrokeColour(e, words, layout.red, layout.fixedColour);
         drawShape(brush);
     }
     FinishBrushEffect(e, blend);
@@ -104,44 +126,47 @@ void DrawShapes(Engine& e, Step& step, DrawShape drawShape) {
 }  // namespace
 
 void BrushStrokes(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    ClampUnsignedAbove(words[5], LargerSide(e) - 1);
-    const int32_t length = words[5];
-    DrawShapes(e, step, [&](Brush& brush) {
-        const int32_t x = RandomStart(e, e.width, length, length / 2);
-        const int32_t y = RandomStart(e, e.height, length, length / 2);
-        const int64_t degrees = words[16] == 0 ? RandomBelow(e, 360) + int64_t{words[6]} : words[6];
+    ClampUnsignedAbove(step.words[kStrokeLength], LargerSide(e) - 1);
+    const int32_t length = step.words[kStrokeLength];
+    const int32_t angle = step.words[kStrokeAngle];
+    const bool fixedAngle = step.words[kFixedAngle] != 0;
+    DrawShapes(e, step, kPlainShape, kWorkPerShape, [&](Brush& brush) {
+        const int32_t x = RandomStart(e, step.tileable, e.width, length, length / 2);
+        const int32_t y = RandomStart(e, step.tileable, e.height, length, length / 2);
+        const int64_t degrees = fixedAngle ? angle : RandomBelow(e, 360) + int64_t{angle};
         const double a = static_cast<double>(degrees) * kRadiansPerDegree;
         BrushLine(brush, x, y, TruncToInt(x + length * std::sin(a)), TruncToInt(y + length * std::cos(a)));
     });
 }
 
 void BrushCircles(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    ClampUnsignedAbove(words[5], LargerSide(e) - 1);
-    ClampUnsignedAbove(words[6], LargerSide(e) - 1);
-    DrawShapes(e, step, [&](Brush& brush) {
+    ClampUnsignedAbove(step.words[kRadiusRange], LargerSide(e) - 1);
+    ClampUnsignedAbove(step.words[kBaseRadius], LargerSide(e) - 1);
+    const int32_t range = step.words[kRadiusRange];
+    const int32_t base = step.words[kBaseRadius];
+    const bool filled = step.words[kCircleFilled] != 0;
+    DrawShapes(e, step, kPlainShape, kWorkPerShape, [&](Brush& brush) {
         const int32_t x = RandomBelow(e, e.width);
         const int32_t y = RandomBelow(e, e.height);
-        const int32_t r = RandomBelow(e, words[5]) + words[6];
-        if (words[16] == 0) {
-            CircleOutline(brush, x, y, r);
-        } else {
+        const int32_t r = RandomBelow(e, range) + base;
+        if (filled) {
             FilledCircle(brush, x, y, r);
+        } else {
+            CircleOutline(brush, x, y, r);
         }
     });
 }
 
 void BrushRectangles(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    ClampUnsignedAbove(words[5], LargerSide(e) - 1);
-    ClampUnsignedAbove(words[6], LargerSide(e) - 1);
-    const int32_t w = words[5];
-    const int32_t h = words[6];
-    DrawShapes(e, step, [&](Brush& brush) {
-        const int32_t x = RandomStart(e, e.width, w, w);
-        const int32_t y = RandomStart(e, e.height, h, h);
-        if (words[16] == 1) {
+    ClampUnsignedAbove(step.words[kRectangleWidth], LargerSide(e) - 1);
+    ClampUnsignedAbove(step.words[kRectangleHeight], LargerSide(e) - 1);
+    const int32_t w = step.words[kRectangleWidth];
+    const int32_t h = step.words[kRectangleHeight];
+    const bool filled = step.words[kRectangleFilled] == 1;
+    DrawShapes(e, step, kPlainShape, kWorkPerShape, [&](Brush& brush) {
+        const int32_t x = RandomStart(e, step.tileable, e.width, w, w);
+        const int32_t y = RandomStart(e, step.tileable, e.height, h, h);
+        if (filled) {
             for (int32_t j = 0; j < h; ++j) BrushLine(brush, x, y + j, x + w, y + j);
         } else {
             BrushLine(brush, x, y, x, y + h);
@@ -153,24 +178,17 @@ void BrushRectangles(Engine& e, Step& step) {
 }
 
 void BrushCurves(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    ClampUnsignedAbove(words[7], LargerSide(e));
-    const Blend blend = BeginBrushEffect(e, step, 12);
-    SeedRandom(e, words[kSeed]);
-    const BrushTip tip = ShapeTip(e, words, 8, 17);
-    Brush brush(e, tip, words[18]);
-
+    ClampUnsignedAbove(step.words[kStepRange], LargerSide(e));
     // Beyond the tables' sizes the curve is not defined; keep the record as written.
-    const int32_t points = std::clamp(words[5], 1, kMaxCurvePoints);
-    const int32_t samples = std::clamp(words[6], 1, kMaxCurvePoints);
-    const int32_t stepRange = words[7];
+    const int32_t points = std::clamp(step.words[kControlPoints], 1, kMaxCurvePoints);
+    const int32_t samples = std::clamp(step.words[kSamples], 1, kMaxCurvePoints);
+    const int32_t stepRange = step.words[kStepRange];
     std::vector<Point> controls(points);
     std::array<int32_t, kMaxCurvePoints> xs{};
     std::array<int32_t, kMaxCurvePoints> ys{};
-    for (int32_t i = 0; i < words[kCount] && !brush.Exhausted(); ++i) {
-        // Sampling evaluates the whole control polygon once per sample.
-        brush.Spend(kWorkPerShape + int64_t{samples} * points * points / 2);
-        brush.paint = StrokeColour(e, words, 9, 16);
+    // Sampling evaluates the whole control polygon once per sample.
+    const int64_t workPerCurve = kWorkPerShape + int64_t{samples} * points * points / 2;
+    DrawShapes(e, step, kCurve, workPerCurve, [&](Brush& brush) {
         int32_t x = RandomBelow(e, e.width);
         int32_t y = RandomBelow(e, e.height);
         RandomBelow(e, points);  // two draws that only advance the generator
@@ -183,8 +201,7 @@ void BrushCurves(Engine& e, Step& step) {
         }
         SampleBezier(controls, samples, xs.data(), ys.data());
         BrushPolyline(brush, xs.data(), ys.data(), samples);
-    }
-    FinishBrushEffect(e, blend);
+    });
 }
 
 }  // namespace vyx

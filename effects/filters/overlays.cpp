@@ -2,6 +2,7 @@
 // into scratch A and blended onto the canvas.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "../../engine/engine.h"
@@ -14,10 +15,19 @@
 namespace vyx {
 namespace {
 
-
-// Compositor inputs from words 10 .. 13 (offsets clamped and written back)
-// and a cleared scratch A.
-Blend BeginOverlay(Engine& e, Step& step) { return BeginBrushEffect(e, step, 10); }
+// Levels and blend (words 7 .. 13) are alike in all three overlays; glow
+// spots and block noise also share their seed and colour mode words.
+enum OverlayWords {
+    kSeed = 3,
+    kRed = 7,
+    kGreen = 8,
+    kBlue = 9,
+    kOpacity = 10,
+    kColourMode = 14,
+};
+enum GlowWords { kSpotCount = 4, kSizeRange = 5, kMinSize = 6 };
+enum BlockWords { kBlockWidth = 4, kBlockHeight = 5, kSoftPasses = 6 };
+enum WaveWords { kYWaves = 3, kXWaves = 4, kRowAmplitude = 5, kColumnAmplitude = 6 };
 
 uint8_t ScaledLevel(int32_t t, int32_t level) { return static_cast<uint8_t>(int64_t{t} * level / 256); }
 
@@ -49,14 +59,15 @@ void AddSpotRow(const Engine& e, uint8_t* row, const uint8_t* falloff, const Spo
     }
 }
 
-// Draws the spot row by row, charging each row's pixels to `workLeft`; a
-// hostile budget runs out even within one huge wrapped spot.
-void DrawSpot(Engine& e, const Spot& s, int64_t& workLeft) {
+// Draws the spot row by row, wrapping it around the edges or clipping it,
+// charging each row's pixels to `workLeft`; a hostile budget runs out even
+// within one huge wrapped spot.
+void DrawSpot(Engine& e, bool wrap, const Spot& s, int64_t& workLeft) {
     const int32_t step = 16777216 / s.size;
     for (int32_t k = 0; k < s.size; ++k) {
         if (workLeft <= 0) return NoteWorkCut(e);
         const uint8_t* falloff = e.tables.glow[(k * step) >> 16];
-        if (e.tileable) {
+        if (wrap) {
             const int32_t yy = static_cast<int32_t>((int64_t{s.y} + k) % e.height);
             AddSpotRow(e, e.scratchA + e.rowOffset[yy], falloff, s, step, 0, s.size, s.x % e.width);
             workLeft -= s.size;
@@ -72,23 +83,15 @@ void DrawSpot(Engine& e, const Spot& s, int64_t& workLeft) {
     }
 }
 
-Paint SpotColour(Engine& e, const int32_t* words) {
-    const int32_t b = RandomBelow(e, 255);
-    const int32_t g = RandomBelow(e, 255);
-    const int32_t r = RandomBelow(e, 255);
-    if (words[14] != 0) return FixedColour(words, 7);
-    return {ShiftedLevel(b, words[9]), ShiftedLevel(g, words[8]), ShiftedLevel(r, words[7])};
-}
-
-uint32_t BlockColour(Engine& e, const int32_t* words) {
+uint32_t BlockColour(Engine& e, std::span<const int32_t> words) {
     Paint c;
-    if (words[14] == 0) {
-        c.blue = ShiftedLevel(RandomBelow(e, 255), words[9]);
-        c.green = ShiftedLevel(RandomBelow(e, 255), words[8]);
-        c.red = ShiftedLevel(RandomBelow(e, 255), words[7]);
+    if (words[kColourMode] == 0) {
+        c.blue = ShiftedLevel(RandomBelow(e, 255), words[kBlue]);
+        c.green = ShiftedLevel(RandomBelow(e, 255), words[kGreen]);
+        c.red = ShiftedLevel(RandomBelow(e, 255), words[kRed]);
     } else {
         const int32_t t = RandomBelow(e, 255);
-        c = {ScaledLevel(t, words[9]), ScaledLevel(t, words[8]), ScaledLevel(t, words[7])};
+        c = {ScaledLevel(t, words[kBlue]), ScaledLevel(t, words[kGreen]), ScaledLevel(t, words[kRed])};
     }
     return c.blue | uint32_t{c.green} << 8 | uint32_t{c.red} << 16;
 }
@@ -115,64 +118,68 @@ uint8_t LevelOf(int32_t level, int32_t v) { return static_cast<uint8_t>((int64_t
 }  // namespace
 
 void GlowSpots(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
     const int32_t larger = LargerSide(e);
-    ClampUnsignedAbove(words[5], larger - 1);
-    ClampUnsignedAbove(words[6], larger - 1);
-    const Blend blend = BeginOverlay(e, step);
-    SeedRandom(e, words[3]);
+    ClampUnsignedAbove(step.words[kSizeRange], larger - 1);
+    ClampUnsignedAbove(step.words[kMinSize], larger - 1);
+    const Blend blend = BeginBrushEffect(e, step, kOpacity);
+    const std::span<const int32_t> words = step.words;
+    SeedRandom(e, words[kSeed]);
     // Hostile spot counts are bounded like the brush effects' shapes.
     const int64_t granted = e.drawingWorkLeft;
     int64_t left = granted;
-    for (int32_t n = 0; n < words[4]; ++n) {
+    for (int32_t n = 0; n < words[kSpotCount]; ++n) {
         if (left <= 0) {
             NoteWorkCut(e);
             break;
         }
         Spot s;
-        s.size = RandomBelow(e, words[5]) + words[6] + 1;
-        s.x = RandomStart(e, e.width, e.width, e.width);
-        s.y = RandomStart(e, e.height, e.height, e.height);
-        s.colour = SpotColour(e, words);
+        s.size = RandomBelow(e, words[kSizeRange]) + words[kMinSize] + 1;
+        s.x = RandomStart(e, step.tileable, e.width, e.width, e.width);
+        s.y = RandomStart(e, step.tileable, e.height, e.height, e.height);
+        // A random tint or the level colour, as brush strokes take theirs.
+        s.colour = StrokeColour(e, words, kRed, kColourMode);
         left -= kWorkPerShape;
-        DrawSpot(e, s, left);
+        DrawSpot(e, step.tileable, s, left);
     }
     e.drawingWorkLeft -= granted - left;
     FinishBrushEffect(e, blend);
 }
 
 void BlockNoise(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    ClampUnsignedAbove(words[4], e.width);
-    ClampUnsignedAbove(words[5], e.height);
+    int32_t& blockWidth = step.words[kBlockWidth];
+    int32_t& blockHeight = step.words[kBlockHeight];
+    ClampUnsignedAbove(blockWidth, e.width);
+    ClampUnsignedAbove(blockHeight, e.height);
     // A block of no size would never advance.
-    words[4] = std::max(words[4], 1);
-    words[5] = std::max(words[5], 1);
-    const Blend blend = BeginOverlay(e, step);
-    SeedRandom(e, words[3]);
-    const int32_t bw = words[4];
-    const int32_t bh = words[5];
+    blockWidth = std::max(blockWidth, 1);
+    blockHeight = std::max(blockHeight, 1);
+    const Blend blend = BeginBrushEffect(e, step, kOpacity);
+    SeedRandom(e, step.words[kSeed]);
+    const int32_t bw = blockWidth;
+    const int32_t bh = blockHeight;
     // Blocks in the last row and column are cut at the image edge.
     for (int32_t y0 = 0, y1 = 0; y0 < e.height; y0 = y1) {
         y1 = y0 + std::min(bh, e.height - y0);
         for (int32_t x0 = 0, x1 = 0; x0 < e.width; x0 = x1) {
             x1 = x0 + std::min(bw, e.width - x0);
-            FillBlock(e, x0, y0, x1, y1, BlockColour(e, words));
+            FillBlock(e, x0, y0, x1, y1, BlockColour(e, step.words));
         }
     }
-    SoftenBuffer(e, e.scratchA, words[6]);
+    SoftenBuffer(e, e.scratchA, step.words[kSoftPasses]);
     FinishBrushEffect(e, blend);
 }
 
 void WavePattern(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    const Blend blend = BeginOverlay(e, step);
-    const auto rows = WaveTable(e.height, words[3], words[5], [](double a) { return std::sin(a); });
-    const auto columns = WaveTable(e.width, words[4], words[6], [](double a) { return std::cos(a); });
+    const Blend blend = BeginBrushEffect(e, step, kOpacity);
+    const std::span<const int32_t> words = step.words;
+    const auto rows = WaveTable(e.height, words[kYWaves], words[kRowAmplitude], [](double a) { return std::sin(a); });
+    const auto columns =
+        WaveTable(e.width, words[kXWaves], words[kColumnAmplitude], [](double a) { return std::cos(a); });
     // The overlay pixel of every clamped v.
     uint32_t pixelOf[256];
     for (int32_t v = 0; v < 256; ++v) {
-        pixelOf[v] = LevelOf(words[9], v) | uint32_t{LevelOf(words[8], v)} << 8 | uint32_t{LevelOf(words[7], v)} << 16;
+        pixelOf[v] = LevelOf(words[kBlue], v) | uint32_t{LevelOf(words[kGreen], v)} << 8 |
+                     uint32_t{LevelOf(words[kRed], v)} << 16;
     }
     ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
