@@ -160,7 +160,7 @@ void BlockNoise(Engine& e, Step& step) {
             FillBlock(e, x0, y0, x1, y1, BlockColour(e, words));
         }
     }
-    SoftenBuffer(e, e.scratchA, words[6]);
+    SoftenBuffer(e, e.scratchA, words[6], e.tileable);
     FinishBrushEffect(e, blend);
 }
 
