@@ -30,10 +30,6 @@ protected:
 
     static vyx::Record Record(int32_t id) { return vyx::DefaultRecord(*vyx::FindEffectKind(id)); }
 
-    void Run(vyx::Record& r, bool tileable = false) {
-        vyx::RunEffect(*e, r, tileable);
-    }
-
     uint8_t* At(uint8_t* buffer, int x, int y) { return buffer + y * kWidth * 4 + x * 4; }
     std::vector<uint8_t> Image(const uint8_t* buffer) { return {buffer, buffer + kWidth * kHeight * 4}; }
 
@@ -61,7 +57,7 @@ TEST_F(BufferOps, ClearZeroesTheCanvasOnly) {
     Paint(e->layers[0], 2);
     auto layer = Image(e->layers[0]);
     auto clear = Record(kClear);
-    Run(clear);
+    vyx::RunEffect(*e, clear, false);
     EXPECT_EQ(Image(e->canvas), std::vector<uint8_t>(kWidth * kHeight * 4, 0));
     EXPECT_EQ(Image(e->layers[0]), layer);
 }
@@ -72,10 +68,10 @@ TEST_F(BufferOps, StoreClearCompositeRestoresTheImage) {
     auto store = Record(kStore), clear = Record(kClear), composite = Record(kComposite);
     store[3] = 1;
     composite[7] = 1;
-    Run(store);
+    vyx::RunEffect(*e, store, false);
     EXPECT_EQ(Image(e->layers[1]), original);
-    Run(clear);
-    Run(composite);
+    vyx::RunEffect(*e, clear, false);
+    vyx::RunEffect(*e, composite, false);
     EXPECT_TRUE(SameColours(Image(e->canvas), original));
 }
 
@@ -84,7 +80,7 @@ TEST_F(BufferOps, CompositeClampsOffsetsAndWritesThemBack) {
         auto r = Record(id);
         r[4] = 10000;
         r[5] = INT32_MIN;
-        Run(r);
+        vyx::RunEffect(*e, r, false);
         EXPECT_EQ(r[4], kWidth - 1) << id;
         EXPECT_EQ(r[5], 1 - kHeight) << id;
     }
@@ -99,7 +95,7 @@ TEST_F(BufferOps, CompositeCanvasOntoLayerShiftsIntoTheLayer) {
     r[4] = 3;   // x offset
     r[5] = -1;  // y offset
     r[6] = 12;  // normal
-    Run(r, true);
+    vyx::RunEffect(*e, r, true);
     EXPECT_EQ(Image(e->canvas), canvas);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
@@ -117,10 +113,10 @@ TEST_F(BufferOps, SwapExchangesAndTwiceIsIdentity) {
     auto canvas = Image(e->canvas), layer = Image(e->layers[1]);
     auto swap = Record(kSwap);
     swap[3] = 1;
-    Run(swap);
+    vyx::RunEffect(*e, swap, false);
     EXPECT_EQ(Image(e->canvas), layer);
     EXPECT_EQ(Image(e->layers[1]), canvas);
-    Run(swap);
+    vyx::RunEffect(*e, swap, false);
     EXPECT_EQ(Image(e->canvas), canvas);
     EXPECT_EQ(Image(e->layers[1]), layer);
 }
@@ -140,7 +136,7 @@ TEST_F(BufferOps, LayerIndexOutsideTheBuffersChangesNothing) {
             r[c.layerWord] = k;
             if (c.layerWord == 7) r[4] = 10000;
             auto words = r;
-            Run(r);
+            vyx::RunEffect(*e, r, false);
             EXPECT_EQ(r, words) << "effect " << c.id << " layer " << k;
             EXPECT_EQ(Image(e->canvas), canvas) << "effect " << c.id << " layer " << k;
             EXPECT_EQ(Image(e->layers[0]), l0);
@@ -154,7 +150,7 @@ TEST_F(BufferOps, HsvScaleDefaultsKeepEveryPixelClose) {
     At(e->canvas, 0, 0)[0] = 255, At(e->canvas, 0, 0)[1] = 0, At(e->canvas, 0, 0)[2] = 0;
     auto before = Image(e->canvas);
     auto r = Record(kHsvScale);
-    Run(r);
+    vyx::RunEffect(*e, r, false);
     auto after = Image(e->canvas);
     for (size_t i = 0; i < after.size(); ++i) {
         if (i % 4 == 3) {
@@ -172,7 +168,7 @@ TEST_F(BufferOps, HsvScaleRoundTripUsesDoubleArithmeticOnStoredSingles) {
     uint8_t* p = At(e->canvas, 0, 0);
     p[0] = 227, p[1] = 123, p[2] = 71;
     auto r = Record(kHsvScale);
-    Run(r);
+    vyx::RunEffect(*e, r, false);
     EXPECT_EQ(p[0], 227);
     EXPECT_EQ(p[1], 122);
     EXPECT_EQ(p[2], 70);
@@ -183,7 +179,7 @@ TEST_F(BufferOps, HsvScaleWithoutSaturationGreysAtTheSameValue) {
     auto before = Image(e->canvas);
     auto r = Record(kHsvScale);
     r[4] = 0;
-    Run(r);
+    vyx::RunEffect(*e, r, false);
     auto after = Image(e->canvas);
     for (size_t i = 0; i < after.size(); i += 4) {
         uint8_t v = std::max({before[i], before[i + 1], before[i + 2]});
@@ -198,7 +194,7 @@ TEST_F(BufferOps, HsvScaleWithoutValueBlackens) {
     Paint(e->canvas, 13);
     auto r = Record(kHsvScale);
     r[5] = 0;
-    Run(r);
+    vyx::RunEffect(*e, r, false);
     auto after = Image(e->canvas);
     for (size_t i = 0; i < after.size(); i += 4) ASSERT_EQ(0, std::memcmp(&after[i], "\0\0\0", 3)) << i;
 }
@@ -217,7 +213,7 @@ TEST_F(BufferOps, HsvScaleDoublingTheHue) {
     for (int i = 0; i < 6; ++i) std::memcpy(At(e->canvas, i, 0), cases[i].in, 3);
     auto r = Record(kHsvScale);
     r[3] = 360;
-    Run(r);
+    vyx::RunEffect(*e, r, false);
     for (int i = 0; i < 6; ++i) {
         const uint8_t* p = At(e->canvas, i, 0);
         EXPECT_EQ(0, std::memcmp(p, cases[i].out, 3))
@@ -230,7 +226,7 @@ TEST_F(BufferOps, HsvScaleSurvivesExtremeWords) {
         Paint(e->canvas, 14);
         auto r = Record(kHsvScale);
         r[3] = r[4] = r[5] = w;
-        Run(r);
+        vyx::RunEffect(*e, r, false);
     }
 }
 
@@ -241,7 +237,7 @@ TEST_F(BufferOps, DisabledRecordsDoNothing) {
         auto r = Record(id);
         r[2] = 1;
         r[5 % r.size()] = 0;
-        Run(r);
+        vyx::RunEffect(*e, r, false);
         EXPECT_EQ(Image(e->canvas), canvas) << id;
     }
 }

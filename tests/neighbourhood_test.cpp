@@ -13,11 +13,6 @@ namespace {
 using effecttest::RecordOf;
 using Words = std::vector<std::pair<int, int32_t>>;
 
-// Runs a record over the canvas as it stands.
-void Apply(vyx::Engine& e, vyx::Record& record, bool tileable) {
-    vyx::RunEffect(e, record, tileable);
-}
-
 void FillRandom(vyx::Engine& e, uint32_t seed) {
     uint32_t x = seed;
     for (uint32_t i = 0; i < e.imageBytes; ++i) {
@@ -148,7 +143,7 @@ TEST(NeighbourhoodFilters, MatchThePlainReadingOnEverySizeAndEdgeRule) {
                 FillRandom(*e, ++seed);
                 const std::vector<uint32_t> expected = Expected(*e, wrap, c.rule(*e));
                 vyx::Record record = RecordOf(c.id, c.words);
-                Apply(*e, record, wrap);
+                vyx::RunEffect(*e, record, wrap);
                 EXPECT_EQ(Canvas(*e), expected);
             }
         }
@@ -161,7 +156,7 @@ TEST(NeighbourhoodFilters, EdgeBrightenPinnedCases) {
     // Defaults: offsets 0, nothing changes.
     FillRandom(*e, 7);
     const std::vector<uint32_t> before = Canvas(*e);
-    Apply(*e, record, false);
+    vyx::RunEffect(*e, record, false);
     EXPECT_EQ(Canvas(*e), before);
 
     // Gain 2.5 to the right neighbour: black left of white becomes white,
@@ -171,7 +166,7 @@ TEST(NeighbourhoodFilters, EdgeBrightenPinnedCases) {
     PixelAt(*e, 2, 0) = 0x00000000;
     PixelAt(*e, 3, 0) = 0x00000000;
     record = RecordOf(19, {{4, 1}});
-    Apply(*e, record, false);
+    vyx::RunEffect(*e, record, false);
     EXPECT_EQ(PixelAt(*e, 0, 0), 0x11FFFFFFu);
     EXPECT_EQ(PixelAt(*e, 1, 0), 0x00FFFFFFu);
     EXPECT_EQ(PixelAt(*e, 2, 0), 0u);
@@ -180,7 +175,7 @@ TEST(NeighbourhoodFilters, EdgeBrightenPinnedCases) {
 TEST(NeighbourhoodFilters, EdgeBrightenOffsetsAreClampedAndWrittenBack) {
     auto e = effecttest::MakeEngine(5, 3);
     vyx::Record record = RecordOf(19, {{4, -1}, {5, 9}});
-    Apply(*e, record, false);
+    vyx::RunEffect(*e, record, false);
     EXPECT_EQ(record[4], 4);
     EXPECT_EQ(record[5], 2);
 }
@@ -202,11 +197,11 @@ TEST(NeighbourhoodFilters, DilateMakesACrossThatErodeTakesBack) {
         auto e = effecttest::MakeEngine(7, 5);
         PixelAt(*e, c.x, c.y) = 0x00FFFFFF;
         vyx::Record dilate = RecordOf(25);
-        Apply(*e, dilate, c.wrap);
+        vyx::RunEffect(*e, dilate, c.wrap);
         EXPECT_EQ(effecttest::Lit(*e, e->canvas), c.cross);
         for (auto [x, y] : c.cross) EXPECT_EQ(PixelAt(*e, x, y), 0x00FFFFFFu);
         vyx::Record erode = RecordOf(26);
-        Apply(*e, erode, c.wrap);
+        vyx::RunEffect(*e, erode, c.wrap);
         EXPECT_EQ(effecttest::Lit(*e, e->canvas), (std::set<effecttest::Pixel>{{c.x, c.y}}));
     }
 }
@@ -216,7 +211,7 @@ TEST(NeighbourhoodFilters, PassCountsRepeatAndStopAtTheFixedPoint) {
     // Two passes: a diamond of radius 2.
     PixelAt(*e, 4, 3) = 0x00000080;
     vyx::Record twice = RecordOf(25, {{3, 2}});
-    Apply(*e, twice, false);
+    vyx::RunEffect(*e, twice, false);
     std::set<effecttest::Pixel> diamond;
     for (int y = 0; y < 6; ++y) {
         for (int x = 0; x < 9; ++x) {
@@ -231,7 +226,7 @@ TEST(NeighbourhoodFilters, PassCountsRepeatAndStopAtTheFixedPoint) {
         FillRandom(*e, 3);
         const std::vector<uint32_t> before = Canvas(*e);
         vyx::Record record = RecordOf(26, {{3, passes}});
-        Apply(*e, record, true);
+        vyx::RunEffect(*e, record, true);
         EXPECT_EQ(Canvas(*e), before) << passes;
     }
     FillRandom(*e, 4);
@@ -242,7 +237,7 @@ TEST(NeighbourhoodFilters, PassCountsRepeatAndStopAtTheFixedPoint) {
     }
     for (uint32_t& p : expected) p = (p & 0xFF000000) | largest[2] << 16 | largest[1] << 8 | largest[0];
     vyx::Record many = RecordOf(25, {{3, INT_MAX}});
-    Apply(*e, many, false);
+    vyx::RunEffect(*e, many, false);
     EXPECT_EQ(Canvas(*e), expected);
 }
 
@@ -251,7 +246,7 @@ TEST(NeighbourhoodFilters, PassesStopWhenTheRunsWorkIsSpent) {
     PixelAt(*e, 4, 4) = 0x00FFFFFF;
     e->drawingWorkLeft = 2 * e->pixelCount;
     vyx::Record record = RecordOf(25, {{3, 4}});
-    Apply(*e, record, false);
+    vyx::RunEffect(*e, record, false);
     EXPECT_EQ(e->drawingWorkLeft, 0);
     // Two passes of the four: a diamond of radius 2.
     EXPECT_EQ(effecttest::Lit(*e, e->canvas).size(), 13u);
@@ -264,7 +259,7 @@ TEST(NeighbourhoodFilters, EmbossLeavesFlatAreasAlone) {
     }
     for (bool wrap : {false, true}) {
         vyx::Record record = RecordOf(27, {{5, 3}});
-        Apply(*e, record, wrap);
+        vyx::RunEffect(*e, record, wrap);
         for (uint32_t p : Canvas(*e)) EXPECT_EQ(p, 0x5A3C9E21u);
     }
 }
@@ -275,11 +270,11 @@ TEST(NeighbourhoodFilters, EmbossCornerComparesWithItselfUnlessWrapping) {
     PixelAt(*e, 0, 0) = 0x00FFFFFF;
     PixelAt(*e, 2, 2) = 0x00101010;
     vyx::Record record = RecordOf(27, {{3, 0}});
-    Apply(*e, record, false);
+    vyx::RunEffect(*e, record, false);
     EXPECT_EQ(PixelAt(*e, 2, 2), 0u);
     PixelAt(*e, 0, 0) = 0x00FFFFFF;
     PixelAt(*e, 2, 2) = 0x00101010;
-    Apply(*e, record, true);
+    vyx::RunEffect(*e, record, true);
     const uint8_t v = e->tables.overlay[255 - 16][16];
     EXPECT_EQ(PixelAt(*e, 2, 2), v * 0x010101u);
 }
@@ -295,7 +290,7 @@ TEST(NeighbourhoodFilters, HostileWordsStayInsideTheBuffers) {
                         FillRandom(*e, static_cast<uint32_t>(a ^ b));
                         vyx::Record record = RecordOf(id, {{3, a}});
                         if (record.size() > 5) record[4] = b, record[5] = a ^ b;
-                        Apply(*e, record, wrap);
+                        vyx::RunEffect(*e, record, wrap);
                     }
                 }
             }

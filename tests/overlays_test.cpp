@@ -189,7 +189,7 @@ TEST_F(Overlays, BlockNoiseFillsBlocksInRasterOrderAndCutsTheLastOnes) {
 TEST_F(Overlays, BlockNoiseIsSoftenedWithTheRecordsEdgeRule) {
     for (bool tileable : {false, true}) {
         Render(21, {{3, 4}, {4, 3}, {5, 2}}, tileable);
-        vyx::SoftenBuffer(*e, e->scratchA, 3);
+        vyx::SoftenBuffer(*e, e->scratchA, 3, tileable);
         const std::vector<uint8_t> expected = effecttest::Image(*e, e->scratchA);
         Render(21, {{3, 4}, {4, 3}, {5, 2}, {6, 3}}, tileable);
         EXPECT_EQ(effecttest::Image(*e, e->scratchA), expected);

@@ -19,10 +19,7 @@ protected:
     }
     uint8_t& Canvas(int x, int y, int channel = 0) { return Byte(e->canvas, x, y, channel); }
 
-    void Soften(bool tileable, int32_t passes) {
-        e->tileable = tileable;
-        vyx::SoftenBuffer(*e, e->canvas, passes);
-    }
+    void Soften(bool tileable, int32_t passes) { vyx::SoftenBuffer(*e, e->canvas, passes, tileable); }
 
     // Runs a record over the canvas as it stands.
     void Apply(int32_t id, std::vector<std::pair<int, int32_t>> words, bool tileable) {

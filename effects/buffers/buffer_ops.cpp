@@ -10,9 +10,12 @@
 namespace vyx {
 namespace {
 
-// Word layout of the two compositing effects.
-constexpr int kOpacityWord = 3;
-constexpr int kLayerWord = 7;
+// The store and swap effects name their layer in word 3.
+enum LayerWords { kLayer = 3 };
+// The two compositing effects: opacity, offsets and blend mode from word 3,
+// their layer in word 7.
+enum CompositeWords { kOpacity = 3, kCompositeLayer = 7 };
+enum HsvWords { kHueFactor = 3, kSaturationFactor = 4, kValueFactor = 5 };
 
 }  // namespace
 
@@ -23,39 +26,36 @@ void ClearCanvas(Engine& e, Step&) {
 // Effects naming a layer that does not exist leave everything as it was,
 // their record words included.
 void StoreCanvasInLayer(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    uint8_t* layer = e.layer(words[3]);
+    uint8_t* layer = e.layer(step.words[kLayer]);
     if (layer && e.canvas) CopyImage(e, layer, e.canvas);
 }
 
 void CompositeLayerOntoCanvas(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    uint8_t* layer = e.layer(words[kLayerWord]);
+    uint8_t* layer = e.layer(step.words[kCompositeLayer]);
     if (!layer) return;
-    const Blend blend = BlendFromWords(e, step, kOpacityWord);
+    const Blend blend = BlendFromWords(e, step, kOpacity);
     CompositeOntoCanvas(e, blend, layer);
 }
 
 void CompositeCanvasOntoLayer(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    uint8_t* layer = e.layer(words[kLayerWord]);
+    uint8_t* layer = e.layer(step.words[kCompositeLayer]);
     if (!layer) return;
-    const Blend blend = BlendFromWords(e, step, kOpacityWord);
+    const Blend blend = BlendFromWords(e, step, kOpacity);
     CompositeCanvasOnto(e, blend, layer);
 }
 
 void SwapCanvasAndLayer(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    uint8_t* layer = e.layer(words[3]);
+    uint8_t* layer = e.layer(step.words[kLayer]);
     if (layer && e.canvas) std::swap_ranges(e.canvas, e.canvas + e.imageBytes, layer);
 }
 
 void HsvScale(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
     if (!e.canvas) return;
     const float hueUnit = 1.0f / 180;  // single precision, as stored
     const float percent = 0.01f;
-    const double hueFactor = words[3], saturationFactor = words[4], valueFactor = words[5];
+    const double hueFactor = step.words[kHueFactor];
+    const double saturationFactor = step.words[kSaturationFactor];
+    const double valueFactor = step.words[kValueFactor];
     // Each pixel from itself alone: row bands split over the workers.
     ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
         uint8_t* const last = e.canvas + int64_t{end} * e.rowBytes;

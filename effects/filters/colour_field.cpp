@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "../../engine/engine.h"
@@ -34,10 +35,9 @@ constexpr int32_t kDrawnSide = 66;
 
 using Colour = std::array<uint8_t, 3>;  // B, G, R
 
-
 uint8_t Darkened(int32_t level, int32_t t) { return static_cast<uint8_t>(std::max<int64_t>(0, int64_t{level} - t)); }
 
-Colour DrawColour(Engine& e, const int32_t* words) {
+Colour DrawColour(Engine& e, std::span<const int32_t> words) {
     if (words[kColourMode] == 0) {
         const uint8_t b = ShiftedLevel(RandomBelow(e, 255), words[kBlue]);
         const uint8_t g = ShiftedLevel(RandomBelow(e, 255), words[kGreen]);
@@ -53,10 +53,10 @@ Colour DrawColour(Engine& e, const int32_t* words) {
 // drawing, so the generator ends at the same place whatever the image size.
 class ColourGrid {
 public:
-    ColourGrid(Engine& e, const int32_t* words, int32_t gw, int32_t gh)
+    ColourGrid(Engine& e, std::span<const int32_t> words, bool wrap, int32_t gw, int32_t gh)
         : gw_(gw),
           gh_(gh),
-          wrap_(e.tileable),
+          wrap_(wrap),
           columns_(std::max(kDrawnSide, gw + 2)),
           rows_(std::max(kDrawnSide, gh + 2)),
           entries_(static_cast<size_t>(columns_) * rows_) {
@@ -163,7 +163,6 @@ double CubicInterpolate(float p0, float p1, float p2, float p3, float t) {
     return p1 + (static_cast<double>(p2) - p0) * t + ((static_cast<double>(p0) - p1) - q) * tt + q * (tt * t);
 }
 
-
 // Four column curves per row and channel, then one row curve per pixel.
 // Every channel steps t and s through the same sequence, so all three share it.
 void FillBicubicCell(Engine& e, const ColourGrid& grid, const CellRect& cell) {
@@ -237,20 +236,19 @@ void ClampCellSize(int32_t& word, int32_t size) {
 }  // namespace
 
 void ColourField(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    ClampCellSize(words[kCellWidth], e.width);
-    ClampCellSize(words[kCellHeight], e.height);
+    ClampCellSize(step.words[kCellWidth], e.width);
+    ClampCellSize(step.words[kCellHeight], e.height);
     const Blend blend = BlendFromWords(e, step, kOpacity);
-    const int32_t cw = words[kCellWidth];
-    const int32_t ch = words[kCellHeight];
+    const int32_t cw = step.words[kCellWidth];
+    const int32_t ch = step.words[kCellHeight];
     // A zero cell size (images under 2 pixels, or under 64 with a zero word) has no grid.
     if (cw == 0 || ch == 0) return;
     ClearImage(e, e.scratchA);
-    SeedRandom(e, words[kSeed]);
+    SeedRandom(e, step.words[kSeed]);
     const int32_t gw = e.width / cw;
     const int32_t gh = e.height / ch;
-    const ColourGrid grid(e, words, gw, gh);
-    PaintField(e, grid, cw, ch, gw, gh, words[kInterpolation]);
+    const ColourGrid grid(e, step.words, step.tileable, gw, gh);
+    PaintField(e, grid, cw, ch, gw, gh, step.words[kInterpolation]);
     CompositeOntoCanvas(e, blend, e.scratchA);
 }
 

@@ -10,19 +10,26 @@
 #include "../../engine/workers.h"
 #include "../common.h"
 #include "../effects.h"
+#include "filter_support.h"
 
 namespace vyx {
 namespace {
+
+enum ExtrudeWords { kDivisor = 3, kHeightFromLayer = 4, kHeightLayer = 5 };
+enum ReliefWords {
+    kDepth = 3,
+    kAzimuth = 4,
+    kElevation = 5,
+    kSourceFromLayer = 6,
+    kSpread = 7,
+    kSourceLayer = 8,
+};
 
 constexpr int32_t kMaxChannelSum = 3 * 255;
 // Rows that extrusion reads past the last one, times the divisor.
 constexpr int32_t kExtrudeOverhang = 768;
 
 inline int32_t ChannelSum(uint32_t p) { return (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF); }
-
-inline uint8_t Grey(const LookupTables& t, uint32_t p) {
-    return static_cast<uint8_t>(t.greyBlue[p & 0xFF] + t.greyGreen[(p >> 8) & 0xFF] + t.greyRed[(p >> 16) & 0xFF]);
-}
 
 // One column of the extrusion: it rises h rows from its base, from black
 // at the base towards its colour, in 16.16 steps per channel.
@@ -48,7 +55,7 @@ void PaintColumn(Engine& e, int32_t x, const Column& c, int32_t from, int32_t to
     for (int32_t y = from; y <= to; ++y) {
         const uint32_t i = static_cast<uint32_t>(c.base - y);
         uint32_t& p = e.pixelRow(e.canvas, y)[x];
-        p = (p & 0xFF000000u) | (i * c.stepB >> 16) | (i * c.stepG >> 16) << 8 | (i * c.stepR >> 16) << 16;
+        p = (p & kFourthByte) | (i * c.stepB >> 16) | (i * c.stepG >> 16) << 8 | (i * c.stepR >> 16) << 16;
     }
 }
 
@@ -72,13 +79,13 @@ Light LightFrom(int32_t azimuthWord, int32_t elevationWord, int32_t depth) {
 // and `spread` + 2 extra rows below the image for the gradient's look-ahead.
 class HeightMap {
 public:
-    HeightMap(Engine& e, const uint8_t* source, int32_t spread)
-        : e_(e), stride_(static_cast<size_t>(e.width) + 2) {
+    HeightMap(Engine& e, const uint8_t* source, int32_t spread, bool wrap)
+        : e_(e), stride_(static_cast<size_t>(e.width) + 2), wrap_(wrap) {
         ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
             for (int32_t y = begin; y < end; ++y) FillRow(y, e.pixelRow(const_cast<uint8_t*>(source), y));
         });
         for (int32_t j = 0; j <= spread + 1; ++j) {
-            const int32_t from = e.tileable ? j : e.height - 1;
+            const int32_t from = wrap ? j : e.height - 1;
             std::memcpy(Stored(e.height + j), Stored(from), stride_);
         }
     }
@@ -98,14 +105,14 @@ private:
 
     void FillRow(int32_t y, const uint32_t* pixels) const {
         uint8_t* row = Stored(y) + 1;
-        for (int32_t x = 0; x < e_.width; ++x) row[x] = Grey(e_.tables, pixels[x]);
-        const bool wrap = e_.tileable;
-        row[-1] = row[wrap ? e_.width - 1 : 0];
-        row[e_.width] = row[wrap ? 0 : e_.width - 1];
+        for (int32_t x = 0; x < e_.width; ++x) row[x] = static_cast<uint8_t>(Grey(e_.tables, pixels[x]));
+        row[-1] = row[wrap_ ? e_.width - 1 : 0];
+        row[e_.width] = row[wrap_ ? 0 : e_.width - 1];
     }
 
     Engine& e_;
     size_t stride_;
+    bool wrap_;
 };
 
 // The diffuse factor (at most 255) for a height gradient.
@@ -123,7 +130,7 @@ inline uint32_t Shade(uint32_t p, int32_t f) {
         const int32_t c = static_cast<int32_t>((p >> shift) & 0xFF);
         return static_cast<uint32_t>(static_cast<uint8_t>((c * f) >> 8)) << shift;
     };
-    return (p & 0xFF000000u) | channel(0) | channel(8) | channel(16);
+    return (p & kFourthByte) | channel(0) | channel(8) | channel(16);
 }
 
 }  // namespace
@@ -132,11 +139,10 @@ inline uint32_t Shade(uint32_t p, int32_t f) {
 // bottom up and each canvas pixel is painted once, by the lowest column that
 // reaches it; per canvas column, everything from `covered` down is final.
 void HeightExtrude(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
     if (!e.canvas) return;
     const uint8_t* heights = e.scratchA;
-    if (words[4] != 0 && !(heights = e.layer(words[5]))) return;
-    const int32_t d = std::max(words[3], 1);
+    if (step.words[kHeightFromLayer] != 0 && !(heights = e.layer(step.words[kHeightLayer]))) return;
+    const int32_t d = std::max(step.words[kDivisor], 1);
     CopyCanvasToScratchA(e);
     std::array<int32_t, kMaxChannelSum + 1> heightOfSum;
     for (int32_t s = 0; s <= kMaxChannelSum; ++s) heightOfSum[s] = s / d;
@@ -160,15 +166,14 @@ void HeightExtrude(Engine& e, Step& step) {
 }
 
 void LightRelief(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
     if (!e.canvas) return;
     const uint8_t* source = e.canvas;
-    if (words[6] != 0 && !(source = e.layer(words[8]))) return;
-    const int32_t depth = std::max(words[3], 1);
+    if (step.words[kSourceFromLayer] != 0 && !(source = e.layer(step.words[kSourceLayer]))) return;
+    const int32_t depth = std::max(step.words[kDepth], 1);
     // Spreads beyond what scratch A holds would read and write past it.
-    const int32_t s = std::clamp(words[7], 0, HeightMap::LargestSpread(e));
-    const HeightMap map(e, source, s);
-    const Light light = LightFrom(words[4], words[5], depth);
+    const int32_t s = std::clamp(step.words[kSpread], 0, HeightMap::LargestSpread(e));
+    const HeightMap map(e, source, s, step.tileable);
+    const Light light = LightFrom(step.words[kAzimuth], step.words[kElevation], depth);
     ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
             const uint8_t* r0 = map.Row(y);

@@ -11,11 +11,14 @@
 #include "../../engine/workers.h"
 #include "../common.h"
 #include "../effects.h"
+#include "filter_support.h"
 
 namespace vyx {
 namespace {
 
-constexpr uint32_t kFourthByte = 0xFF000000u;
+enum EdgeBrightenWords { kGain = 3, kCompareX = 4, kCompareY = 5 };
+enum SpreadWords { kPasses = 3 };
+enum EmbossWords { kFlatLevel = 3, kStrength = 4, kDistance = 5 };
 
 // The coordinate fetched for v + shift: wrapped into or clamped to 0 .. size - 1.
 int32_t Fetched(int64_t v, int64_t shift, int32_t size, bool wrap) {
@@ -25,9 +28,9 @@ int32_t Fetched(int64_t v, int64_t shift, int32_t size, bool wrap) {
 }
 
 // Fetched column for every column x at x + shift, built once per run.
-std::vector<int32_t> FetchedColumns(const Engine& e, int64_t shift) {
+std::vector<int32_t> FetchedColumns(const Engine& e, int64_t shift, bool wrap) {
     std::vector<int32_t> columns(e.width);
-    for (int32_t x = 0; x < e.width; ++x) columns[x] = Fetched(x, shift, e.width, e.tileable);
+    for (int32_t x = 0; x < e.width; ++x) columns[x] = Fetched(x, shift, e.width, wrap);
     return columns;
 }
 
@@ -69,11 +72,11 @@ uint32_t PickPixel(uint32_t centre, uint32_t right, uint32_t down, uint32_t left
 // by byte, the fourth byte put back afterwards; the two edge columns fetch
 // their outer neighbour by the edge rule.
 template <bool kMax>
-void SpreadRow(const Engine& e, int32_t y) {
+void SpreadRow(const Engine& e, int32_t y, bool wrap) {
     const int32_t w = e.width;
-    const uint32_t* up = SourceRow(e, Fetched(y, -1, e.height, e.tileable));
+    const uint32_t* up = SourceRow(e, Fetched(y, -1, e.height, wrap));
     const uint32_t* mid = SourceRow(e, y);
-    const uint32_t* down = SourceRow(e, Fetched(y, 1, e.height, e.tileable));
+    const uint32_t* down = SourceRow(e, Fetched(y, 1, e.height, wrap));
     uint32_t* dst = e.pixelRow(e.canvas, y);
 
     const uint8_t* u8 = reinterpret_cast<const uint8_t*>(up);
@@ -85,49 +88,44 @@ void SpreadRow(const Engine& e, int32_t y) {
     }
     for (int32_t x = 1; x < w - 1; ++x) dst[x] = (dst[x] & ~kFourthByte) | (mid[x] & kFourthByte);
 
-    const int32_t left = Fetched(-1, 0, w, e.tileable);
-    const int32_t right = Fetched(w, 0, w, e.tileable);
+    const int32_t left = Fetched(-1, 0, w, wrap);
+    const int32_t right = Fetched(w, 0, w, wrap);
     dst[0] = PickPixel<kMax>(mid[0], mid[std::min(1, w - 1)], down[0], mid[left], up[0]);
     dst[w - 1] = PickPixel<kMax>(mid[w - 1], mid[right], down[w - 1], mid[std::max(w - 2, 0)], up[w - 1]);
 }
 
-// Repeats passes until the count or the work budget runs out. A pass that
-// changes nothing has reached the fixed point, so the rest are skipped.
+// Passes cost one unit per pixel. A pass that changes nothing has reached
+// the fixed point, so the rest are skipped.
 template <bool kMax>
-void Spread(Engine& e, int32_t passes) {
-    const int64_t granted = e.drawingWorkLeft;
-    int64_t workLeft = granted;
-    for (int32_t pass = 0; pass < passes; ++pass) {
-        if (workLeft <= 0) {
-            NoteWorkCut(e);
-            break;
-        }
-        workLeft -= e.pixelCount;
+void Spread(Engine& e, Step& step) {
+    const bool wrap = step.tileable;
+    RepeatPaidPasses(e, step.words[kPasses], e.pixelCount, [&e, wrap] {
         CopyCanvasToScratchA(e);
-        ParallelRows(e, e.height, e.width, [&e](int32_t begin, int32_t end) {
-            for (int32_t y = begin; y < end; ++y) SpreadRow<kMax>(e, y);
+        ParallelRows(e, e.height, e.width, [&e, wrap](int32_t begin, int32_t end) {
+            for (int32_t y = begin; y < end; ++y) SpreadRow<kMax>(e, y, wrap);
         });
-        if (std::memcmp(e.canvas, e.scratchA, e.imageBytes) == 0) break;
-    }
-    e.drawingWorkLeft -= granted - workLeft;
+        return std::memcmp(e.canvas, e.scratchA, e.imageBytes) != 0;
+    });
 }
 
 }  // namespace
 
 void EdgeBrighten(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    ClampUnsignedAbove(words[4], e.width - 1);
-    ClampUnsignedAbove(words[5], e.height - 1);
+    ClampUnsignedAbove(step.words[kCompareX], e.width - 1);
+    ClampUnsignedAbove(step.words[kCompareY], e.height - 1);
     CopyCanvasToScratchA(e);
+    const int32_t dx = step.words[kCompareX];
+    const int32_t dy = step.words[kCompareY];
     // Both offsets 0: every difference is 0, so every pixel keeps its value.
-    if (words[4] == 0 && words[5] == 0) return;
-    const float k = static_cast<float>(words[3] * static_cast<double>(0.1f));
+    if (dx == 0 && dy == 0) return;
+    const float k = static_cast<float>(step.words[kGain] * static_cast<double>(0.1f));
     const std::array<int32_t, 256> boost = BoostTable(k);
-    const std::vector<int32_t> columns = FetchedColumns(e, words[4]);
+    const bool wrap = step.tileable;
+    const std::vector<int32_t> columns = FetchedColumns(e, dx, wrap);
     ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
             const uint32_t* pRow = SourceRow(e, y);
-            const uint32_t* qRow = SourceRow(e, Fetched(y, words[5], e.height, e.tileable));
+            const uint32_t* qRow = SourceRow(e, Fetched(y, dy, e.height, wrap));
             uint32_t* dst = e.pixelRow(e.canvas, y);
             for (int32_t x = 0; x < e.width; ++x) {
                 const uint32_t p = pRow[x];
@@ -144,24 +142,26 @@ void EdgeBrighten(Engine& e, Step& step) {
     });
 }
 
-void Dilate(Engine& e, Step& step) { Spread<true>(e, step.words[3]); }
+void Dilate(Engine& e, Step& step) { Spread<true>(e, step); }
 
-void Erode(Engine& e, Step& step) { Spread<false>(e, step.words[3]); }
+void Erode(Engine& e, Step& step) { Spread<false>(e, step); }
 
 void Emboss(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
     CopyCanvasToScratchA(e);
     // Overlay row for every difference p - q in -255 .. 255.
+    const int64_t flat = step.words[kFlatLevel];
+    const int64_t strength = step.words[kStrength];
     std::array<const uint8_t*, 511> reliefRow;
     for (int64_t diff = -255; diff <= 255; ++diff) {
-        const int64_t v = std::clamp<int64_t>(diff * words[4] + words[3], 0, 255);
+        const int64_t v = std::clamp<int64_t>(diff * strength + flat, 0, 255);
         reliefRow[diff + 255] = e.tables.overlay[v];
     }
-    const int32_t d = words[5];
-    const std::vector<int32_t> columns = FetchedColumns(e, d);
+    const int32_t d = step.words[kDistance];
+    const bool wrap = step.tileable;
+    const std::vector<int32_t> columns = FetchedColumns(e, d, wrap);
     ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
-            const uint32_t* pRow = SourceRow(e, Fetched(y, d, e.height, e.tileable));
+            const uint32_t* pRow = SourceRow(e, Fetched(y, d, e.height, wrap));
             const uint32_t* qRow = SourceRow(e, y);
             uint32_t* dst = e.pixelRow(e.canvas, y);
             for (int32_t x = 0; x < e.width; ++x) {

@@ -165,7 +165,7 @@ void BlockNoise(Engine& e, Step& step) {
             FillBlock(e, x0, y0, x1, y1, BlockColour(e, step.words));
         }
     }
-    SoftenBuffer(e, e.scratchA, step.words[kSoftPasses]);
+    SoftenBuffer(e, e.scratchA, step.words[kSoftPasses], step.tileable);
     FinishBrushEffect(e, blend);
 }
 

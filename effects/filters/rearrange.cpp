@@ -10,14 +10,19 @@
 #include "../effects.h"
 
 namespace vyx {
+namespace {
+
+enum MiniTilesWords { kExtraColumns = 3, kExtraRows = 4 };
+enum QuadMirrorWords { kBlockX = 3, kBlockY = 4 };
+
+}  // namespace
 
 void MiniTiles(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    ClampUnsignedAbove(words[3], e.width / 8);
-    ClampUnsignedAbove(words[4], e.height / 8);
+    ClampUnsignedAbove(step.words[kExtraColumns], e.width / 8);
+    ClampUnsignedAbove(step.words[kExtraRows], e.height / 8);
     CopyCanvasToScratchA(e);
-    const int32_t sx = words[3] + 1;
-    const int32_t sy = words[4] + 1;
+    const int32_t sx = step.words[kExtraColumns] + 1;
+    const int32_t sy = step.words[kExtraRows] + 1;
     // Every row samples the same columns: (x * sx) mod width, stepped.
     std::vector<int32_t> columns(e.width);
     for (int32_t x = 0, c = 0; x < e.width; ++x) {
@@ -35,17 +40,18 @@ void MiniTiles(Engine& e, Step& step) {
 }
 
 void QuadMirror(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    ClampUnsignedAbove(words[3], e.width / 2 - 1);
-    ClampUnsignedAbove(words[4], e.height / 2 - 1);
+    ClampUnsignedAbove(step.words[kBlockX], e.width / 2 - 1);
+    ClampUnsignedAbove(step.words[kBlockY], e.height / 2 - 1);
     // Under 2 pixels the offsets are not limited and the block would leave the image.
     if (e.width < 2 || e.height < 2) return;
     const int32_t hw = (e.width + 1) / 2;
     const int32_t hh = (e.height + 1) / 2;
     // The block starts one pixel right of and below the offsets.
+    const int32_t blockLeft = step.words[kBlockX] + 1;
+    const int32_t blockTop = step.words[kBlockY] + 1;
     uint32_t* block = reinterpret_cast<uint32_t*>(e.scratchA);
     for (int32_t r = 0; r < hh; ++r) {
-        const uint32_t* src = e.pixelRow(e.canvas, words[4] + 1 + r) + words[3] + 1;
+        const uint32_t* src = e.pixelRow(e.canvas, blockTop + r) + blockLeft;
         std::copy(src, src + hw, block + static_cast<size_t>(r) * hw);
     }
     // Row r and its mirror row height - 1 - r are the same: the block row

@@ -12,12 +12,16 @@
 #include "../../engine/engine.h"
 #include "../../engine/wavefront.h"
 #include "../../engine/workers.h"
-#include "../brush/brush.h"
 #include "../common.h"
 #include "../effects.h"
+#include "filter_support.h"
 
 namespace vyx {
 namespace {
+
+enum BlurWords { kBlurSoftPasses = 3, kBlurAveragePasses = 4 };
+enum SharpenWords { kSharpenAmount = 3, kSharpenSoftPasses = 4, kSharpenThreshold = 5 };
+enum BandWords { kBandLow = 3, kBandHigh = 4, kBandSoftPasses = 5 };
 
 // New byte values from the byte c and the sum of its four neighbours.
 struct SoftenWrapped {
@@ -86,32 +90,16 @@ bool MixPass(Engine& e, uint8_t* buffer) {
     return changed.load(std::memory_order_relaxed);
 }
 
-// Runs a pass `passes` times. A pass depends only on the buffer, so once one
-// changes nothing no later one would, and the rest are skipped. Hostile
-// counts are bounded by the drawing budget (one unit per pixel per pass, and
-// a shape's worth for the pass itself), far beyond any sensible script.
-template <class Pass>
-void RepeatPasses(Engine& e, int32_t passes, Pass pass) {
-    if (passes <= 0 || e.pixelCount <= 0) return;
-    const int64_t granted = e.drawingWorkLeft;
-    int64_t left = granted;
-    for (int32_t k = 0; k < passes; ++k) {
-        if (left <= 0) {
-            NoteWorkCut(e);
-            break;
-        }
-        left -= e.pixelCount + kWorkPerShape;
-        if (!pass()) break;
-    }
-    e.drawingWorkLeft -= granted - left;
-}
-
+// Each pass costs one unit per pixel and a shape's worth for itself, so
+// hostile counts end with the budget, far beyond any sensible script.
 template <class Formula>
-void RepeatMix(Engine& e, uint8_t* buffer, int32_t passes) {
-    if (e.tileable) {
-        RepeatPasses(e, passes, [&] { return MixPass<true, Formula>(e, buffer); });
+void RepeatMix(Engine& e, uint8_t* buffer, int32_t passes, bool wrap) {
+    if (e.pixelCount <= 0) return;
+    const int64_t workPerPass = e.pixelCount + kWorkPerShape;
+    if (wrap) {
+        RepeatPaidPasses(e, passes, workPerPass, [&] { return MixPass<true, Formula>(e, buffer); });
     } else {
-        RepeatPasses(e, passes, [&] { return MixPass<false, Formula>(e, buffer); });
+        RepeatPaidPasses(e, passes, workPerPass, [&] { return MixPass<false, Formula>(e, buffer); });
     }
 }
 
@@ -140,26 +128,24 @@ inline uint8_t SharpenByte(const RaiseTable& raised, int canvas, int soft, int32
 
 }  // namespace
 
-void SoftenBuffer(Engine& e, uint8_t* buffer, int32_t passes) {
-    if (e.tileable) {
-        RepeatMix<SoftenWrapped>(e, buffer, passes);
+void SoftenBuffer(Engine& e, uint8_t* buffer, int32_t passes, bool tileable) {
+    if (tileable) {
+        RepeatMix<SoftenWrapped>(e, buffer, passes, true);
     } else {
-        RepeatMix<SoftenClamped>(e, buffer, passes);
+        RepeatMix<SoftenClamped>(e, buffer, passes, false);
     }
 }
 
 void Blur(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    SoftenBuffer(e, e.canvas, words[3]);
-    RepeatMix<NeighbourAverage>(e, e.canvas, words[4]);
+    SoftenBuffer(e, e.canvas, step.words[kBlurSoftPasses], step.tileable);
+    RepeatMix<NeighbourAverage>(e, e.canvas, step.words[kBlurAveragePasses], step.tileable);
 }
 
 void Sharpen(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
     CopyCanvasToScratchA(e);
-    const float amount = static_cast<float>(words[3] * static_cast<double>(0.01f));
-    const int32_t threshold = words[5];
-    SoftenBuffer(e, e.scratchA, words[4]);
+    const float amount = static_cast<float>(step.words[kSharpenAmount] * static_cast<double>(0.01f));
+    const int32_t threshold = step.words[kSharpenThreshold];
+    SoftenBuffer(e, e.scratchA, step.words[kSharpenSoftPasses], step.tileable);
     const RaiseTable raised = BuildRaiseTable(amount);
     ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
@@ -171,10 +157,9 @@ void Sharpen(Engine& e, Step& step) {
 }
 
 void ThresholdBand(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
     // Channel sums lie in 0 .. 765; bounds beyond that range act alike.
-    const int32_t lower = static_cast<int32_t>(std::clamp<int64_t>(3 * int64_t{words[3]}, -1, 766));
-    const int32_t upper = static_cast<int32_t>(std::clamp<int64_t>(3 * int64_t{words[4]}, -1, 766));
+    const int32_t lower = static_cast<int32_t>(std::clamp<int64_t>(3 * int64_t{step.words[kBandLow]}, -1, 766));
+    const int32_t upper = static_cast<int32_t>(std::clamp<int64_t>(3 * int64_t{step.words[kBandHigh]}, -1, 766));
     ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
             uint8_t* p = e.canvas + e.rowOffset[y];
@@ -185,7 +170,7 @@ void ThresholdBand(Engine& e, Step& step) {
             }
         }
     });
-    SoftenBuffer(e, e.canvas, words[5]);
+    SoftenBuffer(e, e.canvas, step.words[kBandSoftPasses], step.tileable);
 }
 
 }  // namespace vyx

@@ -9,9 +9,15 @@
 #include "../../engine/workers.h"
 #include "../common.h"
 #include "../effects.h"
+#include "filter_support.h"
 
 namespace vyx {
 namespace {
+
+enum GammaWords { kExponent = 3 };
+// Channel gains and tinted greyscale: one word per channel.
+enum ChannelWords { kRed = 3, kGreen = 4, kBlue = 5 };
+enum ContrastWords { kContrastPercent = 3 };
 
 using ByteTable = std::array<uint8_t, 256>;
 
@@ -84,13 +90,12 @@ void MapImageBytes(Engine& e, const ByteTable& t) {
 
 }  // namespace
 
-void Gamma(Engine& e, Step& step) { MapImageBytes(e, GammaTable(step.words[3])); }
+void Gamma(Engine& e, Step& step) { MapImageBytes(e, GammaTable(step.words[kExponent])); }
 
 void ChannelGains(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    const ByteTable red = GainTable(words[3]);
-    const ByteTable green = GainTable(words[4]);
-    const ByteTable blue = GainTable(words[5]);
+    const ByteTable red = GainTable(step.words[kRed]);
+    const ByteTable green = GainTable(step.words[kGreen]);
+    const ByteTable blue = GainTable(step.words[kBlue]);
     MapPixels(e, [&](uint8_t* p, uint8_t* end) {
         for (; p < end; p += 4) {
             p[0] = blue[p[0]];
@@ -101,14 +106,13 @@ void ChannelGains(Engine& e, Step& step) {
 }
 
 void TintedGreyscale(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    const ByteTable red = TintTable(words[3]);
-    const ByteTable green = TintTable(words[4]);
-    const ByteTable blue = TintTable(words[5]);
-    const LookupTables& w = e.tables;
+    const ByteTable red = TintTable(step.words[kRed]);
+    const ByteTable green = TintTable(step.words[kGreen]);
+    const ByteTable blue = TintTable(step.words[kBlue]);
+    const LookupTables& t = e.tables;
     MapPixels(e, [&](uint8_t* p, uint8_t* end) {
         for (; p < end; p += 4) {
-            const int grey = w.greyBlue[p[0]] + w.greyGreen[p[1]] + w.greyRed[p[2]];
+            const int32_t grey = Grey(t, p[0], p[1], p[2]);
             p[0] = blue[grey];
             p[1] = green[grey];
             p[2] = red[grey];
@@ -124,6 +128,6 @@ void Invert(Engine& e, Step&) {
     });
 }
 
-void Contrast(Engine& e, Step& step) { MapImageBytes(e, ContrastTable(step.words[3])); }
+void Contrast(Engine& e, Step& step) { MapImageBytes(e, ContrastTable(step.words[kContrastPercent])); }
 
 }  // namespace vyx

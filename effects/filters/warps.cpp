@@ -10,9 +10,16 @@
 #include "../../engine/workers.h"
 #include "../common.h"
 #include "../effects.h"
+#include "filter_support.h"
 
 namespace vyx {
 namespace {
+
+// Sine and brightness warps share their amplitude words.
+enum AmplitudeWords { kXAmplitude = 3, kYAmplitude = 4 };
+enum SineWords { kXWaves = 5, kYWaves = 6, kXPhase = 7, kYPhase = 8, kSineEdges = 9 };
+enum BrightnessWords { kXDivisor = 5, kYDivisor = 6, kBrightnessEdges = 7, kMapLayer = 8 };
+enum RippleWords { kRippleAmplitude = 3, kFrequency = 4, kRippleEdges = 5, kPhase = 6 };
 
 // Single-precision constants of the ripple, widened exactly.
 constexpr double kRippleRing = 0.00390625f;
@@ -133,7 +140,7 @@ void WarpRow(const WarpFrame& f, int32_t y, PositionOf at) {
     uint32_t* out = f.e.pixelRow(f.e.canvas, y);
     const int32_t width = f.e.width;
     for (int32_t x = 0; x < width; ++x) {
-        out[x] = (out[x] & 0xFF000000u) | Sample<edge>(f, at(x));
+        out[x] = (out[x] & kFourthByte) | Sample<edge>(f, at(x));
     }
 }
 
@@ -152,13 +159,14 @@ void WithEdgeMode(int32_t mode, Warp warp) {
 // The horizontal shift depends on the row only and the vertical one on the
 // column only, so each wave is evaluated once per row or column.
 void SineWarp(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
     if (!e.canvas) return;
-    ClampUnsignedAbove(words[3], e.width);
-    ClampUnsignedAbove(words[4], e.height);
-    ClampUnsignedAbove(words[7], e.width - 1);
-    ClampUnsignedAbove(words[8], e.height - 1);
-    const int32_t ax = words[3], ay = words[4], nx = words[5], ny = words[6], px = words[7], py = words[8];
+    ClampUnsignedAbove(step.words[kXAmplitude], e.width);
+    ClampUnsignedAbove(step.words[kYAmplitude], e.height);
+    ClampUnsignedAbove(step.words[kXPhase], e.width - 1);
+    ClampUnsignedAbove(step.words[kYPhase], e.height - 1);
+    const int32_t ax = step.words[kXAmplitude], ay = step.words[kYAmplitude];
+    const int32_t nx = step.words[kXWaves], ny = step.words[kYWaves];
+    const int32_t px = step.words[kXPhase], py = step.words[kYPhase];
     const WarpFrame f = BeginWarp(e);
     const double columnPeriod = e.width / (2.0 * nx);
     const double rowPeriod = e.height / (2.0 * ny);
@@ -166,7 +174,7 @@ void SineWarp(Engine& e, Step& step) {
     for (int32_t x = 0; x < e.width; ++x) {
         down[x] = ay * std::cos(static_cast<double>(x + px) * kPi / columnPeriod);
     }
-    WithEdgeMode(words[9], [&](auto edge) {
+    WithEdgeMode(step.words[kSineEdges], [&](auto edge) {
         ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
             for (int32_t y = begin; y < end; ++y) {
                 const double across = ax * std::sin(static_cast<double>(y + py) * kPi / rowPeriod);
@@ -182,32 +190,30 @@ void SineWarp(Engine& e, Step& step) {
 
 // The shift depends on the map's grey value only: one table entry per grey.
 void BrightnessWarp(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
     if (!e.canvas) return;
-    uint8_t* map = e.layer(words[8]);
+    uint8_t* map = e.layer(step.words[kMapLayer]);
     if (!map) return;
-    ClampUnsignedAbove(words[3], e.width / 2);
-    ClampUnsignedAbove(words[4], e.height / 2);
-    const int32_t ax = words[3], ay = words[4];
+    ClampUnsignedAbove(step.words[kXAmplitude], e.width / 2);
+    ClampUnsignedAbove(step.words[kYAmplitude], e.height / 2);
+    const int32_t ax = step.words[kXAmplitude], ay = step.words[kYAmplitude];
+    const int32_t kx = step.words[kXDivisor], ky = step.words[kYDivisor];
     // A divisor of 0 would make every angle infinite: such words give angle 0.
     auto angle = [](int32_t g, int32_t k) { return k == 129 ? 0.0 : g * kPi / (129.0 - k); };
     double across[255];
     double down[255];
     for (int32_t g = 0; g < 255; ++g) {
-        across[g] = std::sin(angle(g, words[5])) * ax;
-        down[g] = std::cos(angle(g, words[6])) * ay;
+        across[g] = std::sin(angle(g, kx)) * ax;
+        down[g] = std::cos(angle(g, ky)) * ay;
     }
     const WarpFrame f = BeginWarp(e);
     const LookupTables& t = e.tables;
-    WithEdgeMode(words[7], [&](auto edge) {
+    WithEdgeMode(step.words[kBrightnessEdges], [&](auto edge) {
         ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
             for (int32_t y = begin; y < end; ++y) {
                 const uint32_t* greys = e.pixelRow(map, y);
                 const double rowBase = y + ay;
                 WarpRow<edge.value>(f, y, [&](int32_t x) {
-                    const uint32_t m = greys[x];
-                    const int32_t g =
-                        t.greyBlue[m & 0xFF] + t.greyGreen[(m >> 8) & 0xFF] + t.greyRed[(m >> 16) & 0xFF];
+                    const int32_t g = Grey(t, greys[x]);
                     return Position{static_cast<float>(across[g] + static_cast<double>(x + ax)),
                                     static_cast<float>(down[g] + rowBase)};
                 });
@@ -219,16 +225,15 @@ void BrightnessWarp(Engine& e, Step& step) {
 // The shift depends on the distance to the centre only, so rows mirrored
 // about the centre row share one table of shifts by |dx|.
 void Ripple(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
     if (!e.canvas) return;
-    const int32_t a = words[3];
-    const double ring = words[4] * kRippleRing;
-    const double phase = words[6] * kRippleDegree;
+    const int32_t a = step.words[kRippleAmplitude];
+    const double ring = step.words[kFrequency] * kRippleRing;
+    const double phase = step.words[kPhase] * kRippleDegree;
     const int64_t o = a / 16;
     const int32_t cx = e.width / 2, cy = e.height / 2;
     const WarpFrame f = BeginWarp(e);
     // Each pair of mirrored rows is written once: the pairs split freely.
-    WithEdgeMode(words[5], [&](auto edge) {
+    WithEdgeMode(step.words[kRippleEdges], [&](auto edge) {
         ParallelRows(e, cy + 1, 2 * int64_t{e.width}, [&](int32_t begin, int32_t end) {
             std::vector<double> shift(cx + 1);
             for (int32_t ady = begin; ady < end; ++ady) {
