@@ -86,10 +86,6 @@ void ImageLayer(Engine& e, Step& step);
 void ImageLayer2(Engine& e, Step& step);
 void GradientLight(Engine& e, Step& step);
 void Border(Engine& e, Step& step);
-// Draws the sw x sh source scaled bilinearly to a tw x th rectangle at
-// (x, y) of a bw x bh buffer, clipped to it; writes bytes 0-2 only.
-void DrawImageScaled(int32_t x, int32_t y, int32_t sw, int32_t sh, int32_t tw, int32_t th, int32_t bw, int32_t bh,
-                     const uint8_t* source, uint8_t* destination);
 
 // Colour streaks.
 void ColourStreaks(Engine& e, Step& step);

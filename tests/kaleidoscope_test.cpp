@@ -1,79 +1,15 @@
-// Kaleidoscope (49) and its triangle filler: which pixels a triangle covers,
-// the symmetry and coverage of both sets, wrapping, clamps and hostile words.
+// Kaleidoscope (49): the symmetry and coverage of both sets, wrapping, row
+// bands on workers, clamps and hostile words.
 #include <algorithm>
 #include <climits>
 
 #include "effect_test_support.h"
-#include "effects/transforms/resampling.h"
 
 namespace {
 
 using effecttest::FillRandom;
-using effecttest::Lit;
-using effecttest::Pixel;
-using vyx::TriangleVertex;
 
 uint32_t CanvasAt(const vyx::Engine& e, int x, int y) { return e.pixelRow(e.canvas, y)[x]; }
-
-class TriangleFiller : public ::testing::Test {
-protected:
-    void SetUp() override {
-        e = effecttest::MakeEngine(8, 8);
-        // A white source: every covered pixel turns white wherever it samples.
-        std::memset(e->scratchA, 0xFF, e->imageBytes);
-    }
-
-    std::set<Pixel> Fill(TriangleVertex a, TriangleVertex b, TriangleVertex c) {
-        std::memset(e->canvas, 0, e->imageBytes);
-        vyx::RasterizeTriangle(*e, a, b, c);
-        return Lit(*e, e->canvas);
-    }
-
-    std::unique_ptr<vyx::Engine> e;
-};
-
-TEST_F(TriangleFiller, CoversPixelsByTheTopLeftRule) {
-    std::set<Pixel> expected;
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4 - y; ++x) expected.insert({x, y});
-    }
-    // Any order of corners; the corner (4, 0) itself is not drawn.
-    EXPECT_EQ(Fill({0, 0, 0, 0}, {4, 0, 0, 0}, {0, 4, 0, 0}), expected);
-    EXPECT_EQ(Fill({0, 4, 0, 0}, {4, 0, 0, 0}, {0, 0, 0, 0}), expected);
-}
-
-TEST_F(TriangleFiller, DrawsNothingWithoutAWholeRowOrArea) {
-    // ceil(0.2) = 1 is not below floor(0.8) = 0.
-    EXPECT_TRUE(Fill({0, 0.2f, 0, 0}, {3, 0.2f, 0, 0}, {0, 0.8f, 0, 0}).empty());
-    // Corners on one line.
-    EXPECT_TRUE(Fill({1, 0, 0, 0}, {1, 2, 0, 0}, {1, 5, 0, 0}).empty());
-    EXPECT_TRUE(Fill({0, 0, 0, 0}, {2, 2, 0, 0}, {5, 5, 0, 0}).empty());
-}
-
-TEST_F(TriangleFiller, WrapsOnceAndWritesNothingFurtherOut) {
-    // Columns -2 and -1 wrap to 6 and 7.
-    EXPECT_EQ(Fill({-2, 0, 0, 0}, {1, 0, 0, 0}, {-2, 3, 0, 0}),
-              (std::set<Pixel>{{6, 0}, {7, 0}, {0, 0}, {6, 1}, {7, 1}, {6, 2}}));
-    // Two widths out: no pixel can be brought inside by one wrap.
-    EXPECT_TRUE(Fill({16, 0, 0, 0}, {24, 0, 0, 0}, {16, 8, 0, 0}).empty());
-    EXPECT_TRUE(Fill({0, -17, 0, 0}, {8, -17, 0, 0}, {0, -9, 0, 0}).empty());
-}
-
-TEST_F(TriangleFiller, InterpolatesSourcePositionsAcrossTheTriangle) {
-    FillRandom(*e, e->canvas, 11);
-    std::memcpy(e->scratchA, e->canvas, e->imageBytes);
-    const std::vector<uint8_t> picture = effecttest::Image(*e, e->canvas);
-    std::memset(e->canvas, 0, e->imageBytes);
-    // Target (x, y) takes source (7 - y, x): a quarter turn, sampled at whole pixels.
-    vyx::RasterizeTriangle(*e, {0, 0, 7, 0}, {8, 0, 7, 8}, {0, 8, -1, 0});
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8 - y; ++x) {
-            uint32_t source;
-            std::memcpy(&source, picture.data() + ((x * 8) + 7 - y) * 4, 4);
-            ASSERT_EQ(CanvasAt(*e, x, y), source & 0xFFFFFFu) << x << "," << y;
-        }
-    }
-}
 
 class KaleidoscopeEffect : public ::testing::Test {
 protected:

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "effect_test_support.h"
-#include "effects/effects.h"
 #include "engine/vyx.h"
 #include "library_fixture.h"
 #include "script_builder.h"
@@ -120,21 +119,6 @@ TEST_P(ImageLayers, RecordsWithoutAnImageAreSkipped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, ImageLayers, ::testing::Values(40, 47));
-
-TEST(DrawImageScaled, ClipsAtEveryEdgeAndWritesThreeBytes) {
-    std::vector<uint32_t> source(20);
-    for (int x = 0; x < 20; ++x) source[x] = static_cast<uint32_t>(x * 10);
-    std::vector<uint32_t> target(40 * 2, 0xAB0000FFu);
-    // Twice the width from x = -10: the first 10 columns are dropped.
-    vyx::DrawImageScaled(-10, 0, 20, 1, 40, 3, 40, 2, reinterpret_cast<const uint8_t*>(source.data()),
-                         reinterpret_cast<uint8_t*>(target.data()));
-    for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 40; ++x) {
-            const uint32_t expected = x < 29 ? 0xAB000000u | (50 + 5 * x) : x == 29 ? 0xAB000000u | 190 : 0xAB0000FFu;
-            EXPECT_EQ(target[y * 40 + x], expected) << x << "," << y;
-        }
-    }
-}
 
 class OverlayEffects : public ::testing::Test {
 protected:

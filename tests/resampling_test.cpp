@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "effect_test_support.h"
-#include "effects/transforms/resampling.h"
+#include "effects/sampling.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "../../engine/workers.h"
 #include "../common.h"
 #include "../effects.h"
-#include "../transforms/resampling.h"
+#include "../sampling.h"
 
 namespace vyx {
 namespace {

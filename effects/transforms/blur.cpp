@@ -11,11 +11,15 @@
 #include "../../engine/workers.h"
 #include "../common.h"
 #include "../effects.h"
+#include "transforms.h"
 
 namespace vyx {
 namespace {
 
-constexpr uint32_t kColourMask = 0x00FFFFFF;
+enum MotionBlurWords { kHalfLength = 3, kMotionAngle = 4 };
+enum SoftBlurWords { kRadius = 3, kStrength = 4, kBlurMode = 5 };
+// The blur mode that selects the box window; any other value is Gaussian.
+constexpr int32_t kBoxMode = 1;
 // The Gaussian weight table holds 1,024 entries: 2(a + 1) taps for a <= 511.
 constexpr int32_t kMaxGaussianRadius = 511;
 constexpr int32_t kGaussianTableSize = 1024;
@@ -163,7 +167,7 @@ void AddShiftedRow(Sum* sums, const uint8_t* row, int32_t width, int32_t dx, boo
 // Each canvas pixel becomes the average of the copy's pixels at its sample
 // offsets, under the edge rule.
 template <typename Sum>
-void AverageSamples(Engine& e, const std::vector<int32_t>& dx, const std::vector<int32_t>& dy) {
+void AverageSamples(Engine& e, const std::vector<int32_t>& dx, const std::vector<int32_t>& dy, bool wrap) {
     const int32_t height = e.height;
     const auto n = static_cast<int32_t>(dx.size());
     const DividerFor<Sum> divide(static_cast<uint32_t>(n));
@@ -173,9 +177,9 @@ void AverageSamples(Engine& e, const std::vector<int32_t>& dx, const std::vector
             std::fill(sums.begin(), sums.end(), 0);
             for (int32_t k = 0; k < n; ++k) {
                 int32_t row = y + dy[k];
-                if (row < 0) row = e.tileable ? row + height : 0;
-                if (row >= height) row = e.tileable ? row - height : height - 1;
-                AddShiftedRow(sums.data(), e.scratchA + e.rowOffset[row], e.width, dx[k], e.tileable);
+                if (row < 0) row = wrap ? row + height : 0;
+                if (row >= height) row = wrap ? row - height : height - 1;
+                AddShiftedRow(sums.data(), e.scratchA + e.rowOffset[row], e.width, dx[k], wrap);
             }
             StoreAverages(e.canvas + e.rowOffset[y], sums.data(), e.scratchA + e.rowOffset[y], e.width, divide);
         }
@@ -232,10 +236,10 @@ WindowSteps SlideWindow(int32_t radius, int32_t size, bool wrap) {
 // Along each row: canvas row -> scratch A row, the fourth bytes copied. The
 // four bytes of a pixel are summed side by side.
 template <typename Sum>
-void BoxRows(Engine& e, int32_t radius, uint32_t divisor) {
+void BoxRows(Engine& e, int32_t radius, uint32_t divisor, bool wrap) {
     const int32_t width = e.width;
-    const std::vector<WindowCount> first = WindowAt(0, radius, width, e.tileable);
-    const WindowSteps steps = SlideWindow(radius, width, e.tileable);
+    const std::vector<WindowCount> first = WindowAt(0, radius, width, wrap);
+    const WindowSteps steps = SlideWindow(radius, width, wrap);
     const DividerFor<Sum> divide(divisor);
     ParallelRows(e, e.height, width, [&](int32_t begin, int32_t end) {
         std::vector<Sum> sums(4 * static_cast<size_t>(width));
@@ -260,7 +264,7 @@ void BoxRows(Engine& e, int32_t radius, uint32_t divisor) {
 // Narrow windows along the rows: each of the window's few pixels is added as
 // a whole run of the laid-out row, which vectorises where the running sum
 // cannot.
-void BoxRowsDirect(Engine& e, int32_t radius) {
+void BoxRowsDirect(Engine& e, int32_t radius, bool wrap) {
     const int32_t width = e.width;
     const int32_t u = radius + 1;
     const HalfWordDivider divide(2 * static_cast<uint32_t>(u));
@@ -269,7 +273,7 @@ void BoxRowsDirect(Engine& e, int32_t radius) {
         std::vector<uint16_t> sums(4 * static_cast<size_t>(width));
         for (int32_t y = begin; y < end; ++y) {
             const uint32_t* in = e.pixelRow(e.canvas, y);
-            LayOutRow(in, width, u, e.tileable, line.data());
+            LayOutRow(in, width, u, wrap, line.data());
             std::fill(sums.begin(), sums.end(), 0);
             const uint8_t* bytes = reinterpret_cast<const uint8_t*>(line.data());
             for (int32_t t = 0; t < 2 * u; ++t) AddRun(sums.data(), bytes + 4 * t, width);
@@ -283,13 +287,13 @@ void BoxRowsDirect(Engine& e, int32_t radius) {
 // rows starts from its own first window, then slides; the sums are exact
 // integers, so they are those of one slide from the top.
 template <typename Sum>
-void BoxColumns(Engine& e, int32_t radius, uint32_t divisor) {
+void BoxColumns(Engine& e, int32_t radius, uint32_t divisor, bool wrap) {
     const int32_t width = e.width;
-    const WindowSteps steps = SlideWindow(radius, e.height, e.tileable);
+    const WindowSteps steps = SlideWindow(radius, e.height, wrap);
     const DividerFor<Sum> divide(divisor);
     ParallelRows(e, e.height, width, [&](int32_t begin, int32_t end) {
         std::vector<Sum> sums(4 * static_cast<size_t>(width), 0);
-        for (const WindowCount& w : WindowAt(begin, radius, e.height, e.tileable)) {
+        for (const WindowCount& w : WindowAt(begin, radius, e.height, wrap)) {
             const uint8_t* row = e.scratchA + e.rowOffset[w.index];
             for (int32_t j = 0; j < 4 * width; ++j) sums[j] = static_cast<Sum>(sums[j] + w.count * row[j]);
         }
@@ -307,17 +311,17 @@ void BoxColumns(Engine& e, int32_t radius, uint32_t divisor) {
 // sums, whose work per pixel does not grow with the radius. The rows go
 // straight from the canvas into scratch A, which then holds what a copy of
 // the canvas between the passes would.
-void BoxBlur(Engine& e, int32_t radius) {
+void BoxBlur(Engine& e, int32_t radius, bool wrap) {
     const uint32_t divisor = 2 * (static_cast<uint32_t>(radius) + 1);
     if (divisor <= kMaxDirectWindow) {
-        BoxRowsDirect(e, radius);
-        BoxColumns<uint16_t>(e, radius, divisor);
+        BoxRowsDirect(e, radius, wrap);
+        BoxColumns<uint16_t>(e, radius, divisor, wrap);
     } else if (FitsHalfWords(divisor)) {
-        BoxRows<uint16_t>(e, radius, divisor);
-        BoxColumns<uint16_t>(e, radius, divisor);
+        BoxRows<uint16_t>(e, radius, divisor, wrap);
+        BoxColumns<uint16_t>(e, radius, divisor, wrap);
     } else {
-        BoxRows<uint32_t>(e, radius, divisor);
-        BoxColumns<uint32_t>(e, radius, divisor);
+        BoxRows<uint32_t>(e, radius, divisor, wrap);
+        BoxColumns<uint32_t>(e, radius, divisor, wrap);
     }
 }
 
@@ -425,7 +429,7 @@ void StoreGaussianRun(uint8_t* out, const uint8_t* keep, const GaussianKernel& k
 
 // Along each row: canvas row -> scratch A row, the fourth bytes copied.
 template <typename Real>
-void GaussianRows(Engine& e, int32_t radius, const GaussianKernel& kernel, Real reciprocal) {
+void GaussianRows(Engine& e, int32_t radius, const GaussianKernel& kernel, Real reciprocal, bool wrap) {
     const int32_t width = e.width;
     const int32_t u = radius + 1;
     const auto work = static_cast<int64_t>(width * (kernel.pairs.size() + 1));
@@ -440,7 +444,7 @@ void GaussianRows(Engine& e, int32_t radius, const GaussianKernel& kernel, Real 
         }
         for (int32_t y = begin; y < end; ++y) {
             const uint32_t* in = e.pixelRow(e.canvas, y);
-            LayOutRow(in, width, u, e.tileable, line.data());
+            LayOutRow(in, width, u, wrap, line.data());
             StoreGaussianRun(e.scratchA + e.rowOffset[y], reinterpret_cast<const uint8_t*>(in), kernel, rows, width,
                              reciprocal, sums.data());
         }
@@ -449,11 +453,11 @@ void GaussianRows(Engine& e, int32_t radius, const GaussianKernel& kernel, Real 
 
 // Down the columns, all of a row at once: scratch A -> canvas.
 template <typename Real>
-void GaussianColumns(Engine& e, int32_t radius, const GaussianKernel& kernel, Real reciprocal) {
+void GaussianColumns(Engine& e, int32_t radius, const GaussianKernel& kernel, Real reciprocal, bool wrap) {
     const int32_t width = e.width;
     const int32_t u = radius + 1;
     const auto work = static_cast<int64_t>(width * (kernel.pairs.size() + 1));
-    const auto row = [&](int64_t y) { return e.scratchA + e.rowOffset[EdgeIndex(y, e.height, e.tileable)]; };
+    const auto row = [&](int64_t y) { return e.scratchA + e.rowOffset[EdgeIndex(y, e.height, wrap)]; };
     ParallelRows(e, e.height, work, [&](int32_t begin, int32_t end) {
         std::vector<uint32_t> sums(4 * kSlicePixels);
         WindowRows rows{nullptr, nullptr, std::vector<const uint8_t*>(2 * kernel.pairs.size())};
@@ -531,7 +535,8 @@ constexpr int32_t kLevelChunk = 256;
 constexpr int32_t kLevelStrip = 16;
 
 // Along each row, as GaussianRows, in chunks of kLevelChunk pixels.
-void GaussianRowsByLevels(Engine& e, int32_t radius, const std::vector<Level>& levels, const WordDivider& divide) {
+void GaussianRowsByLevels(Engine& e, int32_t radius, const std::vector<Level>& levels, const WordDivider& divide,
+                          bool wrap) {
     const int32_t width = e.width;
     const int32_t u = radius + 1;
     const auto work = static_cast<int64_t>(width * levels.size());
@@ -541,7 +546,7 @@ void GaussianRowsByLevels(Engine& e, int32_t radius, const std::vector<Level>& l
         std::vector<uint32_t> sums(4 * kLevelChunk);
         for (int32_t y = begin; y < end; ++y) {
             const uint32_t* in = e.pixelRow(e.canvas, y);
-            LayOutRow(in, width, u, e.tileable, line.data());
+            LayOutRow(in, width, u, wrap, line.data());
             const uint8_t* bytes = reinterpret_cast<const uint8_t*>(line.data());
             uint8_t* out = e.scratchA + e.rowOffset[y];
             for (int32_t x0 = 0; x0 < width; x0 += kLevelChunk) {
@@ -558,7 +563,8 @@ void GaussianRowsByLevels(Engine& e, int32_t radius, const std::vector<Level>& l
 
 // Down the columns, as GaussianColumns, kLevelStrip columns side by side in
 // chunks of kLevelChunk rows.
-void GaussianColumnsByLevels(Engine& e, int32_t radius, const std::vector<Level>& levels, const WordDivider& divide) {
+void GaussianColumnsByLevels(Engine& e, int32_t radius, const std::vector<Level>& levels,
+                             const WordDivider& divide, bool wrap) {
     const int32_t u = radius + 1;
     const int32_t strips = (e.width + kLevelStrip - 1) / kLevelStrip;
     const auto work = static_cast<int64_t>(e.height) * kLevelStrip * static_cast<int64_t>(levels.size());
@@ -571,7 +577,7 @@ void GaussianColumnsByLevels(Engine& e, int32_t radius, const std::vector<Level>
             for (int32_t y0 = 0; y0 < e.height; y0 += kLevelChunk) {
                 const int32_t n = std::min(kLevelChunk, e.height - y0);
                 for (int32_t r = 0; r < n + 2 * u; ++r) {
-                    const int32_t row = EdgeIndex(static_cast<int64_t>(y0) + r - u, e.height, e.tileable);
+                    const int32_t row = EdgeIndex(static_cast<int64_t>(y0) + r - u, e.height, wrap);
                     AddPrefixRow(&prefix[static_cast<size_t>(r + 1) * lanes], &prefix[static_cast<size_t>(r) * lanes],
                                  e.scratchA + e.rowOffset[row] + 4 * x0, lanes);
                 }
@@ -587,10 +593,10 @@ void GaussianColumnsByLevels(Engine& e, int32_t radius, const std::vector<Level>
 }
 
 template <typename Real>
-void GaussianPasses(Engine& e, int32_t radius, const GaussianKernel& kernel, uint32_t total) {
+void GaussianPasses(Engine& e, int32_t radius, const GaussianKernel& kernel, uint32_t total, bool wrap) {
     const Real reciprocal = Real{1} / static_cast<Real>(total);  // the total is at least the centre's 256
-    GaussianRows(e, radius, kernel, reciprocal);
-    GaussianColumns(e, radius, kernel, reciprocal);
+    GaussianRows(e, radius, kernel, reciprocal, wrap);
+    GaussianColumns(e, radius, kernel, reciprocal, wrap);
 }
 
 // Both passes are paid from the run's work budget before either runs, one
@@ -600,7 +606,7 @@ bool PayForGaussianPasses(Engine& e, size_t sumsPerPixel) {
     return PayWork(e, 2 * static_cast<int64_t>(sumsPerPixel) * e.pixelCount * kWorkPerBlurSum);
 }
 
-void GaussianBlur(Engine& e, int32_t radius, int32_t strength) {
+void GaussianBlur(Engine& e, int32_t radius, int32_t strength, bool wrap) {
     uint32_t total = 0;
     const std::vector<Tap> taps = GaussianTaps(radius, strength, total);
     // A level costs about two taps, and its prefix sums one more.
@@ -608,16 +614,16 @@ void GaussianBlur(Engine& e, int32_t radius, int32_t strength) {
     if (!levels.empty() && 2 * levels.size() + 1 < taps.size()) {
         if (!PayForGaussianPasses(e, 2 * levels.size() + 1)) return;
         const WordDivider divide(total);
-        GaussianRowsByLevels(e, radius, levels, divide);
-        GaussianColumnsByLevels(e, radius, levels, divide);
+        GaussianRowsByLevels(e, radius, levels, divide, wrap);
+        GaussianColumnsByLevels(e, radius, levels, divide, wrap);
         return;
     }
     const GaussianKernel kernel = MirroredKernel(taps, radius);
     if (!PayForGaussianPasses(e, kernel.pairs.size() + 1)) return;
     if (total <= kMaxSingleDivisor) {
-        GaussianPasses<float>(e, radius, kernel, total);
+        GaussianPasses<float>(e, radius, kernel, total, wrap);
     } else {
-        GaussianPasses<double>(e, radius, kernel, total);
+        GaussianPasses<double>(e, radius, kernel, total, wrap);
     }
 }
 
@@ -651,13 +657,12 @@ void MedianDenoise(Engine& e, Step&) {
 // The sum over the 2L samples of every pixel is built row by row: each
 // sample offset adds a whole shifted source row.
 void MotionBlur(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
     if (!e.canvas) return;
-    ClampUnsignedAbove(words[3], std::min(e.width, e.height) / 2);
-    const int32_t half = words[3];
+    ClampUnsignedAbove(step.words[kHalfLength], std::min(e.width, e.height) / 2);
+    const int32_t half = step.words[kHalfLength];
     CopyCanvasToScratchA(e);
     if (half == 0) return;  // no samples to average
-    const double angle = words[4] * kRadiansPerDegree;
+    const double angle = step.words[kMotionAngle] * kRadiansPerDegree;
     const double s = static_cast<float>(std::sin(angle));
     const double c = static_cast<float>(std::cos(angle));
     const int32_t n = 2 * half;
@@ -668,9 +673,9 @@ void MotionBlur(Engine& e, Step& step) {
         dy[k] = static_cast<int32_t>(t * c);
     }
     if (FitsHalfWords(static_cast<uint32_t>(n))) {
-        AverageSamples<uint16_t>(e, dx, dy);
+        AverageSamples<uint16_t>(e, dx, dy, step.tileable);
     } else {
-        AverageSamples<uint32_t>(e, dx, dy);
+        AverageSamples<uint32_t>(e, dx, dy, step.tileable);
     }
 }
 
@@ -679,13 +684,13 @@ void MotionBlur(Engine& e, Step& step) {
 // held to what the weight table holds and negative strengths, whose weights
 // would grow without bound, count as 0. The words themselves stay as they are.
 void SoftBlur(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
     if (!e.canvas) return;
-    if (words[5] == 1) {
-        BoxBlur(e, std::clamp(words[3], 0, kMaxBoxRadius));
+    const int32_t radius = step.words[kRadius];
+    if (step.words[kBlurMode] == kBoxMode) {
+        BoxBlur(e, std::clamp(radius, 0, kMaxBoxRadius), step.tileable);
     } else {
         static_assert(2 * (kMaxGaussianRadius + 1) == kGaussianTableSize);
-        GaussianBlur(e, std::clamp(words[3], 0, kMaxGaussianRadius), std::max(words[4], 0));
+        GaussianBlur(e, std::clamp(radius, 0, kMaxGaussianRadius), std::max(step.words[kStrength], 0), step.tileable);
     }
 }
 

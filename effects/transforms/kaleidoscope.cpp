@@ -9,10 +9,17 @@
 #include "../../engine/workers.h"
 #include "../common.h"
 #include "../effects.h"
-#include "resampling.h"
+#include "../sampling.h"
 
 namespace vyx {
 namespace {
+
+enum KaleidoscopeWords { kSourceLeft = 3, kSourceTop = 4, kCellsPerSide = 5, kPieceSet = 6 };
+
+// A triangle corner: canvas position (x, y) and scratch A position (u, v).
+struct TriangleVertex {
+    float x, y, u, v;
+};
 
 // One edge of a triangle while its rows are filled: position and source
 // coordinates on the current row, and their change per row.
@@ -132,9 +139,12 @@ bool ReachesBand(const Engine& e, RowBand band, int64_t first, int64_t end) {
     return false;
 }
 
-// The triangle's pixels on the band's rows. Every band steps the edges from
-// the top corner as a whole canvas would, so each fills its rows exactly as
-// one pass over all rows does.
+// The triangle's canvas pixels (top-left rule) on the band's rows, filled
+// with scratch buffer A sampled tiled at the linearly interpolated source
+// position. Positions up to one canvas size outside wrap in; pixels still
+// outside are not written, and triangles whose corners lie on one line are
+// not drawn. Every band steps the edges from the top corner as a whole canvas
+// would, so each fills its rows exactly as one pass over all rows does.
 void RasterizeTriangleRows(Engine& e, RowBand band, const TriangleVertex& a, const TriangleVertex& b,
                            const TriangleVertex& c) {
     const TriangleVertex* top = &a;
@@ -192,26 +202,22 @@ void DrawCell(Engine& e, RowBand band, const Cells& cells, std::span<const Piece
 
 }  // namespace
 
-void RasterizeTriangle(Engine& e, const TriangleVertex& a, const TriangleVertex& b, const TriangleVertex& c) {
-    RasterizeTriangleRows(e, RowBand{0, e.height}, a, b, c);
-}
-
 void Kaleidoscope(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    ClampUnsignedAbove(words[5], std::max(e.width, e.height) / 16);
-    ClampUnsignedAbove(words[3], e.width - 1);
-    ClampUnsignedAbove(words[4], e.height - 1);
-    const std::span<const Piece> set = words[6] == 0 ? std::span<const Piece>(kSquareSet) : kTriangularSet;
+    ClampUnsignedAbove(step.words[kCellsPerSide], LargerSide(e) / 16);
+    ClampUnsignedAbove(step.words[kSourceLeft], e.width - 1);
+    ClampUnsignedAbove(step.words[kSourceTop], e.height - 1);
+    const std::span<const Piece> set =
+        step.words[kPieceSet] == 0 ? std::span<const Piece>(kSquareSet) : kTriangularSet;
     CopyCanvasToScratchA(e);
-    const int32_t n = words[5];
+    const int32_t n = step.words[kCellsPerSide];
     if (n <= 0) return;
     const Cells cells{n,
                       static_cast<int32_t>(std::ceil(e.width / (2.0 * n))),
                       static_cast<int32_t>(std::ceil(e.height / (2.0 * n))),
                       static_cast<int32_t>(std::ceil(static_cast<double>(e.width) / n)),
                       static_cast<int32_t>(std::ceil(static_cast<double>(e.height) / n)),
-                      words[3],
-                      words[4]};
+                      step.words[kSourceLeft],
+                      step.words[kSourceTop]};
     // Cells starting two canvas sizes out have no pixel that one wrap brings
     // back, so they are passed over: on long thin canvases most cells are.
     // Pixel rows are whole numbers from the cell's top on; columns follow

@@ -1,20 +1,23 @@
 // Resampling transforms: zoom, rotate and shear. Each samples an unchanged
 // copy of the canvas (scratch buffer A) at a computed position per pixel.
 // Loops keep the geometry in locals: pixel stores could otherwise alias it.
-#include "resampling.h"
+#include "../sampling.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "../brush/brush.h"
 #include "../common.h"
 #include "../effects.h"
 #include "../../engine/workers.h"
 
 namespace vyx {
 namespace {
+
+enum ZoomWords { kZoomPercent = 3, kZoomShiftX = 4, kZoomShiftY = 5, kZoomSampling = 7 };
+enum RotateWords { kRotateAngle = 3, kRotateZoomPercent = 4 };
+enum ShearWords { kShearAcross = 3, kShearDown = 4 };
 
 // Start of the 16.16 source position that centres a picture of zoomed size
 // `zoomed` and shifts it by `shift`; products wrap as 32-bit values.
@@ -313,9 +316,8 @@ std::vector<float> RunningSums(int32_t count, float step) {
 }
 
 // Row y sampled at (x - s, y), s growing by the slope from row to row.
-void ShearRows(Engine& e, float slope) {
+void ShearRows(Engine& e, float slope, bool tiled) {
     const SourceImage source(e);
-    const bool tiled = e.tileable;
     const std::vector<float> shifts = RunningSums(source.height, slope);
     ParallelRows(e, source.height, source.width, [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
@@ -339,9 +341,8 @@ void ShearRows(Engine& e, float slope) {
 // Column x is sampled at (x, y - t) with t the running sum of x slopes. The
 // offsets are summed column by column first, then the canvas is filled row
 // by row; each pixel depends only on its own position and offset.
-void ShearColumns(Engine& e, float slope) {
+void ShearColumns(Engine& e, float slope, bool tiled) {
     const SourceImage source(e);
-    const bool tiled = e.tileable;
     const std::vector<float> offsets = RunningSums(source.width, slope);
     ParallelRows(e, source.height, source.width, [&](int32_t begin, int32_t end) {
         for (int32_t y = begin; y < end; ++y) {
@@ -410,26 +411,26 @@ Split SplitTiledFar(float c, int32_t size) {
 }
 
 void Zoom(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    ClampOffset(words[4], e.width);
-    ClampOffset(words[5], e.height);
+    ClampOffset(step.words[kZoomShiftX], e.width);
+    ClampOffset(step.words[kZoomShiftY], e.height);
     CopyCanvasToScratchA(e);
-    const int32_t percent = words[3];
+    const int32_t percent = step.words[kZoomPercent];
     // A zoom of 0 has no picture to show: the canvas stays as it is.
     if (percent == 0) return;
     const int32_t zoomedW = TruncToInt(e.width * static_cast<double>(percent) * 0.01);
     const int32_t zoomedH = TruncToInt(e.height * static_cast<double>(percent) * 0.01);
-    if (words[7] == 0) {
-        ZoomNearest(e, percent, words[4], words[5], zoomedW, zoomedH);
+    const int32_t shiftX = step.words[kZoomShiftX];
+    const int32_t shiftY = step.words[kZoomShiftY];
+    if (step.words[kZoomSampling] == 0) {
+        ZoomNearest(e, percent, shiftX, shiftY, zoomedW, zoomedH);
     } else {
-        ZoomBilinear(e, percent, words[4], words[5], zoomedW, zoomedH);
+        ZoomBilinear(e, percent, shiftX, shiftY, zoomedW, zoomedH);
     }
 }
 
 void Rotate(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
     CopyCanvasToScratchA(e);
-    const RotationFactors f = FactorsOf(words[3], words[4]);
+    const RotationFactors f = FactorsOf(step.words[kRotateAngle], step.words[kRotateZoomPercent]);
     const float cx = static_cast<float>((e.width - 1) * 0.5);
     const float cy = static_cast<float>((e.height - 1) * 0.5);
     // No turn at 100 %: every pixel samples itself exactly.
@@ -442,22 +443,23 @@ void Rotate(Engine& e, Step& step) {
 }
 
 void Shear(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    ClampMagnitude(words[3], 2 * int64_t{e.width});
-    ClampMagnitude(words[4], 2 * int64_t{e.height});
+    ClampMagnitude(step.words[kShearAcross], 2 * int64_t{e.width});
+    ClampMagnitude(step.words[kShearDown], 2 * int64_t{e.height});
     CopyCanvasToScratchA(e);
+    const int32_t across = step.words[kShearAcross];
+    const int32_t down = step.words[kShearDown];
     // Untiled, each pass starts from a cleared canvas: fourth bytes become 0.
-    const auto clearUntiled = [&e] {
-        if (!e.tileable) ClearImage(e, e.canvas);
+    const auto clearUntiled = [&e, &step] {
+        if (!step.tileable) ClearImage(e, e.canvas);
     };
-    if (words[3] != 0) {
+    if (across != 0) {
         clearUntiled();
-        ShearRows(e, static_cast<float>(static_cast<double>(words[3]) / e.height));
+        ShearRows(e, static_cast<float>(static_cast<double>(across) / e.height), step.tileable);
         CopyCanvasToScratchA(e);
     }
-    if (words[4] != 0) {
+    if (down != 0) {
         clearUntiled();
-        ShearColumns(e, static_cast<float>(static_cast<double>(words[4]) / e.height));
+        ShearColumns(e, static_cast<float>(static_cast<double>(down) / e.height), step.tileable);
     }
 }
 

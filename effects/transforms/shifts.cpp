@@ -4,17 +4,25 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../common.h"
 #include "../effects.h"
+#include "transforms.h"
 
 namespace vyx {
 namespace {
 
-constexpr uint32_t kColourMask = 0x00FFFFFF;
+enum ImageShiftWords { kShiftX = 3, kShiftY = 4 };
+enum MirrorWords { kFlipAcross = 3, kFlipDown = 4 };
+// A pair of words per channel: x offset, then y offset.
+enum ChannelShiftWords { kRedShift = 3, kGreenShift = 5, kBlueShift = 7 };
+enum NoiseWarpWords { kWarpSeed = 3, kWarpRange = 4, kWarpSmoothing = 5 };
+enum SeamlessEdgeWords { kBandWidth = 3 };
+
 // Noise warp displacements are signed bytes, so a source lies at most this
 // far from its pixel.
 constexpr int32_t kMaxDisplacement = 128;
@@ -55,10 +63,13 @@ void ForEachRun(const ShiftRuns& runs, Fn fn) {
 }
 
 // One channel byte (0 blue, 1 green, 2 red) of the canvas taken from the copy
-// in scratch A shifted by (sx, sy).
-void ShiftChannel(Engine& e, int channel, int32_t sx, int32_t sy) {
-    const ShiftRuns columns = RunsOfShift(e.width, sx, e.tileable);
-    ForEachRun(RunsOfShift(e.height, sy, e.tileable), [&](int32_t toRow, int32_t fromRow, int32_t rows) {
+// in scratch A shifted by the offset words from `first` on, clamped and
+// written back.
+void ShiftChannel(Engine& e, std::span<int32_t> words, int first, int channel, bool wrap) {
+    ClampOffset(words[first], e.width);
+    ClampOffset(words[first + 1], e.height);
+    const ShiftRuns columns = RunsOfShift(e.width, words[first], wrap);
+    ForEachRun(RunsOfShift(e.height, words[first + 1], wrap), [&](int32_t toRow, int32_t fromRow, int32_t rows) {
         for (int32_t i = 0; i < rows; ++i) {
             uint8_t* out = e.canvas + e.rowOffset[toRow + i] + channel;
             const uint8_t* in = e.scratchA + e.rowOffset[fromRow + i] + channel;
@@ -138,15 +149,15 @@ bool SmoothPass(int8_t* mx, int8_t* my, int32_t width, int32_t height, bool wrap
 // they are, so pass counts end there; random maps get there within some tens
 // of passes. Each pass is paid from the run's work budget, which bounds
 // hostile counts on maps that might never settle.
-void SmoothMaps(Engine& e, int8_t* mx, int8_t* my, int32_t passes) {
+void SmoothMaps(Engine& e, int8_t* mx, int8_t* my, int32_t passes, bool wrap) {
     for (int32_t pass = 0; pass < passes && PayWork(e, e.pixelCount); ++pass) {
-        if (!SmoothPass(mx, my, e.width, e.height, e.tileable)) return;
+        if (!SmoothPass(mx, my, e.width, e.height, wrap)) return;
     }
 }
 
-void Displace(Engine& e, const int8_t* mx, const int8_t* my) {
-    const std::vector<int32_t> columns = DisplacedIndexes(e.width, e.tileable);
-    const std::vector<int32_t> rows = DisplacedIndexes(e.height, e.tileable);
+void Displace(Engine& e, const int8_t* mx, const int8_t* my, bool wrap) {
+    const std::vector<int32_t> columns = DisplacedIndexes(e.width, wrap);
+    const std::vector<int32_t> rows = DisplacedIndexes(e.height, wrap);
     for (int32_t y = 0; y < e.height; ++y) {
         uint32_t* out = e.pixelRow(e.canvas, y);
         const size_t first = static_cast<size_t>(y) * e.width;
@@ -183,14 +194,14 @@ void BlendToward(uint8_t* to, const uint8_t* toward, int32_t m) {
 }  // namespace
 
 void ImageShift(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
     if (!e.canvas) return;
-    ClampOffset(words[3], e.width);
-    ClampOffset(words[4], e.height);
+    ClampOffset(step.words[kShiftX], e.width);
+    ClampOffset(step.words[kShiftY], e.height);
     CopyCanvasToScratchA(e);
     ClearImage(e, e.canvas);
-    const ShiftRuns columns = RunsOfShift(e.width, words[3], e.tileable);
-    ForEachRun(RunsOfShift(e.height, words[4], e.tileable), [&](int32_t toRow, int32_t fromRow, int32_t rows) {
+    const ShiftRuns columns = RunsOfShift(e.width, step.words[kShiftX], step.tileable);
+    const ShiftRuns bands = RunsOfShift(e.height, step.words[kShiftY], step.tileable);
+    ForEachRun(bands, [&](int32_t toRow, int32_t fromRow, int32_t rows) {
         for (int32_t i = 0; i < rows; ++i) {
             uint32_t* out = e.pixelRow(e.canvas, toRow + i);
             const uint32_t* in = e.pixelRow(e.scratchA, fromRow + i);
@@ -203,9 +214,8 @@ void ImageShift(Engine& e, Step& step) {
 
 // Only the value 1 selects a flip.
 void Mirror(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
     if (!e.canvas) return;
-    if (words[3] == 1) {
+    if (step.words[kFlipAcross] == 1) {
         CopyCanvasToScratchA(e);
         for (int32_t y = 0; y < e.height; ++y) {
             uint32_t* out = e.pixelRow(e.canvas, y);
@@ -215,7 +225,7 @@ void Mirror(Engine& e, Step& step) {
             }
         }
     }
-    if (words[4] == 1) {
+    if (step.words[kFlipDown] == 1) {
         CopyCanvasToScratchA(e);
         for (int32_t y = 0; y < e.height; ++y) {
             std::memcpy(e.pixelRow(e.canvas, y), e.pixelRow(e.scratchA, e.height - 1 - y),
@@ -227,25 +237,19 @@ void Mirror(Engine& e, Step& step) {
 // Where a channel's source is outside the image (no wrapping), that channel
 // keeps its own value.
 void ChannelShift(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
     if (!e.canvas) return;
-    for (int word = 3; word <= 7; word += 2) {
-        ClampOffset(words[word], e.width);
-        ClampOffset(words[word + 1], e.height);
-    }
     CopyCanvasToScratchA(e);
-    ShiftChannel(e, 2, words[3], words[4]);  // red
-    ShiftChannel(e, 1, words[5], words[6]);  // green
-    ShiftChannel(e, 0, words[7], words[8]);  // blue
+    ShiftChannel(e, step.words, kRedShift, 2, step.tileable);
+    ShiftChannel(e, step.words, kGreenShift, 1, step.tileable);
+    ShiftChannel(e, step.words, kBlueShift, 0, step.tileable);
 }
 
 // Maps that cannot be allocated leave the canvas as it is.
 void NoiseWarp(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
     if (!e.canvas) return;
-    ClampUnsignedAbove(words[4], std::max(e.width, e.height) - 1);
-    const int32_t range = words[4];
-    SeedRandom(e, words[3]);
+    ClampUnsignedAbove(step.words[kWarpRange], LargerSide(e) - 1);
+    const int32_t range = step.words[kWarpRange];
+    SeedRandom(e, step.words[kWarpSeed]);
     CopyCanvasToScratchA(e);
     const size_t count = static_cast<size_t>(e.width) * static_cast<size_t>(e.height);
     std::unique_ptr<int8_t[]> mx(new (std::nothrow) int8_t[count]);
@@ -256,18 +260,17 @@ void NoiseWarp(Engine& e, Step& step) {
         mx[i] = static_cast<int8_t>(range / 2 - RandomBelow(e, range));
         my[i] = static_cast<int8_t>(range / 2 - RandomBelow(e, range));
     }
-    SmoothMaps(e, mx.get(), my.get(), words[5]);
-    Displace(e, mx.get(), my.get());
+    SmoothMaps(e, mx.get(), my.get(), step.words[kWarpSmoothing], step.tileable);
+    Displace(e, mx.get(), my.get(), step.tileable);
 }
 
 // The bottom band takes on the top rows, then the left band takes on the right
 // columns. The bands are limited by the larger side, so on oblong images the
 // row pass stops at the height and the column pass at the width.
 void SeamlessEdges(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
     if (!e.canvas) return;
-    ClampUnsignedAbove(words[3], std::max(e.width, e.height) / 2 - 1);
-    const int32_t bandWidth = words[3];
+    ClampUnsignedAbove(step.words[kBandWidth], LargerSide(e) / 2 - 1);
+    const int32_t bandWidth = step.words[kBandWidth];
     if (bandWidth <= 0) return;
     const int32_t rows = std::min(bandWidth, e.height);
     const int32_t columns = std::min(bandWidth, e.width);

@@ -8,9 +8,9 @@
 
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
-#include "../brush/brush.h"
 #include "../common.h"
 #include "../effects.h"
+#include "transforms.h"
 
 namespace vyx {
 namespace {
@@ -108,8 +108,8 @@ struct Direction {
     double cos = 0;
 };
 
-// Sine and cosine of each angle a line can take, word 6 plus a drawn 0 .. 359
-// (or word 6 alone), worked out once instead of per line.
+// Sine and cosine of each angle a line can take, the angle word plus a drawn
+// 0 .. 359 (or the angle word alone), worked out once instead of per line.
 std::array<Direction, kAngleDraws> Directions(int32_t angleWord, bool drawn) {
     std::array<Direction, kAngleDraws> directions{};
     for (int32_t a = 0; a < (drawn ? kAngleDraws : 1); ++a) {
@@ -122,20 +122,19 @@ std::array<Direction, kAngleDraws> Directions(int32_t angleWord, bool drawn) {
 }  // namespace
 
 void ColourStreaks(Engine& e, Step& step) {
-    int32_t* const words = step.words.data();
-    if (!e.canvas || !e.scratchA || e.width <= 0 || e.height <= 0) return;
-    ClampUnsignedAbove(words[kLength], LargerSide(e) - 1);
+    if (!HasBuffers(e)) return;
+    ClampUnsignedAbove(step.words[kLength], LargerSide(e) - 1);
     CopyCanvasToScratchA(e);
-    const uint8_t* source = StreakSource(e, words[kSource]);
-    SeedRandom(e, words[kSeed]);
+    const uint8_t* source = StreakSource(e, step.words[kSource]);
+    SeedRandom(e, step.words[kSeed]);
     // The product wraps as the 32-bit engine's does.
-    const uint32_t lines = static_cast<uint32_t>(words[kDensity]) * static_cast<uint32_t>(e.height) *
+    const uint32_t lines = static_cast<uint32_t>(step.words[kDensity]) * static_cast<uint32_t>(e.height) *
                            static_cast<uint32_t>(e.width);
     const int32_t count = static_cast<int32_t>(lines) / 100;
-    const int32_t length = words[kLength];
-    const LineFn draw = ChooseLine(e.tileable, words[kFade] != 0);
-    const bool randomAngles = words[kAngleMode] == 0;
-    const std::array<Direction, kAngleDraws> directions = Directions(words[kAngle], randomAngles);
+    const int32_t length = step.words[kLength];
+    const LineFn draw = ChooseLine(step.tileable, step.words[kFade] != 0);
+    const bool randomAngles = step.words[kAngleMode] == 0;
+    const std::array<Direction, kAngleDraws> directions = Directions(step.words[kAngle], randomAngles);
 
     const int64_t workGranted = e.drawingWorkLeft;
     int64_t workLeft = workGranted;

@@ -1,5 +1,6 @@
-// Samplers of scratch buffer A shared by the resampling transforms and the
-// kaleidoscope, and the kaleidoscope's triangle filler.
+// Bilinear samplers of scratch buffer A, shared by the resampling transforms,
+// the kaleidoscope and the cell warps. The out-of-line parts are defined with
+// the resampling transforms.
 #pragma once
 // SSE2 operations by their SIMDe names: SSE2 itself on x86, NEON on ARM and
 // plain C++ elsewhere, every one giving SSE2's exact results.
@@ -7,7 +8,7 @@
 
 #include <cstdint>
 
-#include "../../engine/engine.h"
+#include "../engine/engine.h"
 
 namespace vyx {
 
@@ -219,17 +220,5 @@ inline void BilinearTiled(const SourceImage& source, float u, float v, uint32_t*
 inline void BilinearOrBlack(const SourceImage& source, float u, float v, uint32_t* out) {
     StoreColour(out, SampleOrBlack(source, u, v));
 }
-
-// A triangle corner: canvas position (x, y) and scratch A position (u, v).
-struct TriangleVertex {
-    float x, y, u, v;
-};
-
-// Fills the triangle's canvas pixels (top-left rule) with scratch buffer A
-// sampled tiled at the linearly interpolated source position. Positions up to
-// one canvas size outside wrap in; pixels still outside are not written.
-// Triangles whose corners lie on one line are not drawn. Defined with the
-// kaleidoscope.
-void RasterizeTriangle(Engine& e, const TriangleVertex& a, const TriangleVertex& b, const TriangleVertex& c);
 
 }  // namespace vyx
