@@ -318,8 +318,7 @@ std::string Problem(int32_t id, Bench& bench, const vyx::Record& record, bool ti
     if (!second.SameImages(first) || second.workLeft != first.workLeft || second.report.cut != first.report.cut) {
         return "a second run from the same start gave other bytes";
     }
-    const bool paid = first.workLeft < kBudget;
-    if (paid && !first.report.cut && !bench.Run(record, tileable, kLargerBudget).SameImages(first)) {
+    if (!first.report.cut && !bench.Run(record, tileable, kLargerBudget).SameImages(first)) {
         return "a larger budget changed the bytes, yet the work report says nothing was cut";
     }
     return {};
