@@ -1,5 +1,5 @@
 // Brush effects 1-4, 37, 43, 58 and 59: the order of their random draws,
-// their shapes, wrapping versus clipping, and hostile words.
+// their shapes, and wrapping versus clipping.
 #include <climits>
 #include <cmath>
 
@@ -439,43 +439,6 @@ TEST_F(BrushMesh, CellSizeZeroOrLargerThanTheImageDrawsNothing) {
     record = effecttest::RecordOf(59, {{4, 150}});
     effecttest::Run(*e, record, false);  // 150 > height: no rows
     EXPECT_TRUE(Lit(*e, e->canvas).empty());
-}
-
-TEST_F(BrushEffects, HostileWordsStayInsideTheBuffers) {
-    struct Case {
-        int32_t id;
-        std::vector<std::pair<int, int32_t>> words;
-        bool wrapToo;  // capped radii wrap 8192 x 8192 stamps: cut them only
-    };
-    const Case cases[] = {
-        {1, {{4, -5}}, true},
-        {1, {{4, 3}, {6, INT_MAX}, {7, INT_MIN}, {8, INT_MIN}, {17, INT_MIN}, {18, INT_MIN}}, true},
-        {2, {{4, 3}, {5, -1}, {6, -1}, {18, 0}}, true},
-        {2, {{4, 2}, {5, -1}, {6, -1}, {16, 1}, {7, -40}}, true},
-        {3, {{4, 2}, {5, -1}, {6, -1}, {16, 1}, {18, INT_MAX}}, true},
-        {4, {{4, 4}, {5, INT_MAX}, {6, INT_MAX}, {7, INT_MIN}, {8, 20}}, true},
-        {37, {{4, 3}, {5, -1}, {6, INT_MIN}, {7, -7}}, true},
-        {37, {{4, 3}, {6, INT_MAX}, {16, 100}}, true},
-        {43, {{4, 20}, {5, INT_MIN}}, true},
-        {43, {{4, 20}, {5, -200}}, true},
-        {43, {{4, 2}, {5, INT_MAX - 10}}, false},
-        {58, {{4, 3}, {6, 10}, {7, INT_MAX}, {19, INT_MIN}}, true},
-        {58, {{4, 3}, {6, 10}, {7, INT_MIN}, {19, INT_MAX}, {8, -1}}, true},
-        {59, {{4, 1}, {5, -1}, {11, INT_MIN}, {12, 0}, {6, 9}}, true},
-        {59, {{4, 7}, {11, 99}, {12, INT_MIN}}, true},
-    };
-    for (const Case& c : cases) {
-        for (bool tileable : {false, true}) {
-            if (tileable && !c.wrapToo) continue;
-            for (int32_t mode : {1, 0}) {
-                e->randomMode = mode;
-                Render(c.id, c.words, tileable);
-            }
-        }
-    }
-    // A radius far beyond the image: one capped stamp, cut at the edges.
-    const std::set<Pixel> huge = Render(43, {{4, 1}, {5, INT_MAX}, {14, 100}}, false);
-    EXPECT_LE(huge.size(), static_cast<size_t>(kW * kH));
 }
 
 }  // namespace

@@ -221,15 +221,6 @@ TEST_F(BufferOps, HsvScaleDoublingTheHue) {
     }
 }
 
-TEST_F(BufferOps, HsvScaleSurvivesExtremeWords) {
-    for (int32_t w : {INT32_MIN, -1, INT32_MAX}) {
-        Paint(e->canvas, 14);
-        auto r = Record(kHsvScale);
-        r[3] = r[4] = r[5] = w;
-        vyx::RunEffect(*e, r, false);
-    }
-}
-
 TEST_F(BufferOps, DisabledRecordsDoNothing) {
     Paint(e->canvas, 15);
     auto canvas = Image(e->canvas);

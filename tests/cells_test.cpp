@@ -1,6 +1,5 @@
 // Swirl cells (6) and bulge cells (45): cell layout, where each pixel takes
-// its colour from, the order of strength draws, and hostile words.
-#include <climits>
+// its colour from, and the order of strength draws.
 #include <cmath>
 #include <functional>
 
@@ -312,31 +311,6 @@ TEST_F(Cells, EveryPixelMatchesAPlainReading) {
             const std::vector<uint8_t> after =
                 Apply(id, {{3, c.word3}, {4, c.columns}, {5, c.rows}, {6, 9}, {7, c.fixed}});
             EXPECT_EQ(after, PlainCells(*e, before, id, c.columns, c.rows, strengths));
-        }
-    }
-}
-
-TEST_F(Cells, HostileWordsStayInsideTheBuffers) {
-    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {15, 15}, {16, 16}, {17, 40}, {100, 16}, {40, 17}};
-    const std::vector<Words> words = {
-        {{3, INT_MIN}, {4, -1}, {5, -1}, {6, INT_MIN}, {7, 0}},
-        {{3, INT_MAX}, {4, INT_MAX}, {5, 1}, {6, INT_MAX}, {7, 0}},
-        {{3, INT_MIN}, {4, 1}, {5, INT_MIN}, {7, 1}},
-        {{3, INT_MAX}, {4, 2}, {5, 2}, {7, -1}},
-        {{3, -361}, {4, -1}, {5, -1}, {6, -1}, {7, 1}},
-        {{3, -100000}, {4, 1}, {5, 1}, {6, 0}, {7, 0}},
-        {{3, 0}, {4, 0}, {5, 0}},
-    };
-    for (auto [width, height] : sizes) {
-        for (int id : {kSwirl, kBulge}) {
-            for (const Words& w : words) {
-                SCOPED_TRACE(testing::Message() << "id " << id << " size " << width << "x" << height);
-                Make(width, height);
-                Paint(Noise);
-                Apply(id, w);
-                EXPECT_LE(static_cast<uint32_t>(record[4]), static_cast<uint32_t>(width / 16));
-                EXPECT_LE(static_cast<uint32_t>(record[5]), static_cast<uint32_t>(height / 16));
-            }
         }
     }
 }

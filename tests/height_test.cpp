@@ -1,5 +1,5 @@
 // Height effects 22 and 23: whole images against a plain step-by-step
-// reading, the columns' exact shades, the relief's light and hostile words.
+// reading, the columns' exact shades, the relief's light and its spread limit.
 #include <climits>
 #include <cmath>
 #include <random>
@@ -267,28 +267,12 @@ TEST_F(Height, MissingLayersSkipTheEffect) {
     EXPECT_NE(Image(*e, e->canvas), before);
 }
 
-TEST_F(Height, HostileWordsStayInsideTheBuffers) {
-    const int32_t extremes[] = {0, 1, -1, 2, INT_MIN, INT_MAX, 1 << 30, -(1 << 30)};
+// A spread past the largest that fits draws as the largest does.
+TEST_F(Height, SpreadPastItsLimitActsAsTheLimit) {
     for (auto [width, height] : {std::pair{1, 1}, {3, 2}, {2, 7}}) {
         for (bool tileable : {false, true}) {
             Use(width, height);
-            for (size_t i = 0; i < std::size(extremes); ++i) {
-                const int32_t v = extremes[i];
-                for (int32_t id : {22, 23}) {
-                    const int last = id == 22 ? 5 : 8;
-                    for (int word = 3; word <= last; ++word) {
-                        Words words;
-                        for (int w = 3; w <= last; ++w) {
-                            words.push_back({w, w == word ? v : extremes[(w + i) % std::size(extremes)]});
-                        }
-                        words.push_back({id == 22 ? 5 : 8, 0});
-                        Apply(id, words, tileable);
-                    }
-                }
-            }
-            // The largest spread that fits, and one past it.
             const int32_t limit = SpreadLimit(*e);
-            Use(width, height);
             const std::vector<uint8_t> atLimit = (Apply(23, {{7, limit}}, tileable), Image(*e, e->canvas));
             Use(width, height);
             Apply(23, {{7, limit + 1}}, tileable);

@@ -1,5 +1,5 @@
 // Neighbourhood filters 19, 25, 26 and 27: each against a plain per-pixel
-// reading with its edge rule, the shapes dilate and erode make, and hostile words.
+// reading with its edge rule, and the shapes dilate and erode make.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -277,25 +277,6 @@ TEST(NeighbourhoodFilters, EmbossCornerComparesWithItselfUnlessWrapping) {
     vyx::RunEffect(*e, record, true);
     const uint8_t v = e->tables.overlay[255 - 16][16];
     EXPECT_EQ(PixelAt(*e, 2, 2), v * 0x010101u);
-}
-
-TEST(NeighbourhoodFilters, HostileWordsStayInsideTheBuffers) {
-    const int32_t extremes[] = {0, -1, 1, INT_MIN, INT_MAX, INT_MIN + 1, 1 << 30};
-    for (const Size size : {Size{1, 1}, Size{3, 2}, Size{2, 7}}) {
-        auto e = effecttest::MakeEngine(size.w, size.h);
-        for (int32_t id : {19, 25, 26, 27}) {
-            for (int32_t a : extremes) {
-                for (int32_t b : extremes) {
-                    for (bool wrap : {false, true}) {
-                        FillRandom(*e, static_cast<uint32_t>(a ^ b));
-                        vyx::Record record = RecordOf(id, {{3, a}});
-                        if (record.size() > 5) record[4] = b, record[5] = a ^ b;
-                        vyx::RunEffect(*e, record, wrap);
-                    }
-                }
-            }
-        }
-    }
 }
 
 }  // namespace

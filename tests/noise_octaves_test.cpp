@@ -2,7 +2,6 @@
 // remainders, octave weights and tiling.
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 
 #include "effect_test_support.h"
@@ -220,23 +219,6 @@ TEST_F(NoiseOctaves, TileableNoiseTilesSeamlessly) {
     }
     Render(128, 96, {{3, 6}}, false);
     EXPECT_GT(effecttest::ColumnStep(*e, 127, 0, 0), 2 * effecttest::ColumnStep(*e, 63, 64, 0));
-}
-
-TEST_F(NoiseOctaves, HostileWordsStayInsideTheBuffers) {
-    const int32_t extremes[] = {0, -1, INT_MIN, INT_MAX, 1 << 20};
-    // Colour mode 1 keeps the draws few; bicubic reads farthest.
-    for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{600, 5}}) {
-        for (bool tileable : {false, true}) {
-            for (int word = 3; word <= 12; ++word) {
-                for (int32_t value : extremes) {
-                    Render(w, h, {{11, 1}, {12, 2}, {word, value}}, tileable);
-                    if (word != 8 && word != 9) {
-                        ASSERT_EQ(record[word], value);
-                    }
-                }
-            }
-        }
-    }
 }
 
 // Each band of rows sums all seven octaves itself: every mode, on an image

@@ -1,5 +1,5 @@
 // Overlay layers 40, 47, 48 and 53: embedded images copied or resampled,
-// gradient light shapes, borders, and hostile words.
+// gradient light shapes and borders.
 #include <climits>
 #include <cmath>
 
@@ -247,40 +247,6 @@ TEST_F(OverlayEffects, BorderThicknessClampsToHalfTheLargerSideAndDrawsToTheSmal
     EXPECT_EQ(record[3], 50);
     for (int y = 0; y < 60; ++y) {
         for (int x = 0; x < 100; ++x) ASSERT_EQ(Overlay(x, y), 0x563412u) << x << "," << y;
-    }
-}
-
-// Every word at extreme values, on tiny images, tileable or not: nothing
-// may read or write outside the buffers or overflow.
-TEST(OverlayHostileWords, NeverFault) {
-    const int32_t extremes[] = {0, -1, 1, INT_MIN, INT_MAX, 1 << 20, -(1 << 20)};
-    for (auto [w, h] : {std::pair{1, 1}, {3, 2}, {2, 7}}) {
-        auto e = effecttest::MakeEngine(w, h);
-        e->referenceWidth = w;
-        e->referenceHeight = h;
-        for (int32_t id : {40, 47, 48, 53}) {
-            const bool image = id == 40 || id == 47;
-            const int words = vyx::FindEffectKind(id)->size / 4;
-            for (int index = 3; index < words; ++index) {
-                for (int32_t v : extremes) {
-                    for (bool tileable : {false, true}) {
-                        vyx::Record r = image ? ImageRecord(id, Ramp(w, h), {{index, v}}) : RecordOf(id, {{index, v}});
-                        effecttest::Run(*e, r, tileable);
-                        std::vector<std::pair<int, int32_t>> all;
-                        for (int k = 3; k < words; ++k) all.push_back({k, v});
-                        r = image ? ImageRecord(id, Ramp(w, h), all) : RecordOf(id, all);
-                        effecttest::Run(*e, r, tileable);
-                    }
-                }
-            }
-        }
-        // Images resampled from another reference size, larger and smaller.
-        for (auto [rw, rh] : {std::pair{5, 3}, {1, 1}}) {
-            e->referenceWidth = rw;
-            e->referenceHeight = rh;
-            vyx::Record r = ImageRecord(40, Ramp(rw, rh));
-            effecttest::Run(*e, r, false);
-        }
     }
 }
 

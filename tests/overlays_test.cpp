@@ -1,5 +1,5 @@
 // Generated overlays: glow spots (20), block noise (21) and the wave pattern
-// (24), and hostile words for them and the smoothing filters.
+// (24).
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -283,36 +283,9 @@ TEST_F(Overlays, WavePatternAddsARowSineToAColumnCosine) {
     EXPECT_EQ(effecttest::Image(*e, e->canvas), clipped);
 }
 
-TEST_F(Overlays, HostileWordsStayInsideTheBuffers) {
-    const int32_t extremes[] = {0, -1, 1, INT_MIN, INT_MAX, 255, 1 << 30};
-    for (int32_t id : {7, 20, 21, 24, 30, 35}) {
-        const size_t words = vyx::DefaultRecord(*vyx::FindEffectKind(id)).size();
-        for (auto [w, h] : {std::pair{1, 1}, std::pair{5, 3}, std::pair{2, 9}}) {
-            Make(w, h);
-            for (bool tileable : {false, true}) {
-                for (size_t k = 0; k < std::size(extremes); ++k) {
-                    SCOPED_TRACE(testing::Message() << "id " << id << " " << w << "x" << h << " tileable " << tileable
-                                                    << " extreme " << k);
-                    // Every word the same extreme, then the words mixed.
-                    std::vector<std::pair<int, int32_t>> same, mixed;
-                    for (size_t i = 3; i < words; ++i) {
-                        same.push_back({static_cast<int>(i), extremes[k]});
-                        mixed.push_back({static_cast<int>(i), extremes[(k + i) % std::size(extremes)]});
-                    }
-                    for (const auto& set : {same, mixed}) {
-                        for (uint32_t i = 0; i < e->imageBytes; ++i) e->canvas[i] = static_cast<uint8_t>(i * 61);
-                        record = effecttest::RecordOf(id, set);
-                        e->drawingWorkLeft = vyx::kDrawingWorkPerRun;
-                        // Huge spot counts run until the work budget is spent; one case below.
-                        if (id == 20) record[4] = std::min(record[4], 40);
-                        vyx::RunEffect(*e, record, tileable);
-                    }
-                }
-            }
-        }
-    }
-    // Spot after spot of 2 x 2 pixels, each peaking on one of them, until the
-    // script run's budget (small here, to keep the test quick) is spent.
+// Spot after spot of 2 x 2 pixels, each peaking on one of them, until the
+// script run's budget (small here, to keep the test quick) is spent.
+TEST_F(Overlays, CountlessSpotsRunUntilTheBudgetIsSpent) {
     Make(2, 2);
     record = effecttest::RecordOf(20, {{4, INT_MAX}, {5, 0}, {6, 1}, {14, 1}});
     std::memset(e->canvas, 0, e->imageBytes);

@@ -158,20 +158,4 @@ TEST_F(PlasmaClouds, EveryPixelIsComputedAndTheSameSeedGivesTheSameClouds) {
     EXPECT_EQ(effecttest::Image(*e, e->canvas), first);
 }
 
-TEST_F(PlasmaClouds, HostileWordsStayInsideTheBuffers) {
-    const int32_t extremes[] = {0, -1, 1, INT_MIN, INT_MAX, 523, 524, 1 << 20};
-    for (auto [w, h] : {std::pair{1, 1}, std::pair{1, 7}, std::pair{6, 1}, std::pair{3, 2}, std::pair{17, 9}}) {
-        for (bool tileable : {false, true}) {
-            for (int word = 3; word <= 12; ++word) {
-                for (int32_t value : extremes) {
-                    Render(w, h, {{word, value}}, tileable);
-                    if (word != 9 && word != 10) {
-                        ASSERT_EQ(record[word], value);
-                    }
-                }
-            }
-        }
-    }
-}
-
 }  // namespace

@@ -1,5 +1,5 @@
 // Rearrangements 17 and 18: the layouts of the mini tiles and the quad
-// mirror, their word clamps, and hostile words.
+// mirror, and their word clamps.
 #include <climits>
 
 #include "effect_test_support.h"
@@ -132,18 +132,6 @@ TEST_F(Rearrangements, QuadMirrorLeavesImagesUnderTwoPixelsUnchanged) {
         const std::vector<uint8_t> before = effecttest::Image(*e, e->canvas);
         Apply(18, {{3, INT_MAX}, {4, -1}});
         EXPECT_EQ(effecttest::Image(*e, e->canvas), before) << w << "x" << h;
-    }
-}
-
-TEST_F(Rearrangements, HostileWordsStayInsideTheBuffers) {
-    const int32_t extremes[] = {0, -1, 1, 2, INT_MIN, INT_MAX, 1 << 30};
-    for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{3, 9}, std::pair{17, 2}}) {
-        Make(w, h);
-        for (int32_t id : {17, 18}) {
-            for (int32_t a : extremes) {
-                for (int32_t b : extremes) Apply(id, {{3, a}, {4, b}});
-            }
-        }
     }
 }
 

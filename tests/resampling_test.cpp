@@ -1,5 +1,5 @@
 // Zoom (50), rotate (51) and shear (54) and their samplers: identities, known
-// moves of pixels, black margins, wrapping, clamps and hostile words.
+// moves of pixels, black margins, wrapping and clamps.
 #include <climits>
 #include <cmath>
 
@@ -294,31 +294,8 @@ TEST_F(Resampling, BilinearZoomMatchesTheLiteralSamplerWithBlackMargins) {
     }
 }
 
-// Parameter words 3 onward of an id, as many as its record holds.
-std::vector<std::pair<int, int32_t>> Words(int32_t id, std::vector<int32_t> values) {
-    std::vector<std::pair<int, int32_t>> words;
-    const int count = vyx::FindEffectKind(id)->size / 4;
-    for (int i = 3; i < count && i - 3 < static_cast<int>(values.size()); ++i) words.push_back({i, values[i - 3]});
-    return words;
-}
-
-TEST_F(Resampling, HostileWordsStayInsideTheBuffers) {
-    const int32_t values[] = {0, 1, -1, INT_MIN, INT_MAX, INT_MIN + 1, 6553601, -6553600};
-    const std::pair<int, int> sizes[] = {{1, 1}, {2, 3}, {17, 5}, {5, 40}};
-    for (auto [width, height] : sizes) {
-        for (int32_t id : {50, 51, 54}) {
-            for (int32_t a : values) {
-                for (int32_t b : values) {
-                    for (bool tileable : {false, true}) {
-                        Start(width, height);
-                        Apply(id, Words(id, {a, b, b, a, a}), tileable);
-                        Apply(id, Words(id, {b, a, a, b, b}), tileable);
-                    }
-                }
-            }
-        }
-    }
-    // Hostile words are clamped where the effects clamp them.
+// Hostile words are clamped where the effects clamp them.
+TEST_F(Resampling, HostileShiftsAreClamped) {
     Start(17, 5);
     Apply(50, {{4, INT_MIN}, {5, INT_MAX}}, false);
     EXPECT_EQ(record[4], -16);

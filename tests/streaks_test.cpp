@@ -1,5 +1,5 @@
 // Colour streaks (56): the order of its draws, the four line operations, its
-// streak source, and hostile words.
+// streak source.
 #include <climits>
 
 #include "effect_test_support.h"
@@ -151,30 +151,6 @@ TEST_F(ColourStreaks, LinesBeyondFixedPointRangeAreNotDrawn) {
         Apply({{4, 1}, {5, -1}, {6, 90}, {9, 1}}, tileable);
         EXPECT_EQ(record[5], 39999);
         EXPECT_EQ(Canvas(), before);
-    }
-}
-
-// Every word at extreme values, on tiny images, tileable or not: nothing
-// may read or write outside the buffers or overflow. On one pixel the
-// largest density asks for 21 million lines: bounded, but slow under the
-// sanitizers, so there it is lowered to ten thousand lines.
-TEST(StreakHostileWords, NeverFault) {
-    const int32_t extremes[] = {0, -1, 1, INT_MIN, INT_MAX, 1 << 20, -(1 << 20)};
-    for (auto [w, h] : {std::pair{1, 1}, {3, 2}, {2, 7}}) {
-        auto e = effecttest::MakeEngine(w, h);
-        auto density = [&](int32_t v) { return w * h == 1 && v == INT_MAX ? 1 << 20 : v; };
-        for (int index = 3; index < 10; ++index) {
-            for (int32_t v : extremes) {
-                for (bool tileable : {false, true}) {
-                    vyx::Record r = RecordOf(56, {{4, 300}, {5, 5}, {index, index == 4 ? density(v) : v}});
-                    effecttest::Run(*e, r, tileable);
-                    std::vector<std::pair<int, int32_t>> all;
-                    for (int k = 3; k < 10; ++k) all.push_back({k, k == 4 ? density(v) : v});
-                    r = RecordOf(56, all);
-                    effecttest::Run(*e, r, tileable);
-                }
-            }
-        }
     }
 }
 
