@@ -77,7 +77,6 @@ struct Engine {
     // The record being run, named in the work report when it stops short.
     int32_t runningRecord = -1;
     int32_t runningEffectId = 0;
-    bool tileable = false;
     // The caller's work limit: 0 the default, negative none, positive that
     // many units per run. Each run starts with the full budget.
     int64_t workLimit = 0;

@@ -33,7 +33,6 @@ void RunEffect(Engine& e, Record& record, bool tileable) {
     // A record whose id word was rewritten may be shorter than its new kind's.
     if (!kind || record.size() < static_cast<size_t>(kind->size / 4)) return;
     e.runningEffectId = kind->id;
-    e.tileable = tileable;
     Step step{record, tileable};
     kind->run(e, step);
 }
