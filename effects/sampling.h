@@ -1,6 +1,5 @@
 // Bilinear samplers of scratch buffer A, shared by the resampling transforms,
-// the kaleidoscope and the cell warps. The out-of-line parts are defined with
-// the resampling transforms.
+// the kaleidoscope and the cell warps.
 #pragma once
 // SSE2 operations by their SIMDe names: SSE2 itself on x86, NEON on ARM and
 // plain C++ elsewhere, every one giving SSE2's exact results.
@@ -152,6 +151,10 @@ inline Split SplitNear(float c) {
     if (scaled < static_cast<float>(floor)) --floor;
     return {floor >> 8, static_cast<uint32_t>(floor) & 255u};
 }
+
+// Floor and fraction of any coordinate under 2^30 in magnitude; false beyond,
+// where no image reaches.
+bool SplitAnywhere(float c, Split& split);
 
 // The two source rows a sample row blends, and the weight of the lower one.
 struct SourceRows {

@@ -58,8 +58,6 @@ void ZoomNearest(Engine& e, int32_t percent, int32_t shiftX, int32_t shiftY, int
     });
 }
 
-bool SplitAnywhere(float c, Split& split);
-
 // True where a sample at column position u is black on any rows: both of its
 // neighbour columns lie outside the image, or u is too far to split.
 bool IsBlackColumn(float u, int32_t width) {
@@ -363,52 +361,12 @@ void ShearColumns(Engine& e, float slope, bool tiled) {
     });
 }
 
-// Positions this far out lie outside every image, whose sides are far shorter.
-constexpr float kFar = 0x1p30f;
-
-// Floor and fraction of any coordinate under kFar in magnitude; false beyond.
-bool SplitAnywhere(float c, Split& split) {
-    if (IsNear(c)) {
-        split = SplitNear(c);
-        return true;
-    }
-    if (!(c > -kFar && c < kFar)) return false;
-    split = {static_cast<int32_t>(c), 0};
-    return true;
-}
-
 // Limits here are twice a side, well inside 32 bits.
 void ClampMagnitude(int32_t& word, int64_t limit) {
     word = static_cast<int32_t>(std::clamp<int64_t>(word, -limit, limit));
 }
 
 }  // namespace
-
-SourceRows RowsOrBlack(const SourceImage& source, float v) {
-    Split y;
-    if (!SplitAnywhere(v, y)) return {nullptr, nullptr, 0};
-    const auto rowOrNull = [&](int64_t r) {
-        return r >= 0 && r < source.height ? source.Row(static_cast<int32_t>(r)) : nullptr;
-    };
-    return {rowOrNull(y.whole), rowOrNull(int64_t{y.whole} + 1), y.fraction};
-}
-
-uint32_t SampleRowOrBlackAnywhere(const SourceImage& source, const SourceRows& rows, float u) {
-    Split x;
-    if (!SplitAnywhere(u, x)) return 0;
-    const auto at = [&](const uint32_t* row, int64_t c) { return row && c >= 0 && c < source.width ? row[c] : 0u; };
-    const int64_t right = int64_t{x.whole} + 1;
-    return BlendNeighbours(at(rows.top, x.whole), at(rows.top, right), at(rows.bottom, x.whole),
-                           at(rows.bottom, right), x.fraction, rows.fy);
-}
-
-// Coordinates that are not finite have no defined sample; they read column 0.
-Split SplitTiledFar(float c, int32_t size) {
-    if (!std::isfinite(c)) return {0, 0};
-    double m = std::fmod(static_cast<double>(c), static_cast<double>(size));
-    if (m < 0) m += size;
-    return {static_cast<int32_t>(m), 0};
-}
 
 void Zoom(Engine& e, Step& step) {
     ClampOffset(step.words[kZoomShiftX], e.width);
