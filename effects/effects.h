@@ -82,8 +82,8 @@ void MiniTiles(Engine& e, Step& step);
 void QuadMirror(Engine& e, Step& step);
 
 // Overlay layers.
+// Both image layer kinds draw with it; only their defaults differ.
 void ImageLayer(Engine& e, Step& step);
-void ImageLayer2(Engine& e, Step& step);
 void GradientLight(Engine& e, Step& step);
 void Border(Engine& e, Step& step);
 

@@ -122,7 +122,7 @@ constexpr std::array<EffectKind, kEffectCount> kKinds = {{
     Kind(44, "channel-shift", kChannelShift, ChannelShift),
     Kind(45, "bulge-cells", kBulgeCells, BulgeCells),
     Kind(46, "motion-blur", kMotionBlur, MotionBlur),
-    Kind(47, "image-layer-2", kImageLayer2, ImageLayer2),
+    Kind(47, "image-layer-2", kImageLayer2, ImageLayer),
     Kind(48, "gradient-light", kGradientLight, GradientLight),
     Kind(49, "kaleidoscope", kKaleidoscope, Kaleidoscope),
     Kind(50, "zoom", kZoom, Zoom),

@@ -229,9 +229,6 @@ void ImageLayer(Engine& e, Step& step) {
     CompositeOntoCanvas(e, blend, e.scratchA);
 }
 
-// The second image layer kind draws as the first; only its defaults differ.
-void ImageLayer2(Engine& e, Step& step) { ImageLayer(e, step); }
-
 void GradientLight(Engine& e, Step& step) {
     if (!HasBuffers(e)) return;
     const uint32_t shape = static_cast<uint32_t>(step.words[kGradientShape]);
