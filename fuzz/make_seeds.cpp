@@ -38,7 +38,7 @@ std::string EffectText(const vyx::EffectKind& k, int32_t width, int32_t height, 
     std::string t = "header-size 100\nversion 301\nwidth " + std::to_string(width) + "\nheight " +
                     std::to_string(height) + "\nbuffers 2\nrandom-mode " + std::to_string(k.id % 2) +
                     "\neffect " + std::string(k.name) + (k.id % 3 ? " tileable" : "") + "\n";
-    if (k.id == 40 || k.id == 47) t += "  image \"" + image + "\"" + (k.id == 47 ? " compressed" : "") + "\n";
+    if (vyx::CarriesImage(k.id)) t += "  image \"" + image + "\"" + (k.id == 47 ? " compressed" : "") + "\n";
     return t;
 }
 
