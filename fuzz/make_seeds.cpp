@@ -17,6 +17,7 @@
 #include "engine/effect_kind.h"
 #include "engine/vyx.h"
 #include "fuzz/fuzz_support.h"
+#include "image_input.h"
 #include "script_text.h"
 
 namespace fs = std::filesystem;
@@ -48,7 +49,8 @@ void ScriptSeeds(const fs::path& source, const fs::path& images) {
         const vyx::EffectKind& k = *vyx::FindEffectKind(id);
         std::vector<uint8_t> vys;
         std::string error;
-        if (!vyx::tool::CompileScriptText(EffectText(k, 24, 16, "seed.bmp"), "seed", images, vys, error)) {
+        const vyx::tool::ImageFiles files{images, vyx::tool::ReadImageFile};
+        if (!vyx::tool::CompileScriptText(EffectText(k, 24, 16, "seed.bmp"), "seed", files, vys, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             std::exit(1);
         }

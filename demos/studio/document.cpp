@@ -7,6 +7,7 @@
 
 #include "engine/loader.h"
 #include "engine/effect_kind.h"
+#include "image_input.h"
 #include "script_text.h"
 
 namespace studio {
@@ -153,9 +154,10 @@ bool LoadDocumentFile(const std::string& path, Document& doc, std::string& error
     if (!vyx::ReadScriptHeader(probe, header)) {
         // Not a .vys script: its text form.
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        const std::string baseDir = std::filesystem::path(path).parent_path().string();
+        const vyx::tool::ImageFiles images{std::filesystem::path(path).parent_path().string(),
+                                           vyx::tool::ReadImageFile};
         std::vector<uint8_t> vys;
-        if (!vyx::tool::CompileScriptText(text, path, baseDir, vys, error)) return false;
+        if (!vyx::tool::CompileScriptText(text, path, images, vys, error)) return false;
         bytes = std::move(vys);
     }
     if (DocumentFromVys(bytes, doc, error)) return true;
@@ -171,7 +173,7 @@ std::string DocumentText(const Document& doc) {
 }
 
 bool DocumentVys(const Document& doc, std::vector<uint8_t>& vys, std::string& error) {
-    return vyx::tool::CompileScriptText(DocumentText(doc), "script", "", vys, error);
+    return vyx::tool::CompileScriptText(DocumentText(doc), "script", {"", vyx::tool::ReadImageFile}, vys, error);
 }
 
 }  // namespace studio
