@@ -171,7 +171,7 @@ void ReleaseBuffers(Engine& e) {
 void ReleaseRecords(Engine& e) {
     e.records.clear();
     e.flags.clear();
-    e.header[3] = 0;
+    e.header[kHeaderRecordCount] = 0;
 }
 
 }  // namespace vyx

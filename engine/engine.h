@@ -9,6 +9,7 @@
 
 #include "compositor.h"
 #include "random.h"
+#include "script_format.h"
 #include "tables.h"
 #include "workers.h"
 
@@ -17,7 +18,6 @@ namespace vyx {
 constexpr int kMaxLayers = 256;
 constexpr int kMaxRecords = 16384;
 constexpr int kMaxHeight = 32768;
-constexpr int kHeaderBytes = 100;
 constexpr int kEffectCount = 59;
 // The work limit: units of drawing work (about one pixel update each) that
 // the effects of one script run may do between them, so that hostile counts
@@ -65,7 +65,7 @@ struct Engine {
     bool onImage = false;
 
     // The effect list.
-    std::array<int32_t, kHeaderBytes / 4> header{};  // copy of the last script header
+    ScriptHeader header{};  // copy of the last script header
     std::vector<Record> records;
     std::vector<uint8_t> flags;  // tileable flag byte per record
     int32_t randomMode = 0;
@@ -134,6 +134,11 @@ void NoteWorkCut(Engine& e);
 bool PayWork(Engine& e, int64_t units);
 // "none" (no limit) as a negative value, or a count of 1 or more.
 VYX_TOOLING bool ParseWorkLimit(std::string_view text, int64_t& limit);
+
+inline void SetReferenceSize(Engine& e, ImageSize size) {
+    e.referenceWidth = size.width;
+    e.referenceHeight = size.height;
+}
 
 // An offset word brought into 1 - size .. size - 1, written back.
 inline void ClampOffset(int32_t& word, int32_t size) {

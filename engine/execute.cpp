@@ -28,8 +28,8 @@ void RunEffectList(Engine& e) {
 }
 
 void RunEffect(Engine& e, Record& record, bool tileable) {
-    if (record[2] != 0) return;
-    const EffectKind* kind = FindEffectKind(record[1]);
+    if (record[kRecordDisabled] != 0) return;
+    const EffectKind* kind = FindEffectKind(record[kRecordId]);
     // A record whose id word was rewritten may be shorter than its new kind's.
     if (!kind || record.size() < static_cast<size_t>(kind->size / 4)) return;
     e.runningEffectId = kind->id;
@@ -48,9 +48,7 @@ void ExecuteScript(Engine& e, uint8_t* destination) {
 bool ExecuteScriptOnImage(Engine& e, uint8_t* pixels, int32_t width, int32_t height) {
     if (!pixels) return false;
     e.onImage = true;
-    const bool scriptSized = e.header[4] != 0;
-    e.referenceWidth = scriptSized ? e.header[4] : width;
-    e.referenceHeight = scriptSized ? e.header[5] : height;
+    SetReferenceSize(e, ReferenceSize(e.header, {width, height}));
     if (!AllocateBuffers(e, width, height)) {
         e.onImage = false;
         return false;

@@ -32,8 +32,8 @@ Record* RecordAt(Engine& e, int32_t recordIndex, int32_t wordIndex) {
 }
 
 void ForgetScriptSize(Engine& e) {
-    e.header[4] = 0;
-    e.header[5] = 0;
+    e.header[kHeaderWidth] = 0;
+    e.header[kHeaderHeight] = 0;
 }
 
 bool LoadFromMemory(Engine& e, const void* script) {
@@ -53,7 +53,7 @@ bool LoadFromFile(Engine& e, const char* fileName) {
 }
 
 bool ReadHeaderInto(ScriptBytes& in, void* destination) {
-    std::array<int32_t, kHeaderBytes / 4> header;
+    ScriptHeader header;
     if (!destination || !ReadScriptHeader(in, header)) return false;
     std::memcpy(destination, header.data(), kHeaderBytes);
     return true;
@@ -109,7 +109,7 @@ vyx_bool VYX_AddEffect(int32_t effectId, int32_t tileable) {
         e.flags.push_back(static_cast<uint8_t>(tileable));
         if (e.bufferCount == 0) e.bufferCount = 1;
         e.randomMode = 1;
-        e.header[3] = static_cast<int32_t>(e.records.size());
+        e.header[kHeaderRecordCount] = static_cast<int32_t>(e.records.size());
         return true;
     });
 }
@@ -130,16 +130,14 @@ void VYX_SetEffectValue(int32_t recordIndex, int32_t wordIndex, int32_t value) {
 
 vyx_bool VYX_InitBuffers(void) {
     Engine& e = TheEngine();
-    e.referenceWidth = e.header[4];
-    e.referenceHeight = e.header[5];
+    // The buffers take the script's size, so its images are held at it too.
+    SetReferenceSize(e, ScriptSize(e.header));
     return AllocateBuffers(e, e.width, e.height) ? 1 : 0;
 }
 
 vyx_bool VYX_InitBuffers_WH(int32_t width, int32_t height) {
     Engine& e = TheEngine();
-    const bool scriptSized = e.header[4] != 0;
-    e.referenceWidth = scriptSized ? e.header[4] : width;
-    e.referenceHeight = scriptSized ? e.header[5] : height;
+    SetReferenceSize(e, ReferenceSize(e.header, {width, height}));
     return AllocateBuffers(e, width, height) ? 1 : 0;
 }
 

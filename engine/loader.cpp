@@ -27,30 +27,24 @@ bool ScriptBytes::Skip(size_t n) {
 
 namespace {
 
-constexpr int32_t kMagic = 0x32535956;  // "VYS2"
-constexpr int32_t kFirstVersionWithFlagBytes = 300;
-constexpr int32_t kImageRecordBytes = 56;
+// The words of a record read before its kind is known.
+using RecordPrefix = std::array<int32_t, kRecordPrefixBytes / 4>;
 
-enum HeaderWord { kHeaderSize, kMagicWord, kVersion, kRecordCount, kWidth, kHeight, kDefaultFlag,
-                  kBufferCount = 23, kRandomMode = 24 };
-
-bool IsImageRecord(int32_t id) { return id == 40 || id == 47; }
-
-bool ReadFlagBytes(const std::array<int32_t, kHeaderBytes / 4>& header, ScriptBytes& in,
+bool ReadFlagBytes(const ScriptHeader& header, ScriptBytes& in,
                    std::vector<uint8_t>& flags) {
-    flags.assign(header[kRecordCount], static_cast<uint8_t>(header[kDefaultFlag]));
-    if (header[kVersion] < kFirstVersionWithFlagBytes) return true;
+    flags.assign(header[kHeaderRecordCount], static_cast<uint8_t>(header[kHeaderDefaultFlag]));
+    if (header[kHeaderVersion] < kFirstVersionWithFlagBytes) return true;
     return in.Read(flags.data(), flags.size());
 }
 
 // Lays the stored record over the default record of its id.
-bool ReadOrdinaryRecord(const EffectKind& kind, const int32_t (&prefix)[4], ScriptBytes& in, Record& r) {
-    const int32_t stored = prefix[0];
-    if (stored < 16 || stored > kind.size) return false;
+bool ReadOrdinaryRecord(const EffectKind& kind, const RecordPrefix& prefix, ScriptBytes& in, Record& r) {
+    const int32_t stored = prefix[kRecordSize];
+    if (stored < kRecordPrefixBytes || stored > kind.size) return false;
     r = DefaultRecord(kind);
-    std::memcpy(r.data(), prefix, 16);
-    if (!in.Read(reinterpret_cast<uint8_t*>(r.data()) + 16, stored - 16)) return false;
-    r[0] = kind.size;
+    std::memcpy(r.data(), prefix.data(), kRecordPrefixBytes);
+    if (!in.Read(reinterpret_cast<uint8_t*>(r.data()) + kRecordPrefixBytes, stored - kRecordPrefixBytes)) return false;
+    r[kRecordSize] = kind.size;
     return true;
 }
 
@@ -78,39 +72,39 @@ bool StreamMayFill(const ScriptBytes& in, uint32_t packedBytes, uint32_t imageBy
 // An image record carries an image of the script's size after its words,
 // stored raw or NRV2E-compressed. The image is allocated only once the
 // script is known to hold it, or a stream that may yield it.
-bool ReadImageRecord(const EffectKind& kind, const int32_t (&prefix)[4], ScriptBytes& in,
+bool ReadImageRecord(const EffectKind& kind, const RecordPrefix& prefix, ScriptBytes& in,
                      int32_t width, int32_t height, Record& r) {
-    const int32_t paramBytes = prefix[3];
-    if (paramBytes < 0 || paramBytes > kImageRecordBytes - 16) return false;
+    const int32_t paramBytes = prefix[kImageParameterBytesWord];
+    if (paramBytes < 0 || paramBytes > kImageRecordBytes - kRecordPrefixBytes) return false;
     const uint32_t imageBytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4;
     r = DefaultRecord(kind);
-    std::memcpy(r.data(), prefix, 16);
-    if (!in.Read(reinterpret_cast<uint8_t*>(r.data()) + 16, paramBytes)) return false;
-    const int32_t packedBytes = r[13];
+    std::memcpy(r.data(), prefix.data(), kRecordPrefixBytes);
+    if (!in.Read(reinterpret_cast<uint8_t*>(r.data()) + kRecordPrefixBytes, paramBytes)) return false;
+    const int32_t packedBytes = r[kPackedLengthWord];
     if (packedBytes < 0) return false;
     if (packedBytes == 0 ? imageBytes > in.size - in.pos : !StreamMayFill(in, packedBytes, imageBytes)) return false;
     r.resize(kImageRecordBytes / 4 + imageBytes / 4);
     uint8_t* image = reinterpret_cast<uint8_t*>(r.data()) + kImageRecordBytes;
     bool ok = packedBytes == 0 ? in.Read(image, imageBytes) : DecompressImage(in, packedBytes, image, imageBytes);
-    r[0] = static_cast<int32_t>(kImageRecordBytes + imageBytes);
-    r[3] = kImageRecordBytes - 16;
+    r[kRecordSize] = static_cast<int32_t>(kImageRecordBytes + imageBytes);
+    r[kImageParameterBytesWord] = kImageRecordBytes - kRecordPrefixBytes;
     return ok;
 }
 
 bool ReadRecords(Engine& e, ScriptBytes& in, uint64_t memoryLimit) {
-    const int32_t width = e.header[kWidth], height = e.header[kHeight];
+    const int32_t width = e.header[kHeaderWidth], height = e.header[kHeaderHeight];
     const uint64_t imageBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
     // Compressed images can expand far beyond the script's own size.
     uint64_t heldBytes = 0;
-    for (int32_t i = 0; i < e.header[kRecordCount]; ++i) {
-        int32_t prefix[4];
-        if (!in.Read(prefix, sizeof prefix)) return false;
-        const EffectKind* kind = FindEffectKind(prefix[1]);
+    for (int32_t i = 0; i < e.header[kHeaderRecordCount]; ++i) {
+        RecordPrefix prefix;
+        if (!in.Read(prefix.data(), kRecordPrefixBytes)) return false;
+        const EffectKind* kind = FindEffectKind(prefix[kRecordId]);
         if (!kind) return false;
-        heldBytes += kind->size + (IsImageRecord(kind->id) ? imageBytes : 0);
+        heldBytes += kind->size + (CarriesImage(kind->id) ? imageBytes : 0);
         if (heldBytes > memoryLimit) return false;
         Record r;
-        bool ok = IsImageRecord(kind->id) ? ReadImageRecord(*kind, prefix, in, width, height, r)
+        bool ok = CarriesImage(kind->id) ? ReadImageRecord(*kind, prefix, in, width, height, r)
                                           : ReadOrdinaryRecord(*kind, prefix, in, r);
         if (!ok) return false;
         e.records.push_back(std::move(r));
@@ -118,28 +112,28 @@ bool ReadRecords(Engine& e, ScriptBytes& in, uint64_t memoryLimit) {
     return true;
 }
 
-bool HeaderFitsEngine(const std::array<int32_t, kHeaderBytes / 4>& h) {
-    return h[kRecordCount] >= 0 && h[kRecordCount] <= kMaxRecords &&
-           h[kBufferCount] >= 0 && h[kBufferCount] <= kMaxLayers &&
-           IsUsableImageSize(h[kWidth], h[kHeight]);
+bool HeaderFitsEngine(const ScriptHeader& h) {
+    return h[kHeaderRecordCount] >= 0 && h[kHeaderRecordCount] <= kMaxRecords &&
+           h[kHeaderBufferCount] >= 0 && h[kHeaderBufferCount] <= kMaxLayers &&
+           IsUsableImageSize(h[kHeaderWidth], h[kHeaderHeight]);
 }
 
 bool LoadScriptBody(Engine& e, ScriptBytes& in, uint64_t memoryLimit) {
     if (!ReadScriptHeader(in, e.header) || !HeaderFitsEngine(e.header)) return false;
     ucl_init();
-    e.records.reserve(e.header[kRecordCount]);
+    e.records.reserve(e.header[kHeaderRecordCount]);
     return ReadFlagBytes(e.header, in, e.flags) && ReadRecords(e, in, memoryLimit);
 }
 
 }  // namespace
 
-bool ReadScriptHeader(ScriptBytes& in, std::array<int32_t, kHeaderBytes / 4>& header) {
+bool ReadScriptHeader(ScriptBytes& in, ScriptHeader& header) {
     header.fill(0);
     in.pos = 0;
-    if (!in.Read(header.data(), 8) || header[kMagicWord] != kMagic) return false;
+    if (!in.Read(header.data(), kMinHeaderBytes) || header[kHeaderMagic] != kScriptMagic) return false;
     const int32_t size = header[kHeaderSize];
-    if (size < 8 || size > kHeaderBytes) return false;
-    return in.Read(reinterpret_cast<uint8_t*>(header.data()) + 8, size - 8);
+    if (size < kMinHeaderBytes || size > kHeaderBytes) return false;
+    return in.Read(reinterpret_cast<uint8_t*>(header.data()) + kMinHeaderBytes, size - kMinHeaderBytes);
 }
 
 bool LoadScript(Engine& e, ScriptBytes& in, uint64_t memoryLimit) {
@@ -153,14 +147,14 @@ bool LoadScript(Engine& e, ScriptBytes& in, uint64_t memoryLimit) {
     // Buffers of the script's own geometry stay, so a caller in the ready
     // state may load and run the next script of that size; others no longer
     // match it.
-    const int32_t bufferCount = e.header[kBufferCount] == 0 ? 1 : e.header[kBufferCount];
-    if (e.width != e.header[kWidth] || e.height != e.header[kHeight] || e.bufferCount != bufferCount) {
+    const int32_t bufferCount = e.header[kHeaderBufferCount] == 0 ? 1 : e.header[kHeaderBufferCount];
+    if (e.width != e.header[kHeaderWidth] || e.height != e.header[kHeaderHeight] || e.bufferCount != bufferCount) {
         ReleaseBuffers(e);
     }
     e.bufferCount = bufferCount;
-    e.width = e.header[kWidth];
-    e.height = e.header[kHeight];
-    e.randomMode = e.header[kRandomMode];
+    e.width = e.header[kHeaderWidth];
+    e.height = e.header[kHeaderHeight];
+    e.randomMode = e.header[kHeaderRandomMode];
     return true;
 }
 

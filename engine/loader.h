@@ -24,7 +24,7 @@ constexpr size_t kUnboundedSize = SIZE_MAX / 2;
 
 // Reads the header into a zeroed 100-byte block; false on a wrong magic,
 // a header size outside 8 .. 100, or a short header.
-VYX_TOOLING bool ReadScriptHeader(ScriptBytes& in, std::array<int32_t, kHeaderBytes / 4>& header);
+VYX_TOOLING bool ReadScriptHeader(ScriptBytes& in, ScriptHeader& header);
 
 // Replaces the effect list with the script's records. False when the script
 // is malformed or truncated, or its records would take more than

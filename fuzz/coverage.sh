@@ -56,10 +56,10 @@ python3 - "$profiles/summary.json" "$source_dir" <<'PY'
 import json, os, sys
 
 summary, source = sys.argv[1], sys.argv[2] + "/"
-# Folders as the table shows them; the script-text compiler is one file.
+# Folders as the table shows them.
 groups = [("engine/", "engine/"), ("effects/brush/", "effects/brush/"),
           ("effects/filters/", "effects/filters/"), ("effects/transforms/", "effects/transforms/"),
-          ("imagefiles/", "imagefiles/"), ("script-text compiler", "tools/vyx/script_text.cpp"),
+          ("imagefiles/", "imagefiles/"), ("script-text compiler", "tools/script_text/"),
           ("photo readers", "tools/vyx/image_input.cpp")]
 totals = {name: [0, 0, 0, 0] for name, _ in groups}
 for f in json.load(open(summary))["data"][0]["files"]:

@@ -17,6 +17,7 @@
 #include "engine/effect_kind.h"
 #include "engine/vyx.h"
 #include "fuzz/fuzz_support.h"
+#include "image_input.h"
 #include "script_text.h"
 
 namespace fs = std::filesystem;
@@ -38,7 +39,7 @@ std::string EffectText(const vyx::EffectKind& k, int32_t width, int32_t height, 
     std::string t = "header-size 100\nversion 301\nwidth " + std::to_string(width) + "\nheight " +
                     std::to_string(height) + "\nbuffers 2\nrandom-mode " + std::to_string(k.id % 2) +
                     "\neffect " + std::string(k.name) + (k.id % 3 ? " tileable" : "") + "\n";
-    if (k.id == 40 || k.id == 47) t += "  image \"" + image + "\"" + (k.id == 47 ? " compressed" : "") + "\n";
+    if (vyx::CarriesImage(k.id)) t += "  image \"" + image + "\"" + (k.id == 47 ? " compressed" : "") + "\n";
     return t;
 }
 
@@ -48,7 +49,8 @@ void ScriptSeeds(const fs::path& source, const fs::path& images) {
         const vyx::EffectKind& k = *vyx::FindEffectKind(id);
         std::vector<uint8_t> vys;
         std::string error;
-        if (!vyx::tool::CompileScriptText(EffectText(k, 24, 16, "seed.bmp"), "seed", images, vys, error)) {
+        const vyx::tool::ImageFiles files{images, vyx::tool::ReadImageFile};
+        if (!vyx::tool::CompileScriptText(EffectText(k, 24, 16, "seed.bmp"), "seed", files, vys, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             std::exit(1);
         }

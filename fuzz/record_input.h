@@ -20,7 +20,6 @@ namespace vyxfuzz {
 constexpr std::array<std::pair<int32_t, int32_t>, 8> kSizes = {
     {{1, 1}, {2, 3}, {5, 1}, {1, 7}, {8, 8}, {17, 5}, {32, 24}, {64, 64}}};
 constexpr std::array<std::pair<int32_t, int32_t>, 4> kReferenceSizes = {{{8, 8}, {1, 1}, {32, 24}, {3, 70}}};
-constexpr int32_t kImageRecordBytes = 56;
 
 inline void Fill(const vyx::Engine& e, uint8_t* buffer, uint8_t seed) {
     if (!buffer) return;
@@ -31,9 +30,9 @@ inline void Fill(const vyx::Engine& e, uint8_t* buffer, uint8_t seed) {
 // Ids 40 and 47 carry an image of the reference size after their words.
 inline void AttachImage(vyx::Record& r, int32_t width, int32_t height) {
     const std::vector<uint8_t> image = TestPicture(width, height, 9);
-    r.resize(kImageRecordBytes / 4 + image.size() / 4);
-    std::memcpy(reinterpret_cast<uint8_t*>(r.data()) + kImageRecordBytes, image.data(), image.size());
-    r[0] = static_cast<int32_t>(kImageRecordBytes + image.size());
+    r.resize(vyx::kImageRecordBytes / 4 + image.size() / 4);
+    std::memcpy(reinterpret_cast<uint8_t*>(r.data()) + vyx::kImageRecordBytes, image.data(), image.size());
+    r[vyx::kRecordSize] = static_cast<int32_t>(vyx::kImageRecordBytes + image.size());
 }
 
 // Runs the input on `e`, whose lookup tables are built, with `budget` units
@@ -58,8 +57,8 @@ inline vyx::Record RunRecordInput(vyx::Engine& e, const uint8_t* data, size_t si
     e.referenceWidth = refWidth;
     e.referenceHeight = refHeight;
 
-    for (size_t w = 3; w < r.size() && in.Left() > 0; ++w) r[w] = in.Word();
-    if (kind.id == 40 || kind.id == 47) AttachImage(r, refWidth, refHeight);
+    for (size_t w = vyx::kFirstParameterWord; w < r.size() && in.Left() > 0; ++w) r[w] = in.Word();
+    if (vyx::CarriesImage(kind.id)) AttachImage(r, refWidth, refHeight);
 
     const int runs = (options & 8) ? 2 : 1;
     for (int i = 0; i < runs; ++i) {

@@ -61,8 +61,8 @@ inline void RunScriptInput(const uint8_t* data, size_t size) {
     // header reader reads at most 100 bytes, so a padded copy keeps it inside.
     std::vector<uint8_t> script(data + 1, data + size);
     std::vector<uint8_t> padded(script);
-    padded.resize(std::max<size_t>(padded.size(), 100));
-    uint8_t header[100];
+    padded.resize(std::max<size_t>(padded.size(), vyx::kHeaderBytes));
+    uint8_t header[vyx::kHeaderBytes];
     VYX_ReadScriptHeaderFromMemory(padded.data(), header);
 
     vyx::ScriptBytes in{script.data(), script.size(), 0};

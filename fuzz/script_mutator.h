@@ -21,12 +21,15 @@ namespace vyxfuzz {
 
 namespace script {
 
-enum HeaderWord { kHeaderSize, kMagicWord, kVersion, kRecordCount, kWidth, kHeight, kDefaultFlag,
-                  kBufferCount = 23, kRandomMode = 24 };
-constexpr int32_t kMagic = 0x32535956;
-constexpr int32_t kFirstVersionWithFlagBytes = 300;
-constexpr int32_t kImageRecordBytes = 56;
-constexpr size_t kPackedSizeWord = 13;
+using vyx::CarriesImage;
+using vyx::kFirstVersionWithFlagBytes;
+using vyx::kImageParameterBytesWord;
+using vyx::kImageRecordBytes;
+using vyx::kPackedLengthWord;
+using vyx::kRecordPrefixBytes;
+
+// The words of a record read before its kind is known.
+using RecordPrefix = int32_t[kRecordPrefixBytes / 4];
 
 // One record as stored: its words, then for an image record the image bytes.
 struct StoredRecord {
@@ -36,18 +39,16 @@ struct StoredRecord {
 
 struct Script {
     uint8_t options = 0;
-    std::array<int32_t, vyx::kHeaderBytes / 4> header{};
+    vyx::ScriptHeader header{};
     std::vector<uint8_t> flags;
     std::vector<StoredRecord> records;
     std::vector<uint8_t> tail;
 
-    bool HasFlagBytes() const { return header[kVersion] >= kFirstVersionWithFlagBytes; }
+    bool HasFlagBytes() const { return header[vyx::kHeaderVersion] >= kFirstVersionWithFlagBytes; }
     bool HasImages() const {
         return std::any_of(records.begin(), records.end(), [](const StoredRecord& r) { return !r.image.empty(); });
     }
 };
-
-inline bool IsImageKind(int32_t id) { return id == 40 || id == 47; }
 
 class Reader {
 public:
@@ -69,13 +70,13 @@ private:
 
 // The stored words of an image record are its parameters; its image follows,
 // raw (width x height pixels) or as a packed stream of word 13's length.
-inline bool ReadImageRecord(Reader& in, const int32_t (&prefix)[4], uint64_t imageBytes, StoredRecord& r) {
-    const int32_t paramBytes = prefix[3];
-    if (paramBytes < 0 || paramBytes > kImageRecordBytes - 16 || paramBytes % 4 != 0) return false;
-    r.words.assign(prefix, prefix + 4);
+inline bool ReadImageRecord(Reader& in, const RecordPrefix& prefix, uint64_t imageBytes, StoredRecord& r) {
+    const int32_t paramBytes = prefix[kImageParameterBytesWord];
+    if (paramBytes < 0 || paramBytes > kImageRecordBytes - kRecordPrefixBytes || paramBytes % 4 != 0) return false;
+    r.words.assign(std::begin(prefix), std::end(prefix));
     r.words.resize(4 + paramBytes / 4);
-    if (!in.Read(r.words.data() + 4, paramBytes)) return false;
-    const int32_t packed = r.words.size() > kPackedSizeWord ? r.words[kPackedSizeWord] : 0;
+    if (!in.Read(r.words.data() + kImageParameterBytesWord + 1, paramBytes)) return false;
+    const int32_t packed = r.words.size() > kPackedLengthWord ? r.words[kPackedLengthWord] : 0;
     if (packed < 0) return false;
     const uint64_t bytes = packed == 0 ? imageBytes : static_cast<uint64_t>(packed);
     if (bytes > in.Left()) return false;
@@ -83,12 +84,12 @@ inline bool ReadImageRecord(Reader& in, const int32_t (&prefix)[4], uint64_t ima
     return in.Read(r.image.data(), r.image.size());
 }
 
-inline bool ReadOrdinaryRecord(Reader& in, const int32_t (&prefix)[4], const vyx::EffectKind& kind, StoredRecord& r) {
-    const int32_t stored = prefix[0];
-    if (stored < 16 || stored > kind.size || stored % 4 != 0) return false;
-    r.words.assign(prefix, prefix + 4);
+inline bool ReadOrdinaryRecord(Reader& in, const RecordPrefix& prefix, const vyx::EffectKind& kind, StoredRecord& r) {
+    const int32_t stored = prefix[vyx::kRecordSize];
+    if (stored < kRecordPrefixBytes || stored > kind.size || stored % 4 != 0) return false;
+    r.words.assign(std::begin(prefix), std::end(prefix));
     r.words.resize(stored / 4);
-    return in.Read(r.words.data() + 4, stored - 16);
+    return in.Read(r.words.data() + std::size(prefix), stored - kRecordPrefixBytes);
 }
 
 // False for anything the mutator will not rebuild byte for byte.
@@ -96,12 +97,12 @@ inline bool Parse(const uint8_t* data, size_t size, Script& s) {
     if (size < 1) return false;
     s.options = data[0];
     Reader in(data + 1, size - 1);
-    if (!in.Read(s.header.data(), 8) || s.header[kMagicWord] != kMagic) return false;
-    const int32_t headerBytes = s.header[kHeaderSize];
+    if (!in.Read(s.header.data(), 8) || s.header[vyx::kHeaderMagic] != vyx::kScriptMagic) return false;
+    const int32_t headerBytes = s.header[vyx::kHeaderSize];
     if (headerBytes < 16 || headerBytes > vyx::kHeaderBytes || headerBytes % 4 != 0) return false;
     if (!in.Read(s.header.data() + 2, headerBytes - 8)) return false;
-    const int32_t count = s.header[kRecordCount];
-    const int32_t width = s.header[kWidth], height = s.header[kHeight];
+    const int32_t count = s.header[vyx::kHeaderRecordCount];
+    const int32_t width = s.header[vyx::kHeaderWidth], height = s.header[vyx::kHeaderHeight];
     if (count < 0 || count > vyx::kMaxRecords || width < 1 || height < 1) return false;
     const uint64_t imageBytes = uint64_t(width) * uint64_t(height) * 4;
     if (s.HasFlagBytes()) {
@@ -109,12 +110,12 @@ inline bool Parse(const uint8_t* data, size_t size, Script& s) {
         if (!in.Read(s.flags.data(), s.flags.size())) return false;
     }
     for (int32_t i = 0; i < count; ++i) {
-        int32_t prefix[4];
+        RecordPrefix prefix;
         if (!in.Read(prefix, sizeof prefix)) return false;
-        const vyx::EffectKind* kind = vyx::FindEffectKind(prefix[1]);
+        const vyx::EffectKind* kind = vyx::FindEffectKind(prefix[vyx::kRecordId]);
         if (!kind) return false;
         StoredRecord r;
-        const bool ok = IsImageKind(kind->id) ? ReadImageRecord(in, prefix, imageBytes, r)
+        const bool ok = CarriesImage(kind->id) ? ReadImageRecord(in, prefix, imageBytes, r)
                                               : ReadOrdinaryRecord(in, prefix, *kind, r);
         if (!ok) return false;
         s.records.push_back(std::move(r));
@@ -130,7 +131,7 @@ inline void Append(std::vector<uint8_t>& out, const void* p, size_t n) {
 
 inline std::vector<uint8_t> Serialise(const Script& s) {
     std::vector<uint8_t> out{s.options};
-    Append(out, s.header.data(), static_cast<size_t>(s.header[kHeaderSize]));
+    Append(out, s.header.data(), static_cast<size_t>(s.header[vyx::kHeaderSize]));
     if (s.HasFlagBytes()) Append(out, s.flags.data(), s.flags.size());
     for (const StoredRecord& r : s.records) {
         Append(out, r.words.data(), r.words.size() * 4);
@@ -167,21 +168,21 @@ inline int32_t NearLimit(Random& rng, int32_t old) {
 // record's packed length stays, or the image would no longer be found.
 inline size_t PickWord(Random& rng, const StoredRecord& r) {
     for (;;) {
-        const size_t w = 2 + Pick(rng, r.words.size() - 2);
-        if (!(r.image.size() > 0 && (w == 3 || w == kPackedSizeWord))) return w;
+        const size_t w = vyx::kRecordDisabled + Pick(rng, r.words.size() - vyx::kRecordDisabled);
+        if (!(r.image.size() > 0 && (w == kImageParameterBytesWord || w == kPackedLengthWord))) return w;
     }
 }
 
 inline void SetWord(Script& s, Random& rng) {
     StoredRecord& r = s.records[Pick(rng, s.records.size())];
     // An ordinary record stored short may grow to its full size first.
-    const vyx::EffectKind& kind = *vyx::FindEffectKind(r.words[1]);
+    const vyx::EffectKind& kind = *vyx::FindEffectKind(r.words[vyx::kRecordId]);
     if (r.image.empty() && Pick(rng, 4) == 0) {
         const vyx::Record full = vyx::DefaultRecord(kind);
         const size_t old = r.words.size();
         r.words.resize(full.size());
         std::copy(full.begin() + old, full.end(), r.words.begin() + old);
-        r.words[0] = kind.size;
+        r.words[vyx::kRecordSize] = kind.size;
     }
     int32_t& word = r.words[PickWord(rng, r)];
     word = NearLimit(rng, word);
@@ -192,10 +193,11 @@ inline void ChangeId(Script& s, Random& rng) {
     StoredRecord& r = s.records[Pick(rng, s.records.size())];
     if (!r.image.empty()) return;
     const vyx::EffectKind* kind = nullptr;
-    while (!kind || IsImageKind(kind->id)) kind = vyx::FindEffectKind(1 + static_cast<int32_t>(Pick(rng, vyx::kEffectCount)));
+    while (!kind || CarriesImage(kind->id)) kind = vyx::FindEffectKind(1 + static_cast<int32_t>(Pick(rng, vyx::kEffectCount)));
     vyx::Record words = vyx::DefaultRecord(*kind);
     if (Pick(rng, 2) == 0) {
-        for (size_t w = 3; w < std::min(words.size(), r.words.size()); ++w) words[w] = r.words[w];
+        const size_t shared = std::min(words.size(), r.words.size());
+        for (size_t w = vyx::kFirstParameterWord; w < shared; ++w) words[w] = r.words[w];
     }
     r.words = std::move(words);
 }
@@ -205,11 +207,11 @@ inline void ToggleFlag(Script& s, Random& rng) {
         uint8_t& f = s.flags[Pick(rng, s.flags.size())];
         f = f ? 0 : 1;
     } else {
-        s.header[kDefaultFlag] = s.header[kDefaultFlag] ? 0 : 1;
+        s.header[vyx::kHeaderDefaultFlag] = s.header[vyx::kHeaderDefaultFlag] ? 0 : 1;
     }
 }
 
-inline void SyncCount(Script& s) { s.header[kRecordCount] = static_cast<int32_t>(s.records.size()); }
+inline void SyncCount(Script& s) { s.header[vyx::kHeaderRecordCount] = static_cast<int32_t>(s.records.size()); }
 
 // Repeats, drops or swaps records, their flag bytes along.
 inline void Rearrange(Script& s, Random& rng) {
@@ -236,7 +238,7 @@ inline void Rearrange(Script& s, Random& rng) {
 inline void AddRecord(Script& s, Random& rng) {
     if (s.records.size() >= 64) return;
     const vyx::EffectKind* kind = nullptr;
-    while (!kind || IsImageKind(kind->id)) kind = vyx::FindEffectKind(1 + static_cast<int32_t>(Pick(rng, vyx::kEffectCount)));
+    while (!kind || CarriesImage(kind->id)) kind = vyx::FindEffectKind(1 + static_cast<int32_t>(Pick(rng, vyx::kEffectCount)));
     const size_t at = s.records.empty() ? 0 : Pick(rng, s.records.size() + 1);
     s.records.insert(s.records.begin() + at, StoredRecord{vyx::DefaultRecord(*kind), {}});
     if (s.HasFlagBytes()) s.flags.insert(s.flags.begin() + at, static_cast<uint8_t>(Pick(rng, 2)));
@@ -247,18 +249,18 @@ inline void AddRecord(Script& s, Random& rng) {
 // embedded images keep their size, which the images' bytes follow.
 inline void ChangeHeader(Script& s, Random& rng) {
     static constexpr int32_t kSides[] = {1, 2, 3, 4, 5, 7, 8, 16, 17, 31, 64, 100, 127, 128, 255, 256};
-    s.header[kHeaderSize] = vyx::kHeaderBytes;
+    s.header[vyx::kHeaderSize] = vyx::kHeaderBytes;
     switch (Pick(rng, 4)) {
         case 0:
             if (s.HasImages()) return;
-            s.header[Pick(rng, 2) ? kWidth : kHeight] = kSides[Pick(rng, std::size(kSides))];
+            s.header[Pick(rng, 2) ? vyx::kHeaderWidth : vyx::kHeaderHeight] = kSides[Pick(rng, std::size(kSides))];
             break;
-        case 1: s.header[kBufferCount] = static_cast<int32_t>(Pick(rng, 6)); break;
-        case 2: s.header[kRandomMode] ^= 1; break;
+        case 1: s.header[vyx::kHeaderBufferCount] = static_cast<int32_t>(Pick(rng, 6)); break;
+        case 2: s.header[vyx::kHeaderRandomMode] ^= 1; break;
         default: {
             const bool hadFlags = s.HasFlagBytes();
-            s.header[kVersion] = hadFlags ? kFirstVersionWithFlagBytes - 1 : kFirstVersionWithFlagBytes + 1;
-            if (!hadFlags) s.flags.assign(s.records.size(), static_cast<uint8_t>(s.header[kDefaultFlag]));
+            s.header[vyx::kHeaderVersion] = hadFlags ? kFirstVersionWithFlagBytes - 1 : kFirstVersionWithFlagBytes + 1;
+            if (!hadFlags) s.flags.assign(s.records.size(), static_cast<uint8_t>(s.header[vyx::kHeaderDefaultFlag]));
         }
     }
 }
@@ -280,13 +282,13 @@ inline void Splice(Script& a, const Script& b, Random& rng) {
     const size_t cut = Pick(rng, a.records.size() + 1);
     a.records.resize(cut);
     if (a.HasFlagBytes()) a.flags.resize(cut);
-    const uint64_t imageBytes = uint64_t(a.header[kWidth]) * uint64_t(a.header[kHeight]) * 4;
+    const uint64_t imageBytes = uint64_t(a.header[vyx::kHeaderWidth]) * uint64_t(a.header[vyx::kHeaderHeight]) * 4;
     for (size_t i = Pick(rng, b.records.size() + 1); i < b.records.size() && a.records.size() < 64; ++i) {
         const StoredRecord& r = b.records[i];
         // A raw image of another size would not fit this script's.
-        if (!r.image.empty() && r.words.size() <= kPackedSizeWord && r.image.size() != imageBytes) continue;
+        if (!r.image.empty() && r.words.size() <= kPackedLengthWord && r.image.size() != imageBytes) continue;
         a.records.push_back(r);
-        if (a.HasFlagBytes()) a.flags.push_back(b.HasFlagBytes() ? b.flags[i] : uint8_t(b.header[kDefaultFlag]));
+        if (a.HasFlagBytes()) a.flags.push_back(b.HasFlagBytes() ? b.flags[i] : uint8_t(b.header[vyx::kHeaderDefaultFlag]));
     }
     SyncCount(a);
 }

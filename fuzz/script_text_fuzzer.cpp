@@ -11,21 +11,22 @@
 #include "engine/loader.h"
 #include "engine/vyx.h"
 #include "fuzz/fuzz_support.h"
+#include "image_input.h"
 #include "script_text.h"
 
 namespace {
 
-std::string imageDir;
+vyx::tool::ImageFiles images;
 
 // A folder with small images named in the dictionary (a.bmp, a.jpg), so the
 // compiler's image paths are reached too.
 void MakeImageDir() {
     char pattern[] = "/tmp/vyx-text-fuzz-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
-    imageDir = pattern;
+    images = {pattern, vyx::tool::ReadImageFile};
     const std::vector<uint8_t> picture = vyxfuzz::TestPicture(4, 4, 3);
-    VYX_SaveBMPImage((imageDir + "/a.bmp").c_str(), picture.data(), 4, 4);
-    VYX_SaveJPGImage((imageDir + "/a.jpg").c_str(), picture.data(), 4, 4);
+    VYX_SaveBMPImage((images.baseDir + "/a.bmp").c_str(), picture.data(), 4, 4);
+    VYX_SaveJPGImage((images.baseDir + "/a.jpg").c_str(), picture.data(), 4, 4);
 }
 
 void Require(bool condition) {
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<uint8_t> vys;
     std::string error;
-    if (!vyx::tool::CompileScriptText(text, "fuzz.txt", imageDir, vys, error)) {
+    if (!vyx::tool::CompileScriptText(text, "fuzz.txt", images, vys, error)) {
         Require(!error.empty());
         return 0;
     }
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string dumped;
     Require(vyx::tool::DumpScriptText(vys, dumped, error));
     std::vector<uint8_t> again;
-    Require(vyx::tool::CompileScriptText(dumped, "dump.txt", imageDir, again, error));
+    Require(vyx::tool::CompileScriptText(dumped, "dump.txt", images, again, error));
     Require(again == vys);
     return 0;
 }

@@ -20,7 +20,6 @@
 #include "image_input.h"
 #include "image_output.h"
 #include "progress.h"
-#include "script_text.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;

@@ -171,7 +171,8 @@ TEST(FuzzFindings, CompilerRefusesABrokenStreamBeforeAllocatingItsImage) {
     ExpectTrueWithinSmallMemory([] {
         std::vector<uint8_t> vys;
         std::string error;
-        return !vyx::tool::CompileScriptText(kHugeTextWithBrokenStream, "huge.txt", ".", vys, error) &&
+        const vyx::tool::ImageFiles images{".", vyx::tool::ReadImageFile};
+        return !vyx::tool::CompileScriptText(kHugeTextWithBrokenStream, "huge.txt", images, vys, error) &&
                !error.empty();
     });
 }

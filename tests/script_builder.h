@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/script_format.h"
+
 namespace vyxtest {
 
 class ScriptBuilder {
@@ -21,21 +23,23 @@ public:
 
     // An ordinary record: size, id, disabled flag, then the given words 3 ...
     ScriptBuilder& record(int32_t id, std::vector<int32_t> words, uint8_t tileable = 1, int32_t size = -1) {
-        std::vector<int32_t> r{size < 0 ? static_cast<int32_t>(12 + 4 * words.size()) : size, id, 0};
+        std::vector<int32_t> r{size < 0 ? static_cast<int32_t>(4 * (vyx::kFirstParameterWord + words.size())) : size,
+                               id, 0};
         r.insert(r.end(), words.begin(), words.end());
         records_.push_back(Bytes(r));
         flags_.push_back(tileable);
         return *this;
     }
 
-    // An image record (id 40 or 47) with ten parameter words after word 3;
-    // `stored` is the raw image or a compressed stream of `packed` bytes.
+    // An image record (id 40 or 47) with all its parameter words after word
+    // 3; `stored` is the raw image or a compressed stream.
     ScriptBuilder& imageRecord(int32_t id, std::vector<int32_t> words10, const std::vector<uint8_t>& stored,
                                bool compressed, uint8_t tileable = 1) {
-        std::vector<int32_t> r{0, id, 0, 40};
-        words10.resize(10);
-        words10[9] = compressed ? static_cast<int32_t>(stored.size()) : 0;  // word 13
+        constexpr int32_t kParameterBytes = vyx::kImageRecordBytes - vyx::kRecordPrefixBytes;
+        std::vector<int32_t> r{0, id, 0, kParameterBytes};
         r.insert(r.end(), words10.begin(), words10.end());
+        r.resize(vyx::kImageRecordBytes / 4);
+        r[vyx::kPackedLengthWord] = compressed ? static_cast<int32_t>(stored.size()) : 0;
         std::vector<uint8_t> bytes = Bytes(r);
         bytes.insert(bytes.end(), stored.begin(), stored.end());
         records_.push_back(bytes);
@@ -44,20 +48,20 @@ public:
     }
 
     std::vector<uint8_t> bytes() const {
-        std::vector<int32_t> h(25, 0);
-        h[0] = headerSize_;
-        std::memcpy(&h[1], "VYS2", 4);
-        h[2] = version_;
-        h[3] = recordCount_.value_or(static_cast<int32_t>(records_.size()));
-        h[4] = width_;
-        h[5] = height_;
-        h[6] = defaultFlag_;
-        std::strncpy(reinterpret_cast<char*>(&h[7]), "test script", 63);
-        h[23] = bufferCount_;
-        h[24] = randomMode_;
+        std::vector<int32_t> h(vyx::kHeaderWords, 0);
+        h[vyx::kHeaderSize] = headerSize_;
+        std::memcpy(&h[vyx::kHeaderMagic], "VYS2", 4);
+        h[vyx::kHeaderVersion] = version_;
+        h[vyx::kHeaderRecordCount] = recordCount_.value_or(static_cast<int32_t>(records_.size()));
+        h[vyx::kHeaderWidth] = width_;
+        h[vyx::kHeaderHeight] = height_;
+        h[vyx::kHeaderDefaultFlag] = defaultFlag_;
+        std::strncpy(reinterpret_cast<char*>(&h[vyx::kHeaderComment]), "test script", vyx::kCommentBytes - 1);
+        h[vyx::kHeaderBufferCount] = bufferCount_;
+        h[vyx::kHeaderRandomMode] = randomMode_;
         std::vector<uint8_t> out = Bytes(h);
         out.resize(headerSize_);
-        if (version_ >= 300) out.insert(out.end(), flags_.begin(), flags_.end());
+        if (version_ >= vyx::kFirstVersionWithFlagBytes) out.insert(out.end(), flags_.begin(), flags_.end());
         for (const auto& r : records_) out.insert(out.end(), r.begin(), r.end());
         return out;
     }

@@ -13,6 +13,8 @@
 #include "engine/engine.h"
 #include "engine/loader.h"
 #include "engine/vyx.h"
+#include "image_input.h"
+#include "script_files.h"
 #include "script_text.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +34,7 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    vyx::tool::ImageFiles Images() const { return {dir_.string(), vyx::tool::ReadImageFile}; }
 
     void WriteText(const std::string& name, const std::string& text) const {
         std::ofstream(Path(name), std::ios::binary) << text;
@@ -40,7 +43,7 @@ protected:
     Bytes Compile(const std::string& text) const {
         Bytes vys;
         std::string error;
-        EXPECT_TRUE(vyx::tool::CompileScriptText(text, "script.txt", dir_.string(), vys, error)) << error;
+        EXPECT_TRUE(vyx::tool::CompileScriptText(text, "script.txt", Images(), vys, error)) << error;
         return vys;
     }
 
@@ -410,7 +413,7 @@ TEST_F(ScriptText, CompressedImageNeedsItsLengthWordStored) {
     Bytes vys;
     EXPECT_FALSE(vyx::tool::CompileScriptText("width 4\nheight 2\neffect image-layer size=48\n"
                                               "image \"pic.bmp\" compressed\n",
-                                              "s.txt", dir_.string(), vys, error));
+                                              "s.txt", Images(), vys, error));
     EXPECT_EQ(error, "s.txt:4: a compressed image needs w13 stored to hold its length; use the full size=56");
 }
 

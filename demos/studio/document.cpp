@@ -7,19 +7,14 @@
 
 #include "engine/loader.h"
 #include "engine/effect_kind.h"
+#include "image_input.h"
 #include "script_text.h"
 
 namespace studio {
 namespace {
 
-enum HeaderWord { kSize = 0, kVersion = 2, kWidth = 4, kHeight = 5, kDefaultFlag = 6, kComment = 7, kBuffers = 23,
-                  kRandomMode = 24 };
-constexpr int32_t kFirstVersionWithFlags = 300;
-constexpr int32_t kCommentBytes = 64;
-constexpr int32_t kImageWords = 14;  // words 0 .. 13 of an image layer precede its pixels
+constexpr int32_t kImageWords = vyx::kImageRecordBytes / 4;  // the words of an image layer precede its pixels
 constexpr int kBase64Line = 76;
-
-bool IsImageKind(int32_t id) { return id == 40 || id == 47; }
 
 std::string Quoted(const uint8_t* bytes, size_t n) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -39,19 +34,23 @@ std::string Quoted(const uint8_t* bytes, size_t n) {
 
 void AppendHeader(const Document& doc, std::string& out) {
     const auto& h = doc.header;
-    const int32_t size = h[kSize];
+    const int32_t size = h[vyx::kHeaderSize];
     out += "header-size " + std::to_string(size) + "\n";
     const struct {
         int word;
         const char* keyword;
-    } fields[] = {{kVersion, "version"},           {kWidth, "width"},     {kHeight, "height"},
-                  {kDefaultFlag, "default-flag"}, {kBuffers, "buffers"}, {kRandomMode, "random-mode"}};
+    } fields[] = {{vyx::kHeaderVersion, "version"},
+                  {vyx::kHeaderWidth, "width"},
+                  {vyx::kHeaderHeight, "height"},
+                  {vyx::kHeaderDefaultFlag, "default-flag"},
+                  {vyx::kHeaderBufferCount, "buffers"},
+                  {vyx::kHeaderRandomMode, "random-mode"}};
     for (const auto& f : fields) {
         if (f.word * 4 >= size) continue;
         out += std::string(f.keyword) + " " + std::to_string(h[f.word]) + "\n";
-        if (f.word == kDefaultFlag && size > kComment * 4) {
-            const auto* comment = reinterpret_cast<const uint8_t*>(&h[kComment]);
-            size_t n = kCommentBytes;
+        if (f.word == vyx::kHeaderDefaultFlag && size > vyx::kCommentOffset) {
+            const auto* comment = reinterpret_cast<const uint8_t*>(&h[vyx::kHeaderComment]);
+            size_t n = vyx::kCommentBytes;
             while (n > 0 && comment[n - 1] == 0) --n;
             out += "comment " + Quoted(comment, n) + "\n";
         }
@@ -83,10 +82,10 @@ void AppendRecord(const Document& doc, const StudioRecord& r, std::string& out) 
     const vyx::EffectKind& kind = *vyx::FindEffectKind(r.id());
     out += "\neffect " + std::string(kind.name);
     if (doc.flagsStored() && r.flag != 0) out += " tileable=" + std::to_string(r.flag);
-    if (r.words[2] != 0) out += " disabled=" + std::to_string(r.words[2]);
+    if (r.words[vyx::kRecordDisabled] != 0) out += " disabled=" + std::to_string(r.words[vyx::kRecordDisabled]);
     out += "\n";
     const int last = kind.size / 4 - 1;
-    if (IsImageKind(kind.id)) {
+    if (vyx::CarriesImage(kind.id)) {
         AppendWords(r.words, 4, last - 1, out);  // w3 and w13 follow from the image
         AppendImage(r.image, out);
     } else {
@@ -96,17 +95,17 @@ void AppendRecord(const Document& doc, const StudioRecord& r, std::string& out) 
 
 }  // namespace
 
-bool Document::flagsStored() const { return header[kVersion] >= kFirstVersionWithFlags; }
+bool Document::flagsStored() const { return header[vyx::kHeaderVersion] >= vyx::kFirstVersionWithFlagBytes; }
 
 Document NewDocument(int32_t width, int32_t height) {
     Document doc;
-    doc.header[kSize] = vyx::kHeaderBytes;
-    doc.header[1] = 0x32535956;  // "VYS2"
-    doc.header[kVersion] = 301;
-    doc.header[kWidth] = width;
-    doc.header[kHeight] = height;
-    doc.header[kBuffers] = 1;
-    doc.header[kRandomMode] = 1;
+    doc.header[vyx::kHeaderSize] = vyx::kHeaderBytes;
+    doc.header[vyx::kHeaderMagic] = vyx::kScriptMagic;
+    doc.header[vyx::kHeaderVersion] = 301;
+    doc.header[vyx::kHeaderWidth] = width;
+    doc.header[vyx::kHeaderHeight] = height;
+    doc.header[vyx::kHeaderBufferCount] = 1;
+    doc.header[vyx::kHeaderRandomMode] = 1;
     return doc;
 }
 
@@ -119,7 +118,7 @@ StudioRecord DefaultStudioRecord(int32_t id, bool tileable) {
 
 bool DocumentFromVys(std::span<const uint8_t> vys, Document& doc, std::string& error) {
     vyx::ScriptBytes probe{vys.data(), vys.size(), 0};
-    std::array<int32_t, vyx::kHeaderBytes / 4> header{};
+    vyx::ScriptHeader header{};
     if (!vyx::ReadScriptHeader(probe, header)) return error = "not a VYX script (no \"VYS2\" header)", false;
     auto e = std::make_unique<vyx::Engine>();
     vyx::ScriptBytes in{vys.data(), vys.size(), 0};
@@ -131,9 +130,9 @@ bool DocumentFromVys(std::span<const uint8_t> vys, Document& doc, std::string& e
     for (size_t i = 0; i < e->records.size(); ++i) {
         StudioRecord r;
         const vyx::Record& words = e->records[i];
-        const vyx::EffectKind& kind = *vyx::FindEffectKind(words[1]);
+        const vyx::EffectKind& kind = *vyx::FindEffectKind(words[vyx::kRecordId]);
         r.words.assign(words.begin(), words.begin() + kind.size / 4);
-        if (IsImageKind(kind.id)) {
+        if (vyx::CarriesImage(kind.id)) {
             if (words.size() < static_cast<size_t>(kImageWords)) {
                 return error = "an image layer without its image", false;
             }
@@ -151,13 +150,14 @@ bool LoadDocumentFile(const std::string& path, Document& doc, std::string& error
     std::vector<uint8_t> bytes;
     if (!vyx::ReadWholeFile(path.c_str(), bytes)) return error = path + ": cannot read the file", false;
     vyx::ScriptBytes probe{bytes.data(), bytes.size(), 0};
-    std::array<int32_t, vyx::kHeaderBytes / 4> header{};
+    vyx::ScriptHeader header{};
     if (!vyx::ReadScriptHeader(probe, header)) {
         // Not a .vys script: its text form.
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        const std::string baseDir = std::filesystem::path(path).parent_path().string();
+        const vyx::tool::ImageFiles images{std::filesystem::path(path).parent_path().string(),
+                                           vyx::tool::ReadImageFile};
         std::vector<uint8_t> vys;
-        if (!vyx::tool::CompileScriptText(text, path, baseDir, vys, error)) return false;
+        if (!vyx::tool::CompileScriptText(text, path, images, vys, error)) return false;
         bytes = std::move(vys);
     }
     if (DocumentFromVys(bytes, doc, error)) return true;
@@ -173,7 +173,7 @@ std::string DocumentText(const Document& doc) {
 }
 
 bool DocumentVys(const Document& doc, std::vector<uint8_t>& vys, std::string& error) {
-    return vyx::tool::CompileScriptText(DocumentText(doc), "script", "", vys, error);
+    return vyx::tool::CompileScriptText(DocumentText(doc), "script", {"", vyx::tool::ReadImageFile}, vys, error);
 }
 
 }  // namespace studio

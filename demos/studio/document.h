@@ -16,17 +16,17 @@ struct StudioRecord {
     vyx::Record words;           // words 0 .. last of the default size
     uint8_t flag = 0;            // tileable flag byte
     std::vector<uint8_t> image;  // embedded pixels of image layers, raw
-    int32_t id() const { return words[1]; }
+    int32_t id() const { return words[vyx::kRecordId]; }
 
     bool operator==(const StudioRecord&) const = default;
 };
 
 struct Document {
-    std::array<int32_t, vyx::kHeaderBytes / 4> header{};
+    vyx::ScriptHeader header{};
     std::vector<StudioRecord> records;
 
-    int32_t width() const { return header[4]; }
-    int32_t height() const { return header[5]; }
+    int32_t width() const { return header[vyx::kHeaderWidth]; }
+    int32_t height() const { return header[vyx::kHeaderHeight]; }
     bool flagsStored() const;
 
     bool operator==(const Document&) const = default;

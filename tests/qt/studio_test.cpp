@@ -25,7 +25,7 @@
 #include "engine/loader.h"
 #include "engine/vyx.h"
 #include "image_input.h"
-#include "script_text.h"
+#include "script_files.h"
 #include "studio_window.h"
 
 namespace {

@@ -37,9 +37,10 @@ bool CheckWord(const AnimateOptions& o, const LoadedScript& script, std::string&
                        std::to_string(script.records) + ", numbered from 0)",
                false;
     }
-    const EffectKind* kind = FindEffectKind(VYX_GetEffectValue(o.record, 1));
-    const bool carriesImage = kind->id == 40 || kind->id == 47;
-    const int32_t first = carriesImage ? 4 : 3, last = carriesImage ? 12 : kind->size / 4 - 1;
+    const EffectKind* kind = FindEffectKind(VYX_GetEffectValue(o.record, kRecordId));
+    const bool carriesImage = CarriesImage(kind->id);
+    const int32_t first = carriesImage ? kImageParameterBytesWord + 1 : kFirstParameterWord;
+    const int32_t last = carriesImage ? kPackedLengthWord - 1 : kind->size / 4 - 1;
     if (o.word < first || o.word > last) {
         return error = "--word " + std::to_string(o.word) + " is not a parameter word of record " +
                        std::to_string(o.record) + " (" + std::string(kind->name) + ": words " + std::to_string(first) +

@@ -5,14 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace vyx::tool {
+#include "image.h"
 
-// Pixels as the engine holds them: bytes B, G, R, fourth; rows top first.
-struct Image {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint8_t> pixels;
-};
+namespace vyx::tool {
 
 // Generous, yet a tiny file whose header claims more is refused before
 // gigabytes are reserved for it.

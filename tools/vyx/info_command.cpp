@@ -9,27 +9,15 @@
 #include "engine/loader.h"
 #include "engine/effect_kind.h"
 #include "script_session.h"
+#include "engine/script_format.h"
 #include "word_names.h"
 
 namespace vyx::tool {
 namespace {
 
-constexpr int32_t kPackedLengthWord = 13;
-
-enum HeaderWord {
-    kSize = 0,
-    kVersion = 2,
-    kRecords = 3,
-    kWidth = 4,
-    kHeight = 5,
-    kDefaultFlag = 6,
-    kBuffers = 23,
-    kRandomMode = 24
-};
-
-std::string Comment(const std::array<int32_t, kHeaderBytes / 4>& header) {
-    char text[65] = {};
-    std::memcpy(text, reinterpret_cast<const char*>(header.data()) + 28, 64);
+std::string Comment(const ScriptHeader& header) {
+    char text[kCommentBytes + 1] = {};
+    std::memcpy(text, &header[kHeaderComment], kCommentBytes);
     std::string shown;
     for (const unsigned char c : std::string(text)) {
         if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
@@ -46,26 +34,27 @@ std::string Comment(const std::array<int32_t, kHeaderBytes / 4>& header) {
 void PrintHeader(const std::string& path, size_t fileBytes, const Engine& e) {
     const auto& h = e.header;
     std::printf("file          %s (%zu bytes)\n", path.c_str(), fileBytes);
-    std::printf("header size   %d\n", h[kSize]);
-    std::printf("version       %d%s\n", h[kVersion], h[kVersion] < 300 ? " (no tileable flags stored)" : "");
-    std::printf("size          %s\n", SizeText(h[kWidth], h[kHeight]).c_str());
-    std::printf("records       %d\n", h[kRecords]);
-    std::printf("default flag  %d\n", h[kDefaultFlag]);
+    std::printf("header size   %d\n", h[kHeaderSize]);
+    std::printf("version       %d%s\n", h[kHeaderVersion],
+                h[kHeaderVersion] < kFirstVersionWithFlagBytes ? " (no tileable flags stored)" : "");
+    std::printf("size          %s\n", SizeText(h[kHeaderWidth], h[kHeaderHeight]).c_str());
+    std::printf("records       %d\n", h[kHeaderRecordCount]);
+    std::printf("default flag  %d\n", h[kHeaderDefaultFlag]);
     std::printf("comment       %s\n", Comment(h).c_str());
-    std::printf("buffers       %d%s\n", h[kBuffers], h[kBuffers] == 0 ? " (1 layer buffer)" : "");
-    std::printf("random mode   %d (generator %s)\n", h[kRandomMode], h[kRandomMode] == 1 ? "A" : "B");
+    std::printf("buffers       %d%s\n", h[kHeaderBufferCount], h[kHeaderBufferCount] == 0 ? " (1 layer buffer)" : "");
+    std::printf("random mode   %d (generator %s)\n", h[kHeaderRandomMode], h[kHeaderRandomMode] == 1 ? "A" : "B");
 }
 
 void PrintRecord(const Engine& e, size_t index) {
     const Record& r = e.records[index];
-    const EffectKind& kind = *FindEffectKind(r[1]);
-    const bool carriesImage = kind.id == 40 || kind.id == 47;
+    const EffectKind& kind = *FindEffectKind(r[kRecordId]);
+    const bool carriesImage = CarriesImage(kind.id);
     std::printf("\nrecord %zu: id %d %s%s%s\n", index, kind.id, std::string(kind.name).c_str(),
-                e.flags[index] ? " tileable" : "", r[2] ? " disabled" : "");
+                e.flags[index] ? " tileable" : "", r[kRecordDisabled] ? " disabled" : "");
     const int32_t words = kind.size / 4;
-    for (int32_t w = carriesImage ? 4 : 3; w < words; ++w) {
+    for (int32_t w = carriesImage ? kImageParameterBytesWord + 1 : kFirstParameterWord; w < words; ++w) {
         if (carriesImage && w == kPackedLengthWord) continue;
-        const int32_t fallback = kind.defaults[w - 3];
+        const int32_t fallback = kind.defaults[w - kFirstParameterWord];
         if (r[w] == fallback) continue;
         std::printf("  %s = %s (default %s)\n", WordLabel(kind.id, w).c_str(), WordValueText(kind.id, w, r[w]).c_str(),
                     WordValueText(kind.id, w, fallback, false).c_str());
@@ -74,7 +63,7 @@ void PrintRecord(const Engine& e, size_t index) {
         const int32_t packed = r[kPackedLengthWord];
         const std::string stored =
             packed ? "compressed to " + std::to_string(static_cast<uint32_t>(packed)) + " bytes" : "stored raw";
-        std::printf("  embedded image %s, %s\n", SizeText(e.header[kWidth], e.header[kHeight]).c_str(), stored.c_str());
+        std::printf("  embedded image %s, %s\n", SizeText(e.header[kHeaderWidth], e.header[kHeaderHeight]).c_str(), stored.c_str());
     }
 }
 
@@ -86,7 +75,7 @@ int RunInfo(const std::string& path) {
         return Fail("info", path + ": cannot read the script (" + std::strerror(errno) + ")", kExitFailed);
     }
     ScriptBytes probe{bytes.data(), bytes.size(), 0};
-    std::array<int32_t, kHeaderBytes / 4> header{};
+    ScriptHeader header{};
     if (!ReadScriptHeader(probe, header))
         return Fail("info", path + ": not a VYX script (no \"VYS2\" header)", kExitFailed);
     auto e = std::make_unique<Engine>();

@@ -13,7 +13,8 @@
 #include "engine/engine.h"
 #include "engine/effect_kind.h"
 #include "engine/vyx.h"
-#include "script_text.h"
+#include "files.h"
+#include "script_files.h"
 #include "spelling.h"
 #include "word_names.h"
 

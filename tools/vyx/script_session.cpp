@@ -28,14 +28,14 @@ bool LoadScriptIntoLibrary(const std::string& path, LoadedScript& script, std::s
         return error = path + ": cannot read the script (" + std::strerror(errno) + ")", false;
     }
     ScriptBytes in{bytes.data(), bytes.size(), 0};
-    std::array<int32_t, kHeaderBytes / 4> header{};
+    ScriptHeader header{};
     if (!ReadScriptHeader(in, header)) return error = path + ": not a VYX script (no \"VYS2\" header)", false;
     if (!VYX_LoadScriptFromFile(path.c_str())) {
         return error = path + ": corrupt script (bad size, effect id or record, or cut short)", false;
     }
-    script.width = header[4];
-    script.height = header[5];
-    script.records = header[3];
+    script.width = header[kHeaderWidth];
+    script.height = header[kHeaderHeight];
+    script.records = header[kHeaderRecordCount];
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 namespace vyx::tool {
 
+// "w14", the name of a word in script text.
+std::string WordTag(int32_t word);
 // "w14 blend", or "w14" for a word the table does not know.
 std::string WordLabel(int32_t id, int32_t word);
 // A value with its meaning: "4 subtract", "9 pixels" (with `unit`), "12".

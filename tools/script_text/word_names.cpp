@@ -8,13 +8,6 @@ namespace {
 
 constexpr size_t kCommentWidth = 96;
 
-// "wK"; built by appending, which GCC 12 does not misread as an overlapping copy.
-std::string WordTag(int32_t word) {
-    std::string tag(1, 'w');
-    tag += std::to_string(word);
-    return tag;
-}
-
 std::string Padded(std::string text, size_t width) {
     if (text.size() < width) text.resize(width, ' ');
     return text;
@@ -29,6 +22,13 @@ std::string ValuesText(const WordInfo& w) {
 }
 
 }  // namespace
+
+// Built by appending, which GCC 12 does not misread as an overlapping copy.
+std::string WordTag(int32_t word) {
+    std::string tag(1, 'w');
+    tag += std::to_string(word);
+    return tag;
+}
 
 std::string WordLabel(int32_t id, int32_t word) {
     const WordInfo* w = FindEffectWord(id, word);

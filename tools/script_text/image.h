@@ -1,0 +1,15 @@
+// An image as the engine holds its pixels.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace vyx::tool {
+
+// Bytes B, G, R, fourth per pixel; rows top first, no gaps.
+struct Image {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+}  // namespace vyx::tool
