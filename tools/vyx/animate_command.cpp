@@ -128,7 +128,8 @@ int Animate(const AnimateOptions& o, std::string& error) {
     error = "warning: the work limit cut " + std::to_string(cuts.size()) + " of " + std::to_string(o.frames) +
             " frames short:";
     for (const auto& [n, where] : cuts) error += "\n  " + WorkCutText(o.script + ", frame " + std::to_string(n), where);
-    error += "\n" + std::string(kRaiseWorkLimit);
+    error += '\n';
+    error += kRaiseWorkLimit;
     return kExitWorkLimit;
 }
 
