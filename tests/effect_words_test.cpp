@@ -8,6 +8,7 @@
 
 #include "effect_test_support.h"
 #include "effects/effect_words.h"
+#include "engine/script_format.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ int32_t WrittenBack(int32_t id, int32_t word, int32_t value, int width, int heig
 TEST(EffectWords, ClampsMatchTheEffects) {
     constexpr int kWidth = 64, kHeight = 48;
     for (int32_t id = 1; id <= vyx::kEffectCount; ++id) {
-        if (id == 40 || id == 47) continue;  // they need an embedded image to run
+        if (vyx::CarriesImage(id)) continue;  // they need an embedded image to run
         for (const WordInfo& w : vyx::EffectWordTable(id).words) {
             if (w.clamp.kind == ClampKind::None) continue;
             SCOPED_TRACE("effect " + std::to_string(id) + " word " + std::to_string(w.word));

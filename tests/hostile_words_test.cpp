@@ -17,6 +17,7 @@
 
 #include "effect_test_support.h"
 #include "effects/effect_words.h"
+#include "engine/script_format.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ std::vector<Words> RecordsFor(int32_t id, Size size) {
 // embedded image after the words.
 vyx::Record RecordOf(int32_t id, const Words& words) {
     vyx::Record r = effecttest::RecordOf(id);
-    if (id == 40 || id == 47) {
+    if (vyx::CarriesImage(id)) {
         std::mt19937 rng(static_cast<uint32_t>(id));
         for (int i = 0; i < kReference.width * kReference.height; ++i) r.push_back(static_cast<int32_t>(rng()));
         r[0] = static_cast<int32_t>(r.size() * 4);

@@ -15,6 +15,7 @@
 
 #include "effect_test_support.h"
 #include "engine/execute.h"
+#include "engine/script_format.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ void FillPicture(vyx::Engine& e, uint8_t* buffer, uint32_t salt) {
 
 vyx::Record RecordFor(int32_t id, const Words& words) {
     vyx::Record r = effecttest::RecordOf(id, words);
-    if (id == 40 || id == 47) {
+    if (vyx::CarriesImage(id)) {
         // The image follows the record's words.
         for (int j = 0; j < kReferenceWidth * kReferenceHeight; ++j) {
             r.push_back(static_cast<int32_t>(static_cast<uint32_t>(j) * 0x01030507u ^ 0x00406080u));

@@ -41,6 +41,7 @@
 #include "commands.h"
 #include "effects/effect_words.h"
 #include "engine/effect_kind.h"
+#include "engine/script_format.h"
 #include "files.h"
 #include "image_output.h"
 #include "record_widgets.h"
@@ -513,7 +514,7 @@ void StudioWindow::rebuildWords() {
     wordsTitle_->setText(tr("<b>%1. %2</b> (effect %3)").arg(index).arg(KindName(r.id())).arg(r.id()));
     for (const vyx::WordInfo& w : vyx::EffectWordTable(r.id()).words) {
         // The stored length and the packed length of image layers follow from the image.
-        if ((r.id() == 40 || r.id() == 47) && (w.word == 3 || w.word == 13)) continue;
+        if (vyx::CarriesImage(r.id()) && (w.word == 3 || w.word == 13)) continue;
         const int word = w.word;
         auto* row = new QWidget;
         auto* layout = new QHBoxLayout(row);
@@ -795,7 +796,7 @@ bool StudioWindow::animationFits(QString& why) const {
         return false;
     }
     const StudioRecord& r = doc_.records[animation_.record];
-    const bool image = r.id() == 40 || r.id() == 47;
+    const bool image = vyx::CarriesImage(r.id());
     const int first = image ? 4 : 3, last = image ? 12 : static_cast<int>(r.words.size()) - 1;
     if (animation_.word < first || animation_.word > last) {
         why = tr("Record %1 (%2) has words %3 to %4.")
