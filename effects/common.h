@@ -8,6 +8,11 @@
 
 namespace vyx {
 
+// A pixel word's colour (bytes 0-2) and its fourth byte, which most
+// effects carry through unchanged.
+constexpr uint32_t kColourMask = 0x00FFFFFFu;
+constexpr uint32_t kFourthByte = 0xFF000000u;
+
 constexpr double kPi = 3.141592653589793;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 

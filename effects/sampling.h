@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "../engine/engine.h"
+#include "common.h"
 
 namespace vyx {
 
@@ -69,7 +70,7 @@ inline uint64_t BlendPair(const Neighbours& a, const Neighbours& b) {
 }
 
 // Bytes 0 - 2 of `colour` into a pixel, keeping its fourth byte.
-inline void StoreColour(uint32_t* out, uint32_t colour) { *out = (*out & 0xFF000000u) | colour; }
+inline void StoreColour(uint32_t* out, uint32_t colour) { *out = (*out & kFourthByte) | colour; }
 
 // Scratch buffer A as the samplers read it. A copy of the geometry, so that
 // loops writing pixels need not reload it from the engine.

@@ -7,8 +7,6 @@
 
 namespace vyx {
 
-constexpr uint32_t kFourthByte = 0xFF000000u;
-
 // The weighted grey of bytes 0-2, 0 .. 254.
 inline int32_t Grey(const LookupTables& t, uint8_t b, uint8_t g, uint8_t r) {
     return t.greyBlue[b] + t.greyGreen[g] + t.greyRed[r];

@@ -72,7 +72,7 @@ void DrawLine(Engine& e, LineColour c, const Line& l) {
             uint32_t& pixel = e.pixelRow(e.canvas, py)[px];
             const uint32_t colour =
                 kFade ? static_cast<uint32_t>(red >> 16 << 16 | green >> 16 << 8 | blue >> 16) : solid;
-            pixel = (pixel & 0xFF000000u) | colour;
+            pixel = (pixel & kFourthByte) | colour;
         }
         if constexpr (kFade) {
             blue += stepBlue;
