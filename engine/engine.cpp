@@ -31,6 +31,7 @@ int64_t WorkLimitFromEnvironment() {
 // The engine behind the C interface, its limit read from the environment once.
 Engine* MakeProcessEngine() {
     static Engine engine;
+    engine.limits = ProcessEngineLimits();
     engine.workLimit = WorkLimitFromEnvironment();
     return &engine;
 }
@@ -40,6 +41,26 @@ Engine* MakeProcessEngine() {
 Engine& TheEngine() {
     static Engine* const engine = MakeProcessEngine();
     return *engine;
+}
+
+Limits NewEngineLimits() {
+    Limits limits;
+    limits.maxImageBytes = limits.maxMemoryBytes =
+        static_cast<int64_t>(std::min<uint64_t>(kDefaultMemoryLimit, PhysicalMemoryBytes()));
+    return limits;
+}
+
+Limits ProcessEngineLimits() {
+    Limits limits;
+    limits.maxImageBytes = limits.maxMemoryBytes =
+        static_cast<int64_t>(std::min<uint64_t>(INT64_MAX, PhysicalMemoryBytes()));
+    return limits;
+}
+
+bool Fail(Engine& e, Status status, std::string text) {
+    e.status = status;
+    e.error = std::move(text);
+    return false;
 }
 
 int64_t WorkBudgetForRun(const Engine& e) {
@@ -94,13 +115,6 @@ bool IsUsableImageSize(int64_t width, int64_t height) {
 
 namespace {
 
-// Blocks are handed out lazily, so a set far beyond the machine's memory may
-// be granted and then fail only when the first run touches it.
-bool FitsInMemory(int32_t width, int32_t height, int32_t layerCount) {
-    const uint64_t bytes = static_cast<uint64_t>(width + 4) * static_cast<uint64_t>(height + 4) * 4;
-    return bytes * (static_cast<uint64_t>(layerCount) + 4) <= PhysicalMemoryBytes();
-}
-
 // Large buffers are backed by huge pages where the system allows: a photo's
 // buffers are first touched by the run, and one fault per 2 MB rather than
 // per 4 KB is a large share of a short script's time.
@@ -132,16 +146,71 @@ bool MapUntouchedScratch(Engine& e, int32_t width, int32_t height) {
 
 }  // namespace
 
+std::string SizeText(int64_t width, int64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+std::string MegabytesText(uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }
+
+bool CheckImageSize(Engine& e, int64_t width, int64_t height, std::string_view what) {
+    const Limits& l = e.limits;
+    const std::string size = std::string(what) + " size " + SizeText(width, height);
+    if (width < 1 || height < 1) return Fail(e, Status::kBadArgument, size + " is not an image size");
+    if (width > l.maxWidth) {
+        return Fail(e, Status::kOverLimit, size + " is wider than the limit of " + std::to_string(l.maxWidth) + " pixels");
+    }
+    if (height > l.maxHeight) {
+        return Fail(e, Status::kOverLimit,
+                    size + " is taller than the limit of " + std::to_string(l.maxHeight) + " pixels");
+    }
+    if (width * height > l.maxPixels) {
+        return Fail(e, Status::kOverLimit, size + " is " + std::to_string(width * height) +
+                                               " pixels, more than the limit of " + std::to_string(l.maxPixels));
+    }
+    if (!IsUsableImageSize(width, height)) {
+        return Fail(e, Status::kOverLimit, size + " is too large: one buffer of it would pass 2 GB");
+    }
+    return true;
+}
+
+uint64_t RecordBytes(const Engine& e) {
+    uint64_t bytes = 0;
+    for (const Record& r : e.records) bytes += r.size() * sizeof(int32_t);
+    return bytes;
+}
+
+namespace {
+
+// The buffers a script's run writes to (the untouched scratch takes no
+// memory) and the script itself must fit the engine's memory limit.
+bool FitsMemoryLimit(Engine& e, int32_t width, int32_t height) {
+    const uint64_t buffer = static_cast<uint64_t>(width + 4) * static_cast<uint64_t>(height + 4) * 4;
+    const uint64_t script = RecordBytes(e);
+    const uint64_t needed = buffer * (static_cast<uint64_t>(e.bufferCount) + 2) + script;
+    if (needed <= static_cast<uint64_t>(e.limits.maxMemoryBytes)) return true;
+    return Fail(e, Status::kOverLimit,
+                "the buffers for " + SizeText(width, height) + " with " + std::to_string(e.bufferCount) +
+                    " layers and the script take " + MegabytesText(needed) + ", more than the memory limit of " +
+                    MegabytesText(e.limits.maxMemoryBytes));
+}
+
+bool OutOfMemory(Engine& e, int32_t width, int32_t height) {
+    ReleaseBuffers(e);
+    return Fail(e, Status::kOutOfMemory, "out of memory for the buffers of " + SizeText(width, height));
+}
+
+}  // namespace
+
 bool AllocateBuffers(Engine& e, int32_t width, int32_t height) {
     ReleaseBuffers(e);
-    if (!IsUsableImageSize(width, height) || !FitsInMemory(width, height, e.bufferCount)) return false;
+    if (!CheckImageSize(e, width, height, "the image") || !FitsMemoryLimit(e, width, height)) return false;
     for (int32_t k = 0; k < e.bufferCount; ++k) {
-        if (!(e.layers[k] = AllocateBuffer(width, height))) return ReleaseBuffers(e), false;
+        if (!(e.layers[k] = AllocateBuffer(width, height))) return OutOfMemory(e, width, height);
     }
     for (uint8_t** b : {&e.canvas, &e.scratchA}) {
-        if (!(*b = AllocateBuffer(width, height))) return ReleaseBuffers(e), false;
+        if (!(*b = AllocateBuffer(width, height))) return OutOfMemory(e, width, height);
     }
-    if (!MapUntouchedScratch(e, width, height)) return ReleaseBuffers(e), false;
+    if (!MapUntouchedScratch(e, width, height)) return OutOfMemory(e, width, height);
     e.width = width;
     e.height = height;
     e.pixelCount = width * height;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,38 @@ constexpr int64_t kDrawingWorkPerRun = int64_t{1} << 32;
 constexpr int64_t kWorkPerPixel = 2048;
 // A budget no run can spend: the limit is off.
 constexpr int64_t kUnlimitedWork = INT64_MAX / 2;
+
+// Why a call failed: the numbers of the C interface's status codes.
+enum class Status : int {
+    kOk = 0,
+    kTruncated,
+    kBadHeader,
+    kUnknownEffect,
+    kBadRecord,
+    kOverLimit,
+    kOutOfMemory,
+    kFileError,
+    kJpegError,
+    kWorkLimit,
+    kCallOrder,
+    kBadArgument,
+};
+
+// What one engine may take on. An engine made through the C interface starts
+// with NewEngineLimits(); the process-wide engine keeps the machine's memory
+// as its only memory bound, as it always had.
+struct Limits {
+    int32_t maxWidth = INT32_MAX;
+    int32_t maxHeight = kMaxHeight;
+    int64_t maxPixels = int64_t{1} << 29;
+    int32_t maxRecords = kMaxRecords;
+    int32_t maxLayers = kMaxLayers;
+    int64_t maxImageBytes = INT64_MAX;   // images embedded in one script, together
+    int64_t maxMemoryBytes = INT64_MAX;  // a script's records and its buffers
+};
+constexpr int64_t kDefaultMemoryLimit = int64_t{2} << 30;
+VYX_TOOLING Limits NewEngineLimits();
+Limits ProcessEngineLimits();
 
 // Whether the work limit cut the last run short, and where it did first.
 struct WorkReport {
@@ -77,6 +110,13 @@ struct Engine {
     // The record being run, named in the work report when it stops short.
     int32_t runningRecord = -1;
     int32_t runningEffectId = 0;
+    Limits limits = NewEngineLimits();
+    // The last failure, for callers that ask why.
+    Status status = Status::kOk;
+    std::string error;
+    // The length of the script held in the caller's memory, when known.
+    size_t memorySize = SIZE_MAX;
+
     // The caller's work limit: 0 the default, negative none, positive that
     // many units per run. Each run starts with the full budget.
     int64_t workLimit = 0;
@@ -111,9 +151,23 @@ struct Engine {
 // The process-wide engine behind the exported functions.
 Engine& TheEngine();
 
+// Records why a call failed; returns false so a failing path can end with it.
+bool Fail(Engine& e, Status status, std::string text);
+// Clears the last failure at the start of a call.
+inline void StartCall(Engine& e) {
+    e.status = Status::kOk;
+    e.error.clear();
+}
+
 // Hands a message for the user to the caller's hook, or prints it.
 void ReportMessage(const Engine& e, const char* caption, const char* text);
 
+// "W x H".
+std::string SizeText(int64_t width, int64_t height);
+// Checks a size against the engine's limits, naming the limit it breaks.
+bool CheckImageSize(Engine& e, int64_t width, int64_t height, std::string_view what);
+// Bytes the records hold, embedded images included.
+uint64_t RecordBytes(const Engine& e);
 bool AllocateBuffers(Engine& e, int32_t width, int32_t height);
 void ReleaseBuffers(Engine& e);
 void ReleaseRecords(Engine& e);

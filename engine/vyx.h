@@ -33,9 +33,19 @@
  *   VYX_LoadScriptFromMemory stays referenced (ReadMemory reads it), so keep
  *   it alive until the next load or VYX_Finish.
  *
+ * ENGINES AS VALUES
+ *   The VYX_ functions above work on one engine per process. The vyx_engine_
+ *   functions (second half of this file) work on engines the caller makes,
+ *   as many as it likes: each holds its own script, buffers, limits, message
+ *   hook and worker threads, and different engines may run at the same time
+ *   on different threads, each giving exactly the bytes it gives alone. They
+ *   return 0 (VYX_STATUS_OK) on success and a status code otherwise, and
+ *   vyx_engine_last_error says why in a sentence.
+ *
  * THREADS
- *   There is one engine per process. Call the library from one thread at a
- *   time (any thread, never two at once); no call is re-entrant. Inside a
+ *   The process-wide engine is one engine: call the VYX_ functions from one
+ *   thread at a time (any thread, never two at once); no call is
+ *   re-entrant. Each vyx_engine likewise takes one call at a time. Inside a
  *   call the engine may split the work over its own worker threads (one per
  *   core the process may use, or VYX_THREADS=N in the environment;
  *   VYX_THREADS=1 keeps everything on the calling thread); the images are
@@ -56,6 +66,7 @@
 #ifndef VYX_H
 #define VYX_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(VYX_BUILDING_LIBRARY)
@@ -183,6 +194,153 @@ VYX_API vyx_bool VYX_GetWorkReport(int32_t* cutRecord, int32_t* cutEffectId);
  * the read cursor, and move the cursor forward. */
 VYX_API void ReadMemory(void* destination, uint32_t length);
 VYX_API void SetMemoryPointer(uint32_t offset);
+
+
+/* ========================================================================= */
+/* Engines as values                                                         */
+/* ========================================================================= */
+
+/* Every vyx_engine_ call returning int gives one of these. */
+typedef enum vyx_status {
+    VYX_STATUS_OK = 0,
+    VYX_STATUS_TRUNCATED = 1,      /* the script ends before what it announces */
+    VYX_STATUS_BAD_HEADER = 2,     /* not a script, or a header that makes no sense */
+    VYX_STATUS_UNKNOWN_EFFECT = 3, /* an effect id outside 1 .. 59 */
+    VYX_STATUS_BAD_RECORD = 4,     /* a record's size or embedded image is wrong */
+    VYX_STATUS_OVER_LIMIT = 5,     /* a size or count over one of the engine's limits */
+    VYX_STATUS_OUT_OF_MEMORY = 6,
+    VYX_STATUS_FILE_ERROR = 7,     /* a file could not be opened, read or written */
+    VYX_STATUS_JPEG_ERROR = 8,     /* a damaged or unsupported JPEG */
+    VYX_STATUS_WORK_LIMIT = 9,     /* the work limit cut the run short: the image is incomplete */
+    VYX_STATUS_CALL_ORDER = 10,    /* e.g. running before a script is loaded */
+    VYX_STATUS_BAD_ARGUMENT = 11   /* a null pointer, a size below 1, an index that does not exist */
+} vyx_status;
+
+/* A fixed English text for a status ("the script is truncated"), and one for
+ * a code it does not know; never null. */
+VYX_API const char* vyx_status_text(int status);
+
+typedef struct vyx_engine vyx_engine;
+
+/* A new engine with no script and the default limits; NULL only when out of
+ * memory. vyx_engine_free(NULL) does nothing. */
+VYX_API vyx_engine* vyx_engine_new(void);
+VYX_API void vyx_engine_free(vyx_engine* engine);
+
+/* The detailed text of the engine's last failure, naming what to mend
+ * ("record 3: effect id 77 does not exist"); "" after a call that succeeded.
+ * Valid until the engine's next call. */
+VYX_API const char* vyx_engine_last_error(const vyx_engine* engine);
+
+/* What an engine takes on. A refusal names the limit it breaks. */
+typedef struct vyx_limits {
+    int32_t max_width;        /* pixels; default 2147483647 */
+    int32_t max_height;       /* pixels; default and most 32768 */
+    int64_t max_pixels;       /* width x height; default 2^29 */
+    int32_t max_records;      /* default and most 16384 */
+    int32_t max_layers;       /* layer buffers; default and most 256 */
+    int64_t max_image_bytes;  /* images embedded in one script, together; default 2 GiB */
+    int64_t max_memory_bytes; /* a script and the buffers of its run; default 2 GiB */
+    int64_t work_units;       /* as vyx_engine_set_work_limit: 0 default, negative none */
+} vyx_limits;
+
+VYX_API int vyx_engine_get_limits(const vyx_engine* engine, vyx_limits* limits);
+/* VYX_STATUS_BAD_ARGUMENT (nothing changed) when a field is below 1 (below 0
+ * for max_image_bytes) or above its most. */
+VYX_API int vyx_engine_set_limits(vyx_engine* engine, const vyx_limits* limits);
+
+/* --- Scripts --- */
+
+/* The header of the script in [bytes, bytes + size) or in a file. */
+VYX_API int vyx_engine_read_header(vyx_engine* engine, const void* bytes, size_t size, vyx_script_header* header);
+VYX_API int vyx_engine_read_header_file(vyx_engine* engine, const char* path, vyx_script_header* header);
+/* Load a whole script, replacing the engine's; never reads outside
+ * [bytes, bytes + size). On failure nothing is loaded. Buffers are kept as
+ * by VYX_LoadScriptFromMemory. */
+VYX_API int vyx_engine_load(vyx_engine* engine, const void* bytes, size_t size);
+VYX_API int vyx_engine_load_file(vyx_engine* engine, const char* path);
+/* The loaded script's own size; VYX_STATUS_CALL_ORDER when none is loaded. */
+VYX_API int vyx_engine_script_size(const vyx_engine* engine, int32_t* width, int32_t* height);
+VYX_API int vyx_engine_record_count(const vyx_engine* engine, int32_t* count);
+/* Words in record `record` (its size word over 4). */
+VYX_API int vyx_engine_record_words(const vyx_engine* engine, int32_t record, int32_t* words);
+/* As VYX_AddEffect. */
+VYX_API int vyx_engine_add_effect(vyx_engine* engine, int32_t effect_id, int32_t tileable);
+VYX_API int vyx_engine_get_word(const vyx_engine* engine, int32_t record, int32_t word, int32_t* value);
+/* Words first .. first + count - 1 of a record into words[0 .. count - 1]:
+ * a whole record at once, the pixels of an embedded image included (they
+ * follow an image record's parameter words). */
+VYX_API int vyx_engine_get_words(const vyx_engine* engine, int32_t record, int32_t first, int32_t count,
+                                 int32_t* words);
+VYX_API int vyx_engine_set_word(vyx_engine* engine, int32_t record, int32_t word, int32_t value);
+/* A record's tileable flag byte. */
+VYX_API int vyx_engine_get_tileable(const vyx_engine* engine, int32_t record, int32_t* tileable);
+VYX_API int vyx_engine_set_tileable(vyx_engine* engine, int32_t record, int32_t tileable);
+/* As VYX_Finish: frees the script and the buffers; the limits, work limit
+ * and hook stay. */
+VYX_API int vyx_engine_clear(vyx_engine* engine);
+
+/* --- Running --- */
+
+/* The loaded script rendered at width x height into the caller's pixels:
+ * the pixels VYX_InitBuffers_WH(width, height) and VYX_ExecuteScript give.
+ * Returns VYX_STATUS_WORK_LIMIT, with the incomplete image written, when the
+ * work limit cut the run short; on any other failure the pixels are left
+ * alone. */
+VYX_API int vyx_engine_render(vyx_engine* engine, void* pixels, int32_t width, int32_t height);
+/* The script run over the caller's image in place, as
+ * VYX_ExecuteScriptOnImage; statuses as vyx_engine_render. */
+VYX_API int vyx_engine_apply(vyx_engine* engine, void* pixels, int32_t width, int32_t height);
+/* The described two-step path: make buffers (width and height 0: the
+ * script's size), then run into pixels of their size, as often as wanted. */
+VYX_API int vyx_engine_init_buffers(vyx_engine* engine, int32_t width, int32_t height);
+VYX_API int vyx_engine_execute(vyx_engine* engine, void* pixels);
+
+/* As VYX_SetWorkLimit. */
+VYX_API int vyx_engine_set_work_limit(vyx_engine* engine, int64_t units);
+/* VYX_STATUS_WORK_LIMIT when the last run was cut short (then *record and
+ * *effect_id name the first record that stopped), else VYX_STATUS_OK (then
+ * -1 and 0). Either pointer may be NULL. */
+VYX_API int vyx_engine_work_report(const vyx_engine* engine, int32_t* record, int32_t* effect_id);
+VYX_API int vyx_engine_set_message_hook(vyx_engine* engine, VYX_MessageHook hook, void* context);
+
+/* --- Image files --- */
+
+VYX_API int vyx_engine_jpeg_size_file(vyx_engine* engine, const char* path, int32_t* width, int32_t* height);
+/* Fills width x height pixels, which must be the file's size. */
+VYX_API int vyx_engine_load_jpeg_file(vyx_engine* engine, const char* path, void* pixels, int32_t width,
+                                      int32_t height);
+VYX_API int vyx_engine_save_bmp(vyx_engine* engine, const char* path, const void* pixels, int32_t width,
+                                int32_t height);
+VYX_API int vyx_engine_save_jpeg(vyx_engine* engine, const char* path, const void* pixels, int32_t width,
+                                 int32_t height);
+
+/* An image the library allocated; free it with vyx_image_free. */
+typedef struct vyx_image {
+    void* pixels; /* width x height pixels as above */
+    int32_t width;
+    int32_t height;
+} vyx_image;
+VYX_API void vyx_image_free(vyx_image* image);
+
+/* The size a JPEG in [bytes, bytes + size) names. */
+VYX_API int vyx_jpeg_size(const void* bytes, size_t size, int32_t* width, int32_t* height);
+/* Stop at the first sign of damage (corrupt or missing data) instead of
+ * keeping what could be decoded. */
+enum { VYX_JPEG_STOP_AT_DAMAGE = 1 };
+/* Decodes a JPEG held in memory into a new image. The pixel block grows
+ * with the rows decoded, so a small damaged file claiming a huge size costs
+ * only what it holds. The engine's hook gets the JPEG library's messages,
+ * and its memory limit bounds the decoder. */
+VYX_API int vyx_engine_decode_jpeg(vyx_engine* engine, const void* bytes, size_t size, uint32_t flags,
+                                   vyx_image* image);
+
+/* --- The script image read cursor, as ReadMemory / SetMemoryPointer ---
+ * These read the bytes last passed to vyx_engine_read_header or
+ * vyx_engine_load (keep them alive while you use these), never past their
+ * size: VYX_STATUS_TRUNCATED, nothing copied or moved, instead. */
+VYX_API int vyx_engine_read_memory(vyx_engine* engine, void* destination, uint32_t length);
+VYX_API int vyx_engine_skip_memory(vyx_engine* engine, uint32_t offset);
 
 #ifdef __cplusplus
 }

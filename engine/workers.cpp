@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <utility>
 
 #include "engine.h"
 
@@ -24,8 +26,13 @@ int32_t ThreadCountFromEnvironment() {
     return std::clamp<int32_t>(cores, 1, kMaxThreads);
 }
 
-WorkerPool::WorkerPool(int32_t threads) : owner_(getpid()) {
-    for (int32_t k = 1; k < threads; ++k) workers_.emplace_back([this] { Work(); });
+WorkerPool::WorkerPool(int32_t threads) : owner_(getpid()), wanted_(threads) {
+    // A thread the system will not start (a limit on threads or memory)
+    // leaves the pool smaller; rows come out the same on any number.
+    try {
+        for (int32_t k = 1; k < threads; ++k) workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+    }
 }
 
 WorkerPool::~WorkerPool() {
@@ -52,6 +59,9 @@ void WorkerPool::Run(int32_t count, int32_t chunk, Body body, void* context) {
     TakeChunks();
     std::unique_lock lock(mutex_);
     done_.wait(lock, [this] { return busy_ == 0; });
+    // A chunk that failed (out of memory) fails the whole job, on the
+    // caller's thread.
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 void WorkerPool::Work() {
@@ -80,7 +90,14 @@ void WorkerPool::TakeChunks() {
             end = count_ - begin > chunk_ ? begin + chunk_ : count_;
             next_ = end;
         }
-        body_(context_, begin, end);
+        try {
+            body_(context_, begin, end);
+        } catch (...) {
+            // The rest of the job is dropped; the first failure is kept.
+            std::lock_guard lock(mutex_);
+            if (!failure_) failure_ = std::current_exception();
+            next_ = count_;
+        }
     }
 }
 
@@ -90,7 +107,7 @@ WorkerPool* WorkersFor(Engine& e, int64_t pixels) {
     if (e.threads <= 1) return nullptr;
     // A forked child inherits the pool but not its threads: it starts its own.
     if (e.workers && e.workers->owner() != getpid()) static_cast<void>(e.workers.release());
-    if (e.workers && e.workers->threads() != e.threads) e.workers.reset();
+    if (e.workers && e.workers->wanted() != e.threads) e.workers.reset();
     if (!e.workers) e.workers = std::make_unique<WorkerPool>(e.threads);
     return e.workers.get();
 }

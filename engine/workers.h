@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -30,12 +31,15 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     int32_t threads() const { return static_cast<int32_t>(workers_.size()) + 1; }
+    // The threads asked for: more than threads() when some could not start.
+    int32_t wanted() const { return wanted_; }
     // The process that started the workers: a forked child has none of them.
     pid_t owner() const { return owner_; }
 
     using Body = void (*)(void* context, int32_t begin, int32_t end);
     // Runs body over [0, count) in chunks of `chunk`, on every thread, and
-    // returns when all chunks are done.
+    // returns when all chunks are done. An exception a chunk throws is
+    // thrown again here once the others have stopped.
     void Run(int32_t count, int32_t chunk, Body body, void* context);
 
 private:
@@ -44,6 +48,8 @@ private:
 
     std::vector<std::thread> workers_;
     pid_t owner_;
+    int32_t wanted_;
+    std::exception_ptr failure_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;

@@ -1,8 +1,11 @@
 // 32-bit uncompressed BMP output, rows bottom-up.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "../engine/vyx.h"
+#include "image_files.h"
 #include "output_file.h"
 
 namespace {
@@ -26,21 +29,33 @@ void BuildBmpHeaders(uint8_t (&h)[54], int32_t width, int32_t height, uint32_t p
 
 }  // namespace
 
-extern "C" vyx_bool VYX_SaveBMPImage(const char* fileName, const void* pixels, int32_t width, int32_t height) {
-    if (!fileName || width < 0 || height < 0) return 0;
+namespace vyx {
+
+bool SaveBmp(Engine& e, const char* fileName, const void* pixels, int32_t width, int32_t height) {
+    if (!fileName || !pixels) return Fail(e, Status::kBadArgument, "no file name or no pixels");
+    // An image without pixels is refused, as a JPEG of it would be.
+    if (width < 1 || height < 1) return Fail(e, Status::kBadArgument, SizeText(width, height) + " is not an image size");
     // The file size field is 32 bits wide; larger images cannot be described.
     const uint64_t rowBytes = static_cast<uint64_t>(width) * 4;
     const uint64_t pixelBytes = rowBytes * static_cast<uint64_t>(height);
-    if (pixelBytes + 54 > UINT32_MAX || (pixelBytes > 0 && !pixels)) return 0;
+    if (pixelBytes + 54 > UINT32_MAX) {
+        return Fail(e, Status::kOverLimit, SizeText(width, height) + " is too large for a BMP file (4 GB at most)");
+    }
     uint8_t headers[54];
     BuildBmpHeaders(headers, width, height, static_cast<uint32_t>(pixelBytes));
     FILE* f = std::fopen(fileName, "wb");
-    if (!f) return 0;
-    bool ok = std::fwrite(headers, 1, sizeof headers, f) == sizeof headers;
-    // An empty image has no row to write, however many rows it names.
-    const auto* rows = static_cast<const uint8_t*>(pixels);
-    for (int32_t y = height - 1; y >= 0 && ok && rowBytes > 0; --y) {
-        ok = std::fwrite(rows + y * rowBytes, 1, rowBytes, f) == rowBytes;
+    if (!f) {
+        return Fail(e, Status::kFileError, std::string(fileName) + ": cannot create the file (" + std::strerror(errno) + ")");
     }
-    return vyx::CloseOutputFile(f, fileName, ok) ? 1 : 0;
+    bool ok = std::fwrite(headers, 1, sizeof headers, f) == sizeof headers;
+    const auto* rows = static_cast<const uint8_t*>(pixels);
+    for (int32_t y = height - 1; y >= 0 && ok; --y) ok = std::fwrite(rows + y * rowBytes, 1, rowBytes, f) == rowBytes;
+    return CloseOutputFile(f, fileName, ok) ||
+           Fail(e, Status::kFileError, std::string(fileName) + ": cannot write the file (" + std::strerror(errno) + ")");
+}
+
+}  // namespace vyx
+
+extern "C" vyx_bool VYX_SaveBMPImage(const char* fileName, const void* pixels, int32_t width, int32_t height) {
+    return vyx::SaveBmp(vyx::TheEngine(), fileName, pixels, width, height) ? 1 : 0;
 }

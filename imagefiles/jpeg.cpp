@@ -1,52 +1,84 @@
 // JPEG reading and writing through libjpeg.
 //
 // libjpeg reports errors by calling error_exit, which must not return; the
-// default one ends the process. Ours prints the message and jumps back to the
-// export, which then releases the coder and the file and returns false. The
-// code between setjmp and a possible longjmp keeps all its state in plain
-// structs owned by the caller and creates no objects with destructors.
+// default one ends the process. Ours hands the message to the engine and
+// jumps back to the caller, which then releases the coder and the file and
+// reports the failure. The code between setjmp and a possible longjmp keeps
+// all its state in plain structs owned by the caller and creates no objects
+// with destructors.
+#include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <jpeglib.h>
 
 #include "../engine/engine.h"
 #include "../engine/vyx.h"
+#include "image_files.h"
 #include "output_file.h"
 
+namespace vyx {
 namespace {
 
 struct ErrorManager {
     jpeg_error_mgr base;  // first, so the library's pointer converts back
     std::jmp_buf escape;
+    Engine* engine;
+    void (*standardEmit)(j_common_ptr, int);
+    bool stopAtDamage;
+    char lastMessage[JMSG_LENGTH_MAX];
 };
 
+ErrorManager& Manager(j_common_ptr coder) { return *reinterpret_cast<ErrorManager*>(coder->err); }
+
 void PrintMessage(j_common_ptr coder) {
-    char text[JMSG_LENGTH_MAX];
-    coder->err->format_message(coder, text);
-    vyx::ReportMessage(vyx::TheEngine(), "JPEG Error", text);
+    ErrorManager& err = Manager(coder);
+    coder->err->format_message(coder, err.lastMessage);
+    ReportMessage(*err.engine, "JPEG Error", err.lastMessage);
 }
 
 [[noreturn]] void LeaveOnError(j_common_ptr coder) {
     coder->err->output_message(coder);
-    std::longjmp(reinterpret_cast<ErrorManager*>(coder->err)->escape, 1);
+    std::longjmp(Manager(coder).escape, 1);
+}
+
+// Decoding normally goes on after a warning (corrupt or missing data); when
+// damaged files are refused, the first one ends the decode, so that rows the
+// file never holds are never allocated.
+void EmitMessage(j_common_ptr coder, int level) {
+    ErrorManager& err = Manager(coder);
+    if (level < 0 && err.stopAtDamage) {
+        coder->err->output_message(coder);
+        std::longjmp(err.escape, 1);
+    }
+    err.standardEmit(coder, level);
 }
 
 // The standard emit_message shows only the first warning of a coder and
-// counts the rest; decoding goes on after a warning.
-jpeg_error_mgr* InstallErrorManager(ErrorManager& err) {
+// counts the rest.
+jpeg_error_mgr* InstallErrorManager(ErrorManager& err, Engine& e, bool stopAtDamage = false) {
     jpeg_std_error(&err.base);
+    err.engine = &e;
+    err.stopAtDamage = stopAtDamage;
+    err.lastMessage[0] = '\0';
+    err.standardEmit = err.base.emit_message;
     err.base.error_exit = LeaveOnError;
     err.base.output_message = PrintMessage;
+    err.base.emit_message = EmitMessage;
     return &err.base;
 }
 
 struct Decoder {
     jpeg_decompress_struct info;
     ErrorManager err;
-    std::FILE* file;
+    std::FILE* file;  // null for a JPEG held in memory
+    const uint8_t* bytes;
+    size_t size;
 };
 
 struct Encoder {
@@ -59,7 +91,14 @@ struct Encoder {
 // destroying a coder that was never created does nothing.
 void CreateDecoder(Decoder& d) {
     jpeg_create_decompress(&d.info);
-    jpeg_stdio_src(&d.info, d.file);
+    // The coder's own blocks (whole-image coefficients of progressive files)
+    // count against the engine's memory limit.
+    d.info.mem->max_memory_to_use = static_cast<long>(d.err.engine->limits.maxMemoryBytes);
+    if (d.file) {
+        jpeg_stdio_src(&d.info, d.file);
+    } else {
+        jpeg_mem_src(&d.info, d.bytes, static_cast<unsigned long>(d.size));
+    }
 }
 
 bool ReadSize(Decoder& d, int32_t* width, int32_t* height) {
@@ -100,15 +139,22 @@ void StoreScanline(const JSAMPLE* samples, uint8_t* row, JDIMENSION width) {
     }
 }
 
-bool Decode(Decoder& d, uint8_t* pixels) {
-    if (setjmp(d.err.escape)) return false;
-    CreateDecoder(d);
+// Why a decode stopped outside libjpeg's own errors.
+enum class Refusal { kNone, kSize, kColours, kMemory };
+
+bool StartDecode(Decoder& d, Refusal& refusal) {
     jpeg_read_header(&d.info, TRUE);
     // The caller's array must be addressable as an engine image.
-    if (!vyx::IsUsableImageSize(d.info.image_width, d.info.image_height)) return false;
-    if (!ChooseRgbOutput(d.info)) return false;
+    if (!IsUsableImageSize(d.info.image_width, d.info.image_height)) return refusal = Refusal::kSize, false;
+    if (!ChooseRgbOutput(d.info)) return refusal = Refusal::kColours, false;
     jpeg_start_decompress(&d.info);
-    if (d.info.output_components != 4) return false;
+    return d.info.output_components == 4 || (refusal = Refusal::kColours, false);
+}
+
+bool Decode(Decoder& d, uint8_t* pixels, Refusal& refusal) {
+    if (setjmp(d.err.escape)) return false;
+    CreateDecoder(d);
+    if (!StartDecode(d, refusal)) return false;
     const JDIMENSION width = d.info.output_width;
     // The scanline lives in the library's image pool, released with the coder.
     JSAMPARRAY scanline = d.info.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&d.info), JPOOL_IMAGE, width * 4, 1);
@@ -116,6 +162,40 @@ bool Decode(Decoder& d, uint8_t* pixels) {
         jpeg_read_scanlines(&d.info, scanline, 1);
         const size_t y = d.info.output_scanline - 1;
         StoreScanline(scanline[0], pixels + y * width * 4, width);
+    }
+    jpeg_finish_decompress(&d.info);
+    return true;
+}
+
+// Grows the image block to hold `rows` rows, four times larger at a time
+// (new bytes zero); false when memory runs out.
+bool HoldRows(DecodedImage& image, size_t rowBytes, size_t rows, size_t& capacityRows) {
+    if (rows <= capacityRows) return true;
+    const size_t total = static_cast<size_t>(image.height);
+    const size_t wanted = std::min(total, std::max(rows, capacityRows * 4));
+    void* grown = std::realloc(image.pixels, wanted * rowBytes);
+    if (!grown) return false;
+    image.pixels = static_cast<uint8_t*>(grown);
+    std::memset(image.pixels + capacityRows * rowBytes, 0, (wanted - capacityRows) * rowBytes);
+    capacityRows = wanted;
+    return true;
+}
+
+bool DecodeGrowing(Decoder& d, DecodedImage& image, Refusal& refusal) {
+    if (setjmp(d.err.escape)) return false;
+    CreateDecoder(d);
+    if (!StartDecode(d, refusal)) return false;
+    image.width = static_cast<int32_t>(d.info.output_width);
+    image.height = static_cast<int32_t>(d.info.output_height);
+    const JDIMENSION width = d.info.output_width;
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    size_t capacityRows = 0;
+    JSAMPARRAY scanline = d.info.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&d.info), JPOOL_IMAGE, width * 4, 1);
+    while (d.info.output_scanline < d.info.output_height) {
+        const size_t y = d.info.output_scanline;
+        if (!HoldRows(image, rowBytes, y + 1, capacityRows)) return refusal = Refusal::kMemory, false;
+        jpeg_read_scanlines(&d.info, scanline, 1);
+        StoreScanline(scanline[0], image.pixels + y * rowBytes, width);
     }
     jpeg_finish_decompress(&d.info);
     return true;
@@ -152,18 +232,107 @@ bool Encode(Encoder& c, const uint8_t* pixels, int32_t width, int32_t height) {
     return true;
 }
 
-bool OpenDecoder(Decoder& d, const char* fileName) {
-    if (!fileName || !(d.file = std::fopen(fileName, "rb"))) return false;
-    d.info.err = InstallErrorManager(d.err);
+bool OpenDecoder(Engine& e, Decoder& d, const char* fileName) {
+    d.info.err = InstallErrorManager(d.err, e);
+    if (!fileName) return Fail(e, Status::kBadArgument, "no file name");
+    if (!(d.file = std::fopen(fileName, "rb"))) {
+        return Fail(e, Status::kFileError, std::string(fileName) + ": cannot open the file (" + std::strerror(errno) + ")");
+    }
     return true;
 }
 
 void CloseDecoder(Decoder& d) {
     jpeg_destroy_decompress(&d.info);
-    std::fclose(d.file);
+    if (d.file) std::fclose(d.file);
+}
+
+bool DecodeFailed(Engine& e, const Decoder& d, Refusal refusal) {
+    switch (refusal) {
+        case Refusal::kSize:
+            return Fail(e, Status::kOverLimit, "the JPEG's size " + SizeText(d.info.image_width, d.info.image_height) +
+                                                   " is too large for an image");
+        case Refusal::kColours: return Fail(e, Status::kJpegError, "four-colour (CMYK) JPEG files are not supported");
+        case Refusal::kMemory:
+            return Fail(e, Status::kOutOfMemory,
+                        "out of memory for the JPEG's " + SizeText(d.info.image_width, d.info.image_height) + " pixels");
+        case Refusal::kNone: break;
+    }
+    const char* text = d.err.lastMessage[0] ? d.err.lastMessage : "the JPEG library stopped";
+    return Fail(e, Status::kJpegError, std::string("damaged JPEG: ") + text);
+}
+
+bool ReadSizeChecked(Engine& e, Decoder& d, int32_t& width, int32_t& height) {
+    const bool ok = ReadSize(d, &width, &height);
+    CloseDecoder(d);
+    return ok || DecodeFailed(e, d, Refusal::kNone);
 }
 
 }  // namespace
+
+bool JpegFileSize(Engine& e, const char* fileName, int32_t& width, int32_t& height) {
+    Decoder d{};
+    if (!OpenDecoder(e, d, fileName)) return false;
+    return ReadSizeChecked(e, d, width, height);
+}
+
+bool JpegMemorySize(Engine& e, const void* bytes, size_t size, int32_t& width, int32_t& height) {
+    if (!bytes && size > 0) return Fail(e, Status::kBadArgument, "no bytes");
+    Decoder d{};
+    d.info.err = InstallErrorManager(d.err, e);
+    d.bytes = static_cast<const uint8_t*>(bytes);
+    d.size = size;
+    return ReadSizeChecked(e, d, width, height);
+}
+
+bool LoadJpegFile(Engine& e, const char* fileName, void* pixels) {
+    if (!pixels) return Fail(e, Status::kBadArgument, "no pixels to fill");
+    Decoder d{};
+    if (!OpenDecoder(e, d, fileName)) return false;
+    Refusal refusal = Refusal::kNone;
+    const bool ok = Decode(d, static_cast<uint8_t*>(pixels), refusal);
+    CloseDecoder(d);
+    return ok || DecodeFailed(e, d, refusal);
+}
+
+bool DecodeJpeg(Engine& e, const void* bytes, size_t size, bool stopAtDamage, DecodedImage& image) {
+    image = {};
+    if (!bytes && size > 0) return Fail(e, Status::kBadArgument, "no bytes");
+    Decoder d{};
+    d.info.err = InstallErrorManager(d.err, e, stopAtDamage);
+    d.bytes = static_cast<const uint8_t*>(bytes);
+    d.size = size;
+    Refusal refusal = Refusal::kNone;
+    const bool ok = DecodeGrowing(d, image, refusal);
+    CloseDecoder(d);
+    if (ok) return true;
+    std::free(image.pixels);
+    image = {};
+    return DecodeFailed(e, d, refusal);
+}
+
+bool SaveJpeg(Engine& e, const char* fileName, const void* pixels, int32_t width, int32_t height) {
+    if (!fileName || !pixels) return Fail(e, Status::kBadArgument, "no file name or no pixels");
+    // Sizes the library would refuse are refused before an existing file is truncated.
+    if (width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) {
+        return Fail(e, Status::kBadArgument, "a JPEG holds 1 to " + std::to_string(JPEG_MAX_DIMENSION) +
+                                                 " pixels each way, not " + SizeText(width, height));
+    }
+    Encoder c{};
+    if (!(c.file = std::fopen(fileName, "wb"))) {
+        return Fail(e, Status::kFileError, std::string(fileName) + ": cannot create the file (" + std::strerror(errno) + ")");
+    }
+    c.info.err = InstallErrorManager(c.err, e);
+    const bool encoded = Encode(c, static_cast<const uint8_t*>(pixels), width, height);
+    jpeg_destroy_compress(&c.info);
+    if (!encoded) {
+        CloseOutputFile(c.file, fileName, false);
+        return Fail(e, Status::kJpegError, std::string("cannot encode the JPEG: ") + c.err.lastMessage);
+    }
+    return CloseOutputFile(c.file, fileName, true) ||
+           Fail(e, Status::kFileError, std::string(fileName) + ": cannot write the file (" + std::strerror(errno) + ")");
+}
+
+}  // namespace vyx
 
 extern "C" {
 
@@ -171,32 +340,15 @@ extern "C" {
 // engine; VYX_LoadJPGImage refuses such images.
 vyx_bool VYX_GetJPGImageDimensions(const char* fileName, int32_t* width, int32_t* height) {
     if (!width || !height) return 0;
-    Decoder d{};
-    if (!OpenDecoder(d, fileName)) return 0;
-    const bool ok = ReadSize(d, width, height);
-    CloseDecoder(d);
-    return ok ? 1 : 0;
+    return vyx::JpegFileSize(vyx::TheEngine(), fileName, *width, *height) ? 1 : 0;
 }
 
 vyx_bool VYX_LoadJPGImage(const char* fileName, void* pixels) {
-    if (!pixels) return 0;
-    Decoder d{};
-    if (!OpenDecoder(d, fileName)) return 0;
-    const bool ok = Decode(d, static_cast<uint8_t*>(pixels));
-    CloseDecoder(d);
-    return ok ? 1 : 0;
+    return vyx::LoadJpegFile(vyx::TheEngine(), fileName, pixels) ? 1 : 0;
 }
 
 vyx_bool VYX_SaveJPGImage(const char* fileName, const void* pixels, int32_t width, int32_t height) {
-    // Sizes the library would refuse are refused before an existing file is truncated.
-    if (!fileName || !pixels || width <= 0 || height <= 0) return 0;
-    if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) return 0;
-    Encoder c{};
-    if (!(c.file = std::fopen(fileName, "wb"))) return 0;
-    c.info.err = InstallErrorManager(c.err);
-    const bool encoded = Encode(c, static_cast<const uint8_t*>(pixels), width, height);
-    jpeg_destroy_compress(&c.info);
-    return vyx::CloseOutputFile(c.file, fileName, encoded) ? 1 : 0;
+    return vyx::SaveJpeg(vyx::TheEngine(), fileName, pixels, width, height) ? 1 : 0;
 }
 
 }  // extern "C"

@@ -37,13 +37,6 @@ TEST(BmpWriter, HeadersAndBottomUpRows) {
     EXPECT_EQ(U32(file, 58), 0x11223344u);
 }
 
-TEST(BmpWriter, EmptyImageIsJustTheHeaders) {
-    auto file = SaveAndRead({}, 5, 0);
-    ASSERT_EQ(file.size(), 54u);
-    EXPECT_EQ(U32(file, 2), 54u);
-    EXPECT_EQ(U32(file, 22), 0u);
-}
-
 TEST(BmpWriter, RejectsWhatItCannotWrite) {
     uint32_t pixel = 0;
     EXPECT_EQ(VYX_SaveBMPImage("/nonexistent/dir/out.bmp", &pixel, 1, 1), 0);
@@ -51,6 +44,10 @@ TEST(BmpWriter, RejectsWhatItCannotWrite) {
     std::string path = vyxtest::TempPath("reject.bmp");
     EXPECT_EQ(VYX_SaveBMPImage(path.c_str(), &pixel, -1, 1), 0);
     EXPECT_EQ(VYX_SaveBMPImage(path.c_str(), &pixel, 40000, 40000), 0);  // beyond the size field
+    // An image without pixels is refused, as the JPEG writer refuses it.
+    EXPECT_EQ(VYX_SaveBMPImage(path.c_str(), &pixel, 5, 0), 0);
+    EXPECT_EQ(VYX_SaveBMPImage(path.c_str(), &pixel, 0, 5), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // A write that runs out of room fails and leaves no partial file behind.

@@ -193,12 +193,12 @@ TEST(FuzzFindings, PngTooShortForItsSizeIsRefusedBeforeItsImageIsAllocated) {
 }
 
 // Found by the writers' target: an image 0 pixels wide naming two billion
-// rows wrote its no bytes row by row, two billion calls.
-TEST(FuzzFindings, EmptyBmpWithHugeHeightIsWrittenAtOnce) {
+// rows wrote its no bytes row by row, two billion calls. Empty images are
+// now refused at once.
+TEST(FuzzFindings, EmptyBmpWithHugeHeightIsRefusedAtOnce) {
     const std::string path = vyxtest::TempPath("empty.bmp");
-    ASSERT_EQ(VYX_SaveBMPImage(path.c_str(), nullptr, 0, INT32_MAX), 1);
-    EXPECT_EQ(std::filesystem::file_size(path), 54u);
-    std::filesystem::remove(path);
+    ASSERT_EQ(VYX_SaveBMPImage(path.c_str(), nullptr, 0, INT32_MAX), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace
