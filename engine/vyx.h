@@ -53,10 +53,12 @@
  *   A forked child process gets an engine of its own.
  *
  * FAILURES
- *   Calls that can fail return a vyx_bool: 1 done, 0 failed; only the JPEG
- *   library says why, through VYX_SetMessageHook. They fail on a missing or unreadable file, bytes that
- *   are not a well-formed script or JPEG, an unknown effect id, a size the
- *   engine cannot hold (width or height below 1, height above 32768) and
+ *   The VYX_ calls that can fail return a vyx_bool: 1 done, 0 failed; only
+ *   the JPEG library says why, through VYX_SetMessageHook (the vyx_engine_
+ *   calls give a status and a text for every failure). They fail on a
+ *   missing or unreadable file, bytes that are not a well-formed script or
+ *   JPEG, an unknown effect id, a size the engine cannot hold (width or
+ *   height below 1, height above 32768), an empty image to save, and
  *   running out of memory. A failed VYX_ExecuteScriptOnImage leaves the
  *   caller's pixels alone; a failed VYX_LoadJPGImage may have filled part.
  *   VYX_ExecuteScript, VYX_SetEffectValue and VYX_Finish return nothing:
