@@ -21,11 +21,11 @@ std::string Suggestion(std::string_view name) {
 const EffectKind& EffectNamed(const Token& t, int line) {
     if (LooksNumeric(t)) {
         const EffectKind* k = FindEffectKind(ParseNumber(t, line, "effect id"));
-        if (!k) Fail(line, "unknown effect id " + t.text + " (ids are 1 .. 59)");
+        if (!k) Fail(line, "unknown effect id " + Abbreviated(t.text) + " (ids are 1 .. 59)");
         return *k;
     }
     const EffectKind* k = FindEffectKindByName(t.text);
-    if (!k) Fail(line, "unknown effect '" + t.text + "'" + Suggestion(t.text));
+    if (!k) Fail(line, "unknown effect '" + Abbreviated(t.text) + "'" + Suggestion(t.text));
     return *k;
 }
 
@@ -44,7 +44,7 @@ public:
         if (first.text == "effect") return StartRecord(tokens, number);
         if (first.text == "trailing-data") return StartTrailingData(tokens, number);
         if (IsHeaderKeyword(first.text)) return ParseHeaderLine(tokens, number);
-        if (s_.records.empty() || s_.trailing) Fail(number, "unknown keyword '" + first.text + "'");
+        if (s_.records.empty() || s_.trailing) Fail(number, "unknown keyword '" + Abbreviated(first.text) + "'");
         ParseRecordItems(tokens, 0, number);
     }
 
@@ -62,8 +62,10 @@ private:
     // The value of "keyword [=] VALUE" and nothing after it.
     static const Token& SoleValue(const std::vector<Token>& tokens, int number) {
         const size_t at = tokens.size() > 1 && tokens[1].text == "=" && !tokens[1].quoted ? 2 : 1;
-        if (tokens.size() <= at) Fail(number, "'" + tokens[0].text + "' needs a value");
-        if (tokens.size() > at + 1) Fail(number, "unexpected '" + tokens[at + 1].text + "' after the value");
+        if (tokens.size() <= at) Fail(number, "'" + Abbreviated(tokens[0].text) + "' needs a value");
+        if (tokens.size() > at + 1) {
+            Fail(number, "unexpected '" + Abbreviated(tokens[at + 1].text) + "' after the value");
+        }
         return tokens[at];
     }
 
@@ -114,7 +116,7 @@ private:
 
     void StartTrailingData(const std::vector<Token>& tokens, int number) {
         if (s_.trailing) Fail(number, "trailing-data given twice");
-        if (tokens.size() > 1) Fail(number, "unexpected '" + tokens[1].text + "' after trailing-data");
+        if (tokens.size() > 1) Fail(number, "unexpected '" + Abbreviated(tokens[1].text) + "' after trailing-data");
         s_.trailing.emplace();
         OpenBlock(&*s_.trailing, number);
     }
@@ -140,7 +142,7 @@ private:
             const Token& item = t[i++];
             const std::string& w = item.text;
             if (item.quoted) {
-                Fail(number, "unexpected string \"" + w + "\"");
+                Fail(number, "unexpected string \"" + Abbreviated(w) + "\"");
             } else if (w == "tileable") {
                 if (r.tileable) Fail(number, "tileable given twice for this effect");
                 r.tileable = optionalValue("tileable").value_or(1);
@@ -163,7 +165,7 @@ private:
             } else if (w.size() > 1 && w[0] == 'w' && std::isdigit(static_cast<unsigned char>(w[1]))) {
                 ParseWords(t, i, number, w);
             } else {
-                Fail(number, "unknown item '" + w + "' in effect " + name);
+                Fail(number, "unknown item '" + Abbreviated(w) + "' in effect " + name);
             }
         }
     }
@@ -196,9 +198,11 @@ private:
         const int last = image ? kPackedLengthWord - 1 : LastWord(*r.kind);
         int k = 0;
         auto [end, ec] = std::from_chars(w.data() + 1, w.data() + w.size(), k);
-        if (ec != std::errc() || end != w.data() + w.size()) Fail(number, "unknown item '" + w + "' in effect " + name);
-        if (i == t.size() || t[i].text != "=" || t[i].quoted) Fail(number, w + " needs '= VALUE'");
-        if (++i == t.size() || !LooksNumeric(t[i])) Fail(number, w + " = needs a value");
+        if (ec != std::errc() || end != w.data() + w.size()) {
+            Fail(number, "unknown item '" + Abbreviated(w) + "' in effect " + name);
+        }
+        if (i == t.size() || t[i].text != "=" || t[i].quoted) Fail(number, Abbreviated(w) + " needs '= VALUE'");
+        if (++i == t.size() || !LooksNumeric(t[i])) Fail(number, Abbreviated(w) + " = needs a value");
         for (; i < t.size() && LooksNumeric(t[i]); ++i, ++k) {
             const std::string wk = WordTag(static_cast<int>(k));
             if (image && k == kImageParameterBytesWord) {

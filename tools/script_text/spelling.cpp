@@ -3,6 +3,14 @@
 #include <algorithm>
 
 namespace vyx::tool {
+namespace {
+
+// Names longer than this get no suggestion: the distance costs their length
+// times each candidate's, and no slip of a known name is that long.
+constexpr size_t kLongestMistypedName = 64;
+constexpr size_t kShownCharacters = 60;
+
+}  // namespace
 
 size_t EditDistance(std::string_view a, std::string_view b) {
     std::vector<size_t> row(b.size() + 1);
@@ -20,6 +28,7 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 }
 
 std::string NearestName(std::string_view name, const std::vector<std::string>& candidates) {
+    if (name.size() > kLongestMistypedName) return "";
     const std::string* best = nullptr;
     size_t bestDistance = 4;
     for (const std::string& candidate : candidates) {
@@ -32,6 +41,14 @@ std::string NearestName(std::string_view name, const std::vector<std::string>& c
 std::string DidYouMean(std::string_view name, const std::vector<std::string>& candidates) {
     const std::string best = NearestName(name, candidates);
     return best.empty() ? "" : " (did you mean '" + best + "'?)";
+}
+
+std::string Abbreviated(std::string_view text) {
+    if (text.size() <= kShownCharacters) return std::string(text);
+    size_t end = kShownCharacters - 3;
+    // Not inside a UTF-8 character.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::string(text.substr(0, end)) + "...";
 }
 
 }  // namespace vyx::tool

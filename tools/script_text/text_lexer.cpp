@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "spelling.h"
+
 namespace vyx::tool::text {
 namespace {
 
@@ -88,11 +90,11 @@ int32_t ParseNumber(const Token& t, int line, std::string_view what) {
     uint64_t magnitude = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude, hex ? 16 : 10);
     if (t.quoted || s.empty() || end != s.data() + s.size() || ec == std::errc::invalid_argument) {
-        Fail(line, "bad number '" + t.text + "' for " + std::string(what));
+        Fail(line, "bad number '" + Abbreviated(t.text) + "' for " + std::string(what));
     }
     const uint64_t limit = negative ? 0x80000000u : hex ? 0xFFFFFFFFu : 0x7FFFFFFFu;
     if (ec == std::errc::result_out_of_range || magnitude > limit) {
-        Fail(line, "number " + t.text + " for " + std::string(what) + " is out of range");
+        Fail(line, "number " + Abbreviated(t.text) + " for " + std::string(what) + " is out of range");
     }
     const uint32_t bits = static_cast<uint32_t>(negative ? 0 - magnitude : magnitude);
     return static_cast<int32_t>(bits);

@@ -12,6 +12,7 @@
 #include "engine/vyx.h"
 #include "files.h"
 #include "image_output.h"
+#include "input_files.h"
 #include "progress.h"
 #include "script_session.h"
 
@@ -33,8 +34,8 @@ bool IsWebpName(const std::string& path) {
 // carry an image only those between its length word and its stored length.
 bool CheckWord(const AnimateOptions& o, const LoadedScript& script, std::string& error) {
     if (o.record < 0 || o.record >= script.records) {
-        return error = "--record " + std::to_string(o.record) + " is not a record of " + o.script + " (it has " +
-                       std::to_string(script.records) + ", numbered from 0)",
+        return error = "--record " + std::to_string(o.record) + " is not a record of " + InputName(o.script) +
+                       " (it has " + std::to_string(script.records) + ", numbered from 0)",
                false;
     }
     const EffectKind* kind = FindEffectKind(VYX_GetEffectValue(o.record, kRecordId));
@@ -103,18 +104,25 @@ int Animate(const AnimateOptions& o, std::string& error) {
         return kExitUsage;
     }
     if (!SetWorkLimit(o.workLimit, error)) return kExitUsage;
-    if (webp ? !CanCreateFilesIn(fs::path(o.output).parent_path().string(), error) : !PrepareFolder(o.output, error)) {
+    InputFiles inputs;
+    inputs.Add(o.script);
+    const std::vector<std::string> outputs = OutputNames(o);
+    const auto replaces = [&](const std::string& output) { return !inputs.CheckNotAnInput(output, error); };
+    if (!o.inPlace && std::any_of(outputs.begin(), outputs.end(), replaces)) return kExitFailed;
+    const NewFolders madeForFrames(webp ? "" : o.output);
+    if (webp ? !CanCreateFilesIn(OutputFolder(o.output), error) : !PrepareFolder(o.output, error)) {
         return kExitFailed;
     }
     LoadedScript script;
     if (!StartLibrary(error) || !LoadScriptIntoLibrary(o.script, script, error)) return kExitFailed;
     if (!IsUsableImageSize(script.width, script.height)) {
-        error = o.script + ": the script's size " + SizeText(script.width, script.height) + " cannot be rendered";
+        error = InputName(o.script) + ": the script's size " + SizeText(script.width, script.height) +
+                " cannot be rendered";
         return kExitFailed;
     }
     if (!CheckWord(o, script, error)) return kExitUsage;
     CutFrames cuts;
-    RemoveStaleTemporaries(OutputNames(o));
+    RemoveStaleTemporaries(outputs);
     const bool rendered = RenderFrames(o, script, cuts, error);
     VYX_Finish();
     if (!rendered) return kExitFailed;
@@ -127,7 +135,9 @@ int Animate(const AnimateOptions& o, std::string& error) {
     if (cuts.empty()) return kExitOk;
     error = "warning: the work limit cut " + std::to_string(cuts.size()) + " of " + std::to_string(o.frames) +
             " frames short:";
-    for (const auto& [n, where] : cuts) error += "\n  " + WorkCutText(o.script + ", frame " + std::to_string(n), where);
+    for (const auto& [n, where] : cuts) {
+        error += "\n  " + WorkCutText(InputName(o.script) + ", frame " + std::to_string(n), where);
+    }
     error += '\n';
     error += kRaiseWorkLimit;
     return kExitWorkLimit;

@@ -15,6 +15,7 @@
 #include "engine/vyx.h"
 #include "files.h"
 #include "image_output.h"
+#include "input_files.h"
 #include "progress.h"
 #include "script_session.h"
 #include "worker_processes.h"
@@ -101,6 +102,32 @@ bool PlanFolder(const ApplyOptions& o, const std::vector<std::string>& selected,
     return true;
 }
 
+// Standard input is read once, for the script or for a single photo whose
+// result has a name of its own; standard output takes a single result.
+bool CheckStandardStreams(const ApplyOptions& o, bool toFile, std::string& error) {
+    const auto fromInput = std::count_if(o.photos.begin(), o.photos.end(), IsStandardStream);
+    if (fromInput > 0 && IsStandardStream(o.script)) {
+        return error = "standard input (-) gives either the script or a photo, not both", false;
+    }
+    if (fromInput > 0 && (o.photos.size() > 1 || !toFile)) {
+        return error = "a photo from standard input (-) must be the only photo, with -o FILE", false;
+    }
+    if (IsStandardStream(o.output) && o.photos.size() > 1) {
+        return error = "-o - (standard output) takes the result of a single photo", false;
+    }
+    return true;
+}
+
+// A result never replaces a photo or the script unless --in-place: `apply
+// look.vys photo.jpg -o photo.jpg` would lose the photo.
+bool CheckNoPhotoReplaced(const ApplyOptions& o, const Plan& plan, std::string& error) {
+    InputFiles inputs;
+    inputs.Add(o.script);
+    for (const std::string& photo : o.photos) inputs.Add(photo);
+    return std::all_of(plan.outputs.begin(), plan.outputs.end(),
+                       [&](const std::string& output) { return inputs.CheckNotAnInput(output, error); });
+}
+
 enum Stage { kDecode, kScript, kEncode };
 
 class StageClock {
@@ -120,13 +147,19 @@ private:
 PhotoRules RulesOf(const ApplyOptions& o) { return {o.maxPixels, o.allowDamaged, o.autoOrient}; }
 
 // The folder is made only for a result, so that a run in which every photo
-// fails leaves none behind.
+// fails leaves none behind. Another run sharing the folder (a task of the
+// same job array) may remove it while it is empty: it is then made again.
 bool WriteResult(const std::string& output, ImageFormat format, const Image& image, std::string& error) {
     try {
         const std::string folder = fs::path(output).parent_path().string();
+        const auto prepared = [&] {
+            std::error_code ec;
+            return folder.empty() || fs::is_directory(folder, ec) || PrepareFolder(folder, error);
+        };
+        if (!prepared()) return false;
+        if (WriteImageFile(output, format, image, error)) return true;
         std::error_code ec;
-        return (folder.empty() || fs::is_directory(folder, ec) || PrepareFolder(folder, error)) &&
-               WriteImageFile(output, format, image, error);
+        return !folder.empty() && !fs::exists(folder, ec) && prepared() && WriteImageFile(output, format, image, error);
     } catch (const std::bad_alloc&) {
         return error = "not enough memory to encode the result (" + SizeText(image.width, image.height) + ")", false;
     }
@@ -144,7 +177,7 @@ ItemResult ApplyToPhoto(const std::string& photo, const std::string& output, Ima
         result.error = "not enough memory to run the script at " + SizeText(image.width, image.height);
         return result.ok = false, result;
     }
-    if (WorkCut where; LastRunWasCut(where)) result.warning = WorkCutText(photo, where);
+    if (WorkCut where; LastRunWasCut(where)) result.warning = WorkCutText(InputName(photo), where);
     clock.Lap(kScript);
     result.ok = WriteResult(output, format, image, result.error);
     clock.Lap(kEncode);
@@ -172,11 +205,13 @@ Outcome Run(const Plan& plan, int jobs, const ApplyOptions& o) {
             [&](size_t i, const ItemResult& result) {
                 if (!result.ok) outcome.failures[i] = result.error;
                 if (!result.warning.empty()) outcome.cuts[i] = result.warning;
-                if (!result.notice.empty()) progress.Note("vyx apply: " + plan.photos[i] + ": " + result.notice);
+                const std::string photo = InputName(plan.photos[i]);
+                const std::string output = IsStandardStream(plan.outputs[i]) ? "standard output" : plan.outputs[i];
+                if (!result.notice.empty()) progress.Note("vyx apply: " + photo + ": " + result.notice);
                 for (size_t s = 0; s < outcome.seconds.size(); ++s) outcome.seconds[s] += result.seconds[s];
-                progress.Step(plan.photos[i] + (!result.ok                ? " failed"
-                                                : result.warning.empty() ? " -> " + plan.outputs[i]
-                                                                         : " -> " + plan.outputs[i] + " (cut short)"));
+                progress.Step(photo + (!result.ok                ? " failed"
+                                       : result.warning.empty() ? " -> " + output
+                                                                : " -> " + output + " (cut short)"));
             });
     }
     outcome.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -225,36 +260,41 @@ int RunApply(const ApplyOptions& o) {
     Plan plan;
     const bool toFile = OutputIsFile(o);
     const std::vector<std::string> selected = SelectShard(o.photos, shard);
-    if (toFile ? !PlanSingleFile(o, selected, plan, error)
-               : !CheckFolderName(o, error) || !PlanFolder(o, selected, plan, error)) {
+    if (!CheckStandardStreams(o, toFile, error) ||
+        (toFile ? !PlanSingleFile(o, selected, plan, error)
+                : !CheckFolderName(o, error) || !PlanFolder(o, selected, plan, error))) {
         return Fail(kSelf, error, kExitUsage);
     }
+    if (!o.inPlace && !CheckNoPhotoReplaced(o, plan, error)) return Fail(kSelf, error, kExitFailed);
     LoadedScript script;
     if (!StartLibrary(error) || !LoadScriptIntoLibrary(o.script, script, error)) {
         return Fail(kSelf, error, kExitFailed);
     }
-    const std::string folder = toFile ? fs::path(o.output).parent_path().string() : o.output;
-    if (!(toFile ? CanCreateFilesIn(folder, error) : CanCreateFolder(folder, error))) {
-        return Fail(kSelf, error, kExitFailed);
-    }
+    const bool writable = IsStandardStream(o.output) ? CheckBinaryOutput(o.output, error)
+                          : toFile                   ? CanCreateFilesIn(OutputFolder(o.output), error)
+                                                     : CanCreateFolder(o.output, error);
+    if (!writable) return Fail(kSelf, error, kExitFailed);
+    const NewFolders madeForResults(toFile ? "" : o.output);
     RemoveStaleTemporaries(plan.outputs);
     const int jobs = o.jobs > 0 ? o.jobs : DefaultJobs();
     const Outcome outcome = Run(plan, jobs, o);
     VYX_Finish();
     if (o.timings) PrintTimings(outcome, plan.photos.size(), jobs);
     const auto& failures = outcome.failures;
-    const auto& cuts = outcome.cuts;
-    if (failures.empty() && cuts.empty()) return kExitOk;
+    // -q keeps the status of photos cut short, not the warning.
+    const bool reportCuts = !outcome.cuts.empty() && !o.quiet;
+    if (failures.empty() && !reportCuts) return outcome.cuts.empty() ? kExitOk : kExitWorkLimit;
     const std::string total = std::to_string(plan.photos.size());
     std::string report;
     if (!failures.empty()) {
         report = std::to_string(failures.size()) + " of " + total + " photos failed:";
-        for (const auto& [i, why] : failures) report += "\n  " + plan.photos[i] + ": " + why;
+        for (const auto& [i, why] : failures) report += "\n  " + InputName(plan.photos[i]) + ": " + why;
     }
-    if (!cuts.empty()) {
+    if (reportCuts) {
         if (!report.empty()) report += "\n";
-        report += "warning: the work limit cut " + std::to_string(cuts.size()) + " of " + total + " photos short:";
-        for (const auto& [i, where] : cuts) report.append("\n  ").append(where);
+        report += "warning: the work limit cut " + std::to_string(outcome.cuts.size()) + " of " + total +
+                  " photos short:";
+        for (const auto& [i, where] : outcome.cuts) report.append("\n  ").append(where);
         report.append("\n").append(kRaiseWorkLimit);
     }
     return Fail(kSelf, report, failures.empty() ? kExitWorkLimit : kExitFailed);

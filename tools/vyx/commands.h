@@ -24,6 +24,7 @@ struct RenderOptions {
     std::string size;  // "WxH", or empty for the script's own size
     std::string workLimit;  // "N" or "none", or empty for the default
     bool quiet = false;
+    bool inPlace = false;  // the output may replace the script
 };
 int RunRender(const RenderOptions& options);
 
@@ -40,6 +41,7 @@ struct ApplyOptions {
     uint64_t maxPixels = kDefaultMaxPixels;  // photos larger are refused before decoding
     bool allowDamaged = false;               // use what a damaged JPEG decodes to, with a warning
     bool autoOrient = false;                 // turn JPEGs upright by their EXIF orientation
+    bool inPlace = false;                    // results may replace their photos (or the script)
 };
 int RunApply(const ApplyOptions& options);
 
@@ -53,6 +55,7 @@ struct AnimateOptions {
     std::string output;
     std::string workLimit;
     bool quiet = false;
+    bool inPlace = false;  // the output may replace the script
 };
 int RunAnimate(const AnimateOptions& options);
 // RunAnimate without the report: the exit status, and the reason in `error`.

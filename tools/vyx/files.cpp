@@ -1,12 +1,12 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string_view>
+
+#include "input_files.h"
 
 namespace vyx::tool {
 namespace {
@@ -49,17 +52,46 @@ void Discard(const std::string& temporary) {
     std::remove(temporary.c_str());
 }
 
-// A temporary is named PATH.XXXXXX, six letters or digits, and its writer
-// holds a lock on it until it is renamed or removed; one that nobody holds
-// was left by a writer that was killed.
-constexpr size_t kTemporarySuffix = 7;
+constexpr std::string_view kTemporaryPrefix = ".vyx-tmp-";
+constexpr size_t kRandomLetters = 6;
+// The longest file name most file systems take.
+constexpr size_t kNameMax = 255;
 
-bool IsTemporaryName(const std::string& name, const std::set<std::string>& targets) {
-    if (name.size() <= kTemporarySuffix || name[name.size() - kTemporarySuffix] != '.') return false;
-    const auto letters = name.end() - (kTemporarySuffix - 1);
-    if (!std::all_of(letters, name.end(), [](unsigned char c) { return std::isalnum(c); })) return false;
-    return targets.contains(name.substr(0, name.size() - kTemporarySuffix));
+std::string FolderOf(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path().string() : ".";
 }
+
+// The target's name as a temporary whose name starts with `prefixBytes`
+// bytes holds it: cut so that the whole name stays a valid file name.
+std::string_view NameInTemporary(std::string_view name, size_t prefixBytes) {
+    return name.substr(0, kNameMax - std::min(prefixBytes, kNameMax));
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetterOrDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The process that wrote temporary `name` for one of `targets`, or 0 when
+// `name` is not such a temporary's.
+pid_t WriterOf(std::string_view name, const std::set<std::string, std::less<>>& targets) {
+    if (!name.starts_with(kTemporaryPrefix)) return 0;
+    size_t at = kTemporaryPrefix.size();
+    pid_t pid = 0;
+    for (; at < name.size() && IsDigit(name[at]) && pid < 100000000; ++at) pid = pid * 10 + (name[at] - '0');
+    if (pid <= 0 || at >= name.size() || name[at] != '-') return 0;
+    const size_t letters = at + 1;
+    if (name.size() < letters + kRandomLetters + 1 || name[letters + kRandomLetters] != '-') return 0;
+    if (!std::all_of(&name[letters], &name[letters + kRandomLetters], IsLetterOrDigit)) return 0;
+    const size_t prefixBytes = letters + kRandomLetters + 1;
+    const std::string_view target = name.substr(prefixBytes);
+    const bool cut = prefixBytes + target.size() >= kNameMax;
+    if (!cut) return targets.contains(target) ? pid : 0;
+    const bool named = std::any_of(targets.begin(), targets.end(),
+                                   [&](const std::string& t) { return NameInTemporary(t, prefixBytes) == target; });
+    return named ? pid : 0;
+}
+
+// A process id names a live process if a signal could be sent to it.
+bool IsRunning(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
 
 void RemoveIfNobodyWrites(const std::string& temporary) {
     const int fd = open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -71,24 +103,46 @@ void RemoveIfNobodyWrites(const std::string& temporary) {
     close(fd);
 }
 
-// A new, empty temporary file beside `path`, readable as a normal new file
-// would be and locked while this process writes it; false when it cannot be
-// created.
-bool CreateTemporary(const std::string& path, std::string& temporary, int& fd, std::string& error) {
-    temporary = path + ".XXXXXX";
-    fd = mkostemp(temporary.data(), O_CLOEXEC);
+mode_t CurrentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// A new, empty temporary file beside `target` (no link), locked while this
+// process writes it; false when it cannot be created.
+bool CreateTemporary(const std::string& target, const std::string& path, std::string& temporary, int& fd,
+                     std::string& error) {
+    const std::filesystem::path where(target);
+    const std::string prefix = std::string(kTemporaryPrefix) + std::to_string(getpid()) + "-XXXXXX-";
+    const std::string name(NameInTemporary(where.filename().string(), prefix.size()));
+    temporary = (std::filesystem::path(FolderOf(where)) / (prefix + name)).string();
+    fd = mkostemps(temporary.data(), static_cast<int>(name.size() + 1), O_CLOEXEC);
     if (fd < 0) return error = path + ": cannot create the file (" + Reason(errno) + ")", false;
     Track(temporary);
     flock(fd, LOCK_EX);
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0) {
-        error = path + ": cannot create the file (" + Reason(errno) + ")";
-        close(fd);
-        Discard(temporary);
-        return false;
-    }
     return true;
+}
+
+// Tries to give the file `group`, as a member of it may.
+void TryGroup(int fd, gid_t group) {
+    if (fchown(fd, static_cast<uid_t>(-1), group) != 0) return;
+}
+
+// The new file takes over the permissions of the file it replaces, and its
+// owner and group where this process may set them; the set-id and sticky
+// bits only with both, so that they never pass to another owner. A new file
+// is made as any other: 0666 less the umask.
+bool TakeOverAttributes(int fd, const std::string& target, const std::string& path, std::string& error) {
+    struct stat old;
+    mode_t mode = 0666 & ~CurrentUmask();
+    if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        const bool owned = fchown(fd, old.st_uid, old.st_gid) == 0;
+        if (!owned) TryGroup(fd, old.st_gid);
+        mode = old.st_mode & (owned ? 07777 : 0777);
+    }
+    if (fchmod(fd, mode) == 0) return true;
+    return error = path + ": cannot write the file (" + Reason(errno) + ")", false;
 }
 
 bool WriteAll(int fd, std::span<const uint8_t> bytes) {
@@ -101,8 +155,8 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes) {
     return true;
 }
 
-bool Commit(const std::string& temporary, const std::string& path, std::string& error) {
-    if (std::rename(temporary.c_str(), path.c_str()) == 0) {
+bool Commit(const std::string& temporary, const std::string& target, const std::string& path, std::string& error) {
+    if (std::rename(temporary.c_str(), target.c_str()) == 0) {
         gWritingTemporary = 0;
         return true;
     }
@@ -113,49 +167,90 @@ bool Commit(const std::string& temporary, const std::string& path, std::string& 
 
 }  // namespace
 
+std::string FollowLinks(const std::string& path) {
+    namespace fs = std::filesystem;
+    // As many links as the system itself follows in one name.
+    constexpr int kMaxLinks = 40;
+    fs::path at = path;
+    for (int links = 0; links < kMaxLinks; ++links) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(at, ec))) break;
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec) break;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return at.string();
+}
+
+std::string OutputFolder(const std::string& path) { return FolderOf(FollowLinks(path)); }
+
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
+    const std::string target = FollowLinks(path);
     std::string temporary;
     int fd = -1;
-    if (!CreateTemporary(path, temporary, fd, error)) return false;
+    if (!CreateTemporary(target, path, temporary, fd, error)) return false;
     const bool written = WriteAll(fd, bytes);
     const int writeErrno = errno;
-    if (close(fd) != 0 || !written) {
-        error = path + ": cannot write the file (" + Reason(written ? errno : writeErrno) + ")";
+    if (!written || !TakeOverAttributes(fd, target, path, error)) {
+        if (!written) error = path + ": cannot write the file (" + Reason(writeErrno) + ")";
+        close(fd);
         Discard(temporary);
         return false;
     }
-    return Commit(temporary, path, error);
+    // Some file systems report a failed write only when the file is closed.
+    if (close(fd) != 0) {
+        error = path + ": cannot write the file (" + Reason(errno) + ")";
+        Discard(temporary);
+        return false;
+    }
+    return Commit(temporary, target, path, error);
 }
 
 bool WriteThroughTemporary(const std::string& path,
                            const std::function<bool(const std::string& temporary, std::string& error)>& fill,
                            std::string& error) {
+    const std::string target = FollowLinks(path);
     std::string temporary;
     int fd = -1;
-    if (!CreateTemporary(path, temporary, fd, error)) return false;
-    // The writer opens the file by name; this descriptor only holds the lock.
-    const bool filled = fill(temporary, error);
+    if (!CreateTemporary(target, path, temporary, fd, error)) return false;
+    // The writer opens the file by name; this descriptor holds the lock and
+    // sets the attributes.
+    const bool filled = fill(temporary, error) && TakeOverAttributes(fd, target, path, error);
     if (!filled) Discard(temporary);
-    const bool committed = filled && Commit(temporary, path, error);
+    const bool committed = filled && Commit(temporary, target, path, error);
     close(fd);
     return committed;
 }
 
+bool WriteOutputFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
+    if (!IsStandardStream(path)) return WriteFileAtomically(path, bytes, error);
+    if (WriteAll(STDOUT_FILENO, bytes)) return true;
+    return error = "cannot write to standard output (" + Reason(errno) + ")", false;
+}
+
+bool CheckBinaryOutput(const std::string& path, std::string& error) {
+    if (!IsStandardStream(path) || !isatty(STDOUT_FILENO)) return true;
+    return error = "standard output is a terminal: redirect it to a file or a pipe, or give a file name", false;
+}
+
 void RemoveStaleTemporaries(const std::vector<std::string>& outputs) {
-    std::map<std::filesystem::path, std::set<std::string>> targetsByFolder;
+    std::map<std::string, std::set<std::string, std::less<>>> targetsByFolder;
     for (const std::string& output : outputs) {
-        const std::filesystem::path path(output);
-        const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-        targetsByFolder[folder].insert(path.filename().string());
+        if (IsStandardStream(output)) continue;
+        const std::filesystem::path target(FollowLinks(output));
+        targetsByFolder[FolderOf(target)].insert(target.filename().string());
     }
     for (const auto& [folder, targets] : targetsByFolder) {
         std::error_code ec;
         const std::filesystem::directory_iterator end;
         for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != end; it.increment(ec)) {
-            if (IsTemporaryName(it->path().filename().string(), targets)) RemoveIfNobodyWrites(it->path().string());
+            const pid_t writer = WriterOf(it->path().filename().string(), targets);
+            if (writer > 0 && !IsRunning(writer)) RemoveIfNobodyWrites(it->path().string());
         }
     }
 }
+
+namespace {
 
 // 0 when a file can be created in `folder`, else the system's error. Only
 // creating one tells for sure (permissions, read-only mounts, root).
@@ -167,6 +262,8 @@ int ProbeFolder(const std::string& folder) {
     std::remove(probe.c_str());
     return 0;
 }
+
+}  // namespace
 
 bool CanCreateFilesIn(const std::string& folder, std::string& error) {
     const std::string shown = folder.empty() ? "." : folder;
@@ -192,6 +289,23 @@ bool PrepareFolder(const std::string& folder, std::string& error) {
     std::filesystem::create_directories(folder, ec);
     if (ec) return error = folder + ": cannot create the folder (" + ec.message() + ")", false;
     return CanCreateFilesIn(folder, error);
+}
+
+NewFolders::NewFolders(const std::string& folder) {
+    namespace fs = std::filesystem;
+    fs::path at = folder;
+    if (!at.has_filename()) at = at.parent_path();
+    std::error_code ec;
+    while (!at.empty() && at != at.parent_path() && !fs::exists(fs::symlink_status(at, ec))) {
+        missing_.push_back(at.string());
+        at = at.parent_path();
+    }
+}
+
+// rmdir removes only an empty folder: whatever a result (or anyone else)
+// put there stays.
+NewFolders::~NewFolders() {
+    for (const std::string& folder : missing_) rmdir(folder.c_str());
 }
 
 }  // namespace vyx::tool

@@ -1,6 +1,13 @@
-// Files written whole or not at all: everything goes to a temporary file in
-// the target's own folder, renamed over the target only once complete, so a
+// Files written whole or not at all: everything goes to a temporary file
+// beside the target, renamed over the target only once complete, so a
 // failure never leaves a partial file and never damages an existing one.
+//
+// A temporary is named .vyx-tmp-PID-XXXXXX-NAME (PID the writing process,
+// XXXXXX six random letters or digits, NAME the target's own name, cut to
+// fit), and its writer holds a lock on it while it writes. A target that is
+// a symbolic link is written through: the file it names is replaced and the
+// link stays. A replaced file keeps its permissions, and its owner and group
+// where the system lets this process set them.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -19,9 +26,23 @@ bool WriteThroughTemporary(const std::string& path,
                            const std::function<bool(const std::string& temporary, std::string& error)>& fill,
                            std::string& error);
 
+// As WriteFileAtomically, or to standard output for "-".
+bool WriteOutputFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+
+// False, with a reason, when standard output is a terminal: binary output
+// is for files and pipes.
+bool CheckBinaryOutput(const std::string& path, std::string& error);
+
+// The file writing `path` replaces or creates: symbolic links followed, even
+// to a file that does not exist yet. `path` itself when it is no link.
+std::string FollowLinks(const std::string& path);
+// The folder in which that file is written ("." for a bare name).
+std::string OutputFolder(const std::string& path);
+
 // Removes temporary files that runs killed while writing (SIGKILL, power
-// loss) left beside these outputs: only temporaries of these names, and only
-// those no running writer holds.
+// loss) left beside these outputs: only temporaries of this program's
+// reserved names for these targets, only of processes that no longer run,
+// and only those no writer holds.
 void RemoveStaleTemporaries(const std::vector<std::string>& outputs);
 
 // True when files can be created in `folder`; otherwise false with a reason.
@@ -34,5 +55,19 @@ bool CanCreateFolder(const std::string& folder, std::string& error);
 
 // Creates `folder` (and its parents) if missing; then as CanCreateFilesIn.
 bool PrepareFolder(const std::string& folder, std::string& error);
+
+// The folders a run may make for its results: those of `folder` and its
+// parents that are missing when it is made are removed again when it ends
+// if they are still empty, so that a run that wrote nothing leaves nothing.
+class NewFolders {
+public:
+    explicit NewFolders(const std::string& folder);
+    ~NewFolders();
+    NewFolders(const NewFolders&) = delete;
+    NewFolders& operator=(const NewFolders&) = delete;
+
+private:
+    std::vector<std::string> missing_;  // deepest first
+};
 
 }  // namespace vyx::tool

@@ -5,6 +5,7 @@
 // a program starts, so the tool sets them and starts itself again.
 #include "huge_pages.h"
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <array>
@@ -45,6 +46,15 @@ void RestartWithHugePageMalloc(char** argv) {
         added = true;
     }
     if (!added || setenv(kTunables, wanted.c_str(), 1) != 0) return;
+    // The kernel names a process after the file it executes: the program's
+    // own path keeps the name (ps shows vyx, not exe); /proc/self/exe still
+    // works when that path is gone.
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        self[length] = '\0';
+        execv(self, argv);
+    }
     execv("/proc/self/exe", argv);
     // No /proc or no exec: carry on with the caller's settings.
     if (current) setenv(kTunables, current, 1);

@@ -1,9 +1,11 @@
 #include "image_input.h"
 
-#include <fcntl.h>
 #include <spng.h>
 #include <unistd.h>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include "engine/engine.h"
 #include "engine/vyx.h"
+#include "input_files.h"
 #include "library_messages.h"
 #include "script_session.h"
 
@@ -39,30 +42,19 @@ uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
 }
 
 uint32_t BigEndian16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
+uint32_t BigEndian32(const uint8_t* p) { return BigEndian16(p) << 16 | BigEndian16(p + 2); }
 
 constexpr std::string_view kUnreadable = "cannot read the file";
 
-std::string Unreadable(int err) { return std::string(kUnreadable) + " (" + std::strerror(err) + ")"; }
+// A photo file holds fewer bytes per pixel than this (a 16-bit RGBA PNG
+// stored uncompressed needs 8, a JPEG of noise at quality 100 about 10),
+// besides its metadata.
+constexpr uint64_t kPhotoBytesPerPixel = 16;
 
-// The whole file, or false with the system's reason (missing, a folder,
-// no permission, ...).
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return error = Unreadable(errno), false;
-    uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = Unreadable(errno);
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    close(fd);
-    return true;
+ByteLimit PhotoLimit(const PhotoRules& rules) {
+    const uint64_t most = (UINT64_MAX - kPngChunkLimit) / kPhotoBytesPerPixel;
+    const uint64_t bytes = std::min(rules.maxPixels, most) * kPhotoBytesPerPixel + kPngChunkLimit;
+    return {bytes, "photos of at most " + std::to_string(rules.maxPixels) + " pixels (--max-pixels)"};
 }
 
 // Sizes are checked before anything is allocated for the pixels.
@@ -209,13 +201,37 @@ std::string JpegFailure(const LibraryMessages& messages, int32_t width, int32_t 
     return "cannot decode the JPEG file" + (text.empty() ? "" : " (" + text + ")");
 }
 
-bool DecodeJpeg(const std::string& path, const std::vector<uint8_t>& file, const PhotoRules& rules, Image& image,
-                std::string& warning, std::string& error) {
+// The bytes already read, as a file the library's reader opens by name: one
+// in memory, so that the photo itself is read only once.
+class MemoryFile {
+public:
+    ~MemoryFile() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool Fill(const std::vector<uint8_t>& bytes, std::string& error) {
+        fd_ = memfd_create("vyx-photo", MFD_CLOEXEC);
+        if (fd_ < 0 || pwrite(fd_, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+            return error = std::string("cannot hold the photo in memory (") + std::strerror(errno) + ")", false;
+        }
+        name_ = "/proc/self/fd/" + std::to_string(fd_);
+        return true;
+    }
+    const char* Name() const { return name_.c_str(); }
+
+private:
+    int fd_ = -1;
+    std::string name_;
+};
+
+bool DecodeJpeg(const std::vector<uint8_t>& file, const PhotoRules& rules, Image& image, std::string& warning,
+                std::string& error) {
     if (JpegComponents(file) == 4) return error = "CMYK JPEG files are not supported", false;
+    MemoryFile source;
+    if (!source.Fill(file, error)) return false;
     int32_t width = 0, height = 0;
     {
         LibraryMessages messages;
-        if (!VYX_GetJPGImageDimensions(path.c_str(), &width, &height)) {
+        if (!VYX_GetJPGImageDimensions(source.Name(), &width, &height)) {
             return error = "cannot read the JPEG header" + (messages.Empty() ? "" : " (" + messages.Joined() + ")"),
                    false;
         }
@@ -225,7 +241,7 @@ bool DecodeJpeg(const std::string& path, const std::vector<uint8_t>& file, const
     if (orientation >= 5 && !CheckPhotoSize(height, width, rules, error)) return error += " when turned upright", false;
     AllocatePixels(image, width, height);
     LibraryMessages messages;
-    if (!VYX_LoadJPGImage(path.c_str(), image.pixels.data())) {
+    if (!VYX_LoadJPGImage(source.Name(), image.pixels.data())) {
         return error = JpegFailure(messages, width, height), false;
     }
     // The library warns at most once per decode and then fills in what it
@@ -257,6 +273,22 @@ uint64_t PngPixelBytesAtLeast(const spng_ihdr& ihdr) {
     return bits / 8;
 }
 
+// The bytes of compressed image data (IDAT chunks) the file holds: only
+// they decompress to pixels, whatever other chunks add to its size.
+uint64_t PngImageDataBytes(const std::vector<uint8_t>& file) {
+    // Each chunk: length (4), type (4), data, CRC (4); the first follows the
+    // 8-byte signature.
+    uint64_t total = 0;
+    for (size_t at = 8; file.size() - at >= 8;) {
+        const uint64_t length = BigEndian32(&file[at]);
+        const uint64_t held = std::min<uint64_t>(length, file.size() - at - 8);
+        if (std::memcmp(&file[at + 4], "IDAT", 4) == 0) total += held;
+        if (held + 4 > file.size() - at - 8) break;
+        at += static_cast<size_t>(length) + 12;
+    }
+    return total;
+}
+
 bool DecodePng(const std::vector<uint8_t>& file, const PhotoRules& rules, Image& image, std::string& error) {
     const std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(0));
     if (!ctx) return error = "out of memory", false;
@@ -267,8 +299,9 @@ bool DecodePng(const std::vector<uint8_t>& file, const PhotoRules& rules, Image&
     int err = spng_get_ihdr(ctx.get(), &ihdr);
     if (err) return error = std::string("bad PNG header (") + spng_strerror(err) + ")", false;
     if (!CheckPhotoSize(ihdr.width, ihdr.height, rules, error)) return false;
-    if (PngPixelBytesAtLeast(ihdr) > kDeflateMaxRatio * file.size()) {
-        return error = "cut short or corrupt PNG: " + std::to_string(file.size()) + " bytes cannot hold " +
+    const uint64_t compressed = PngImageDataBytes(file);
+    if (PngPixelBytesAtLeast(ihdr) > kDeflateMaxRatio * compressed) {
+        return error = "cut short or corrupt PNG: " + std::to_string(compressed) + " bytes of image data cannot hold " +
                        SizeText(ihdr.width, ihdr.height) + " pixels",
                false;
     }
@@ -294,13 +327,13 @@ bool IsPng(const std::vector<uint8_t>& file) {
     return file.size() >= 8 && std::memcmp(file.data(), kSignature, 8) == 0;
 }
 
-bool DecodePhoto(const std::string& path, const std::vector<uint8_t>& file, const PhotoRules& rules, Image& image,
+bool DecodePhoto(const std::vector<uint8_t>& file, const PhotoRules& rules, Image& image,
                  std::string& warning, std::string& error) {
     const bool bmp = file.size() >= 2 && file[0] == 'B' && file[1] == 'M';
     const bool jpeg = file.size() >= 2 && file[0] == 0xFF && file[1] == 0xD8;
     if (IsPng(file)) return DecodePng(file, rules, image, error);
     if (bmp) return DecodeBmp(file, rules, image, error);
-    if (jpeg) return DecodeJpeg(path, file, rules, image, warning, error);
+    if (jpeg) return DecodeJpeg(file, rules, image, warning, error);
     return error = "not a PNG, JPEG or BMP file", false;
 }
 
@@ -340,7 +373,10 @@ bool ReadPhoto(const std::string& path, const PhotoRules& rules, Image& image, s
                std::string& error) {
     try {
         std::vector<uint8_t> file;
-        return ReadFileBytes(path, file, error) && DecodePhoto(path, file, rules, image, warning, error);
+        if (!ReadInputFile(path, PhotoLimit(rules), file, error)) {
+            return error = std::string(kUnreadable) + " (" + error + ")", false;
+        }
+        return DecodePhoto(file, rules, image, warning, error);
     } catch (const std::bad_alloc&) {
         const std::string size = image.width > 0 ? " (" + SizeText(image.width, image.height) + ")" : "";
         image = Image{};

@@ -1,6 +1,8 @@
 #include "image_output.h"
 
 #include <spng.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +13,7 @@
 
 #include "engine/vyx.h"
 #include "files.h"
+#include "input_files.h"
 #include "library_messages.h"
 
 namespace vyx::tool {
@@ -45,6 +48,18 @@ std::vector<uint8_t> ToRgb(const Image& image) {
 std::string WriteFailure(int err, const LibraryMessages& messages) {
     if (err != 0) return std::string(" (") + std::strerror(err) + ")";
     return messages.Empty() ? "" : " (" + messages.Joined() + ")";
+}
+
+// Writes the file `name` with the library's JPEG or BMP writer. A writer
+// that had something to say is not trusted with the file.
+bool SaveWithLibrary(ImageFormat format, const std::string& name, const Image& image, std::string& error) {
+    const auto save = format == ImageFormat::kJpeg ? VYX_SaveJPGImage : VYX_SaveBMPImage;
+    LibraryMessages messages;
+    errno = 0;
+    const bool saved = save(name.c_str(), image.pixels.data(), image.width, image.height);
+    const int err = errno;
+    if (saved && messages.Empty()) return true;
+    return error = "cannot write the file" + WriteFailure(saved ? 0 : err, messages), false;
 }
 
 }  // namespace
@@ -101,23 +116,45 @@ bool EncodePng(const Image& image, std::vector<uint8_t>& png, std::string& error
     return true;
 }
 
+namespace {
+
+// The library's writers take a file name: the file here is one in memory,
+// read back once they are done.
+bool EncodeThroughLibrary(ImageFormat format, const Image& image, std::vector<uint8_t>& bytes, std::string& error) {
+    const int fd = memfd_create("vyx-image", MFD_CLOEXEC);
+    if (fd < 0) return error = std::string("cannot encode the image (") + std::strerror(errno) + ")", false;
+    const std::string name = "/proc/self/fd/" + std::to_string(fd);
+    const bool saved = SaveWithLibrary(format, name, image, error);
+    const off_t size = saved ? lseek(fd, 0, SEEK_END) : -1;
+    bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+    const bool read = size > 0 && pread(fd, bytes.data(), bytes.size(), 0) == size;
+    close(fd);
+    if (saved && !read) error = "cannot encode the image (" + std::string(std::strerror(errno)) + ")";
+    return saved && read;
+}
+
+bool WriteToStandardOutput(ImageFormat format, const Image& image, std::string& error) {
+    std::vector<uint8_t> bytes;
+    const bool encoded = format == ImageFormat::kPng ? EncodePng(image, bytes, error)
+                                                     : EncodeThroughLibrary(format, image, bytes, error);
+    return encoded && WriteOutputFile("-", bytes, error);
+}
+
+}  // namespace
+
 bool WriteImageFile(const std::string& path, ImageFormat format, const Image& image, std::string& error) {
+    if (IsStandardStream(path)) return WriteToStandardOutput(format, image, error);
     if (format == ImageFormat::kPng) {
         std::vector<uint8_t> png;
         if (!EncodePng(image, png, error)) return error = path + ": " + error, false;
         return WriteFileAtomically(path, png, error);
     }
-    const auto save = format == ImageFormat::kJpeg ? VYX_SaveJPGImage : VYX_SaveBMPImage;
     return WriteThroughTemporary(
         path,
         [&](const std::string& temporary, std::string& why) {
-            // A writer that had something to say is not trusted with the file.
-            LibraryMessages messages;
-            errno = 0;
-            const bool saved = save(temporary.c_str(), image.pixels.data(), image.width, image.height);
-            const int err = errno;
-            if (saved && messages.Empty()) return true;
-            return why = path + ": cannot write the file" + WriteFailure(saved ? 0 : err, messages), false;
+            if (SaveWithLibrary(format, temporary, image, why)) return true;
+            why = path + ": " + why;
+            return false;
         },
         error);
 }

@@ -1,5 +1,4 @@
 // vyx info: what a script holds, read without running it.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -8,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/loader.h"
 #include "engine/effect_kind.h"
+#include "input_files.h"
 #include "script_session.h"
 #include "engine/script_format.h"
 #include "word_names.h"
@@ -69,10 +69,12 @@ void PrintRecord(const Engine& e, size_t index) {
 
 }  // namespace
 
-int RunInfo(const std::string& path) {
+int RunInfo(const std::string& input) {
+    const std::string path = InputName(input);
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path.c_str(), bytes)) {
-        return Fail("info", path + ": cannot read the script (" + std::strerror(errno) + ")", kExitFailed);
+    std::string error;
+    if (!ReadInputFile(input, ScriptLimit(), bytes, error)) {
+        return Fail("info", path + ": cannot read the script (" + error + ")", kExitFailed);
     }
     ScriptBytes probe{bytes.data(), bytes.size(), 0};
     ScriptHeader header{};

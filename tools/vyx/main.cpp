@@ -2,8 +2,8 @@
 // table below; CLI11 parses its arguments.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +13,6 @@
 #include "engine/engine.h"
 #include "engine/effect_kind.h"
 #include "engine/vyx.h"
-#include "files.h"
 #include "script_files.h"
 #include "spelling.h"
 #include "word_names.h"
@@ -30,6 +29,7 @@ struct Options {
     std::string info;
     std::string compileText, compileOutput;
     std::string dumpInput, dumpOutput;
+    bool inPlace = false;  // compile's and dump's output may replace their input
     std::string helpTopic;
     int32_t effectId = 0;  // 0: list every kind
 };
@@ -52,7 +52,8 @@ constexpr std::string_view kRenderDetails =
     "Renders SCRIPT.vys into a new image of the script's own size, or of the size --size gives\n"
     "(images embedded in the script are then resampled to it), and writes it to OUT. Words in\n"
     "pixels (brush radii, stroke lengths, cell sizes) are not scaled with --size, so a larger\n"
-    "size gives a sparser picture, not a bigger copy of the same one.";
+    "size gives a sparser picture, not a bigger copy of the same one. SCRIPT.vys - reads the\n"
+    "script from standard input; -o - writes a PNG to standard output.";
 constexpr std::string_view kApplyDetails =
     "Runs SCRIPT.vys over each PHOTO (JPEG, PNG or BMP, told apart by their contents); each result\n"
     "has the photo's own size. With -o DIR the result of PHOTO is DIR/NAME.EXT (NAME: the photo's\n"
@@ -66,20 +67,29 @@ constexpr std::string_view kApplyDetails =
     "A photo larger than --max-pixels is refused before it is decoded. A JPEG that its decoder\n"
     "reports as damaged (cut short, corrupt data) fails, and nothing is written for it, unless\n"
     "--allow-damaged. The EXIF orientation of a JPEG is ignored unless --auto-orient: by default\n"
-    "the script runs over the pixels as stored, and results are the engine's own.";
+    "the script runs over the pixels as stored, and results are the engine's own.\n"
+    "A result that would replace one of the photos or the script (the same file, also through a\n"
+    "link) is refused before anything runs, unless --in-place. A single PHOTO may be - (standard\n"
+    "input) with -o FILE, and with a single photo -o - writes the result to standard output (PNG,\n"
+    "or --format). A file whose name starts with - is given as ./-NAME or after --.";
 constexpr std::string_view kAnimateDetails =
     "Renders SCRIPT.vys N times at its own size; frame n (from 1) runs with parameter word K of\n"
     "record R raised by (n - 1) x S (wrapping as a 32-bit integer). Records are numbered from 0\n"
     "and words as in the records (3 is the first parameter word), as `vyx info` shows them.\n"
     "-o DIR writes DIR/frame-0001.png, frame-0002.png, ...; -o OUT.webp writes one lossless\n"
-    "animated WebP that loops forever.";
+    "animated WebP that loops forever. SCRIPT.vys - reads the script from standard input.";
 constexpr std::string_view kInfoDetails =
     "Prints the script's header fields and size, then each record: its number, effect id and\n"
     "name, its flags (tileable, disabled), every parameter word that differs from the effect's\n"
-    "default, and the size and storage of an embedded image.";
-constexpr std::string_view kCompileDetails = "Compiles script text (see docs/script-text.md) into a .vys script.";
+    "default, and the size and storage of an embedded image. SCRIPT.vys - reads standard input.";
+constexpr std::string_view kCompileDetails =
+    "Compiles script text (see docs/script-text.md) into a .vys script. SCRIPT.txt - reads the\n"
+    "text from standard input (image files are then named from the current folder); OUT.vys -\n"
+    "writes the script to standard output. OUT.vys may not be SCRIPT.txt or an image file the\n"
+    "text names unless --in-place.";
 constexpr std::string_view kDumpDetails =
-    "Prints a .vys script as script text; compiling the text gives back the same bytes.";
+    "Prints a .vys script as script text; compiling the text gives back the same bytes.\n"
+    "IN.vys - reads standard input; -o FILE may not be IN.vys unless --in-place.";
 constexpr std::string_view kEffectsDetails =
     "Lists every effect kind: id, name and default parameter words 3, 4, ...\n"
     "With ID, shows that kind's words: name, default, unit, clamping, meaning and named values.";
@@ -88,6 +98,10 @@ constexpr std::string_view kHelpDetails = "Shows this manual, or the part about 
 void AddWorkLimitOption(CLI::App& app, std::string& limit) {
     app.add_option("--work-limit", limit, "work one script run may do, in units (see WORK LIMIT), or none")
         ->type_name("N|none");
+}
+
+void AddInPlaceOption(CLI::App& app, bool& inPlace) {
+    app.add_flag("--in-place", inPlace, "let an output replace an input file (refused otherwise)");
 }
 
 void DefineRender(CLI::App& app, Options& o) {
@@ -100,6 +114,7 @@ void DefineRender(CLI::App& app, Options& o) {
         ->type_name("WxH");
     AddWorkLimitOption(app, o.render.workLimit);
     app.add_flag("-q,--quiet", o.render.quiet, "no progress report");
+    AddInPlaceOption(app, o.render.inPlace);
 }
 
 void DefineApply(CLI::App& app, Options& o) {
@@ -128,6 +143,7 @@ void DefineApply(CLI::App& app, Options& o) {
     app.add_flag("-q,--quiet", o.apply.quiet, "no progress report and no warnings (failures are still reported)");
     app.add_flag("--timings", o.apply.timings,
                  "at the end, the time spent decoding, running the script and encoding, over all processes");
+    AddInPlaceOption(app, o.apply.inPlace);
 }
 
 void DefineAnimate(CLI::App& app, Options& o) {
@@ -149,6 +165,7 @@ void DefineAnimate(CLI::App& app, Options& o) {
         ->type_name("F");
     AddWorkLimitOption(app, o.animate.workLimit);
     app.add_flag("-q,--quiet", o.animate.quiet, "no progress report");
+    AddInPlaceOption(app, o.animate.inPlace);
 }
 
 void DefineInfo(CLI::App& app, Options& o) {
@@ -158,11 +175,13 @@ void DefineInfo(CLI::App& app, Options& o) {
 void DefineCompile(CLI::App& app, Options& o) {
     app.add_option("SCRIPT.txt", o.compileText, "the script text")->type_name("")->required();
     app.add_option("OUT.vys", o.compileOutput, "the script to write")->type_name("")->required();
+    AddInPlaceOption(app, o.inPlace);
 }
 
 void DefineDump(CLI::App& app, Options& o) {
     app.add_option("IN.vys", o.dumpInput, "the script")->type_name("")->required();
     app.add_option("-o", o.dumpOutput, "write the text to FILE instead of standard output")->type_name("FILE");
+    AddInPlaceOption(app, o.inPlace);
 }
 
 void DefineEffects(CLI::App& app, Options& o) {
@@ -180,18 +199,13 @@ int RunInfoCommand(const Options& o) { return RunInfo(o.info); }
 
 int RunCompileCommand(const Options& o) {
     std::string error;
-    return CompileScriptFile(o.compileText, o.compileOutput, error) ? kExitOk : Report(error);
+    return CompileScriptFile(o.compileText, o.compileOutput, error, o.inPlace) ? kExitOk : Report(error);
 }
 
 int RunDumpCommand(const Options& o) {
-    std::string text, error;
-    if (!DumpScriptFile(o.dumpInput, text, error)) return Report(error);
-    if (!o.dumpOutput.empty()) {
-        const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        return WriteFileAtomically(o.dumpOutput, bytes, error) ? kExitOk : Report(error);
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    return std::fflush(stdout) == 0 && written ? kExitOk : Report("cannot write to standard output");
+    std::string error;
+    const std::string output = o.dumpOutput.empty() ? "-" : o.dumpOutput;
+    return DumpScriptFile(o.dumpInput, output, error, o.inPlace) ? kExitOk : Report(error);
 }
 
 int RunEffectsCommand(const Options& o) {
@@ -214,19 +228,20 @@ int RunEffectsCommand(const Options& o) {
 int RunHelpCommand(const Options& o);
 
 constexpr Command kCommands[] = {
-    {"render", "SCRIPT.vys -o OUT [--size WxH] [--work-limit N|none] [-q]", "render a script to an image file", kRenderDetails, DefineRender,
+    {"render", "SCRIPT.vys -o OUT [--size WxH] [--work-limit N|none] [-q] [--in-place]", "render a script to an image file", kRenderDetails, DefineRender,
      RunRenderCommand},
     {"apply",
      "SCRIPT.vys PHOTO... -o DIR|FILE [-j N] [--format png|jpg|bmp] [--shard K/N] [--work-limit N|none] "
-     "[--max-pixels N] [--allow-damaged] [--auto-orient] [-q] [--timings]",
+     "[--max-pixels N] [--allow-damaged] [--auto-orient] [-q] [--timings] [--in-place]",
      "run a script over photos", kApplyDetails, DefineApply, RunApplyCommand},
-    {"animate", "SCRIPT.vys --record R --word K --step S --frames N -o DIR|OUT.webp [--fps F] [--work-limit N|none] [-q]",
+    {"animate", "SCRIPT.vys --record R --word K --step S --frames N -o DIR|OUT.webp [--fps F] [--work-limit N|none] [-q] "
+     "[--in-place]",
      "render frames while one parameter word moves", kAnimateDetails, DefineAnimate, RunAnimateCommand},
     {"info", "SCRIPT.vys", "describe a script: header, records, embedded images", kInfoDetails, DefineInfo,
      RunInfoCommand},
-    {"compile", "SCRIPT.txt OUT.vys", "compile script text into a .vys script", kCompileDetails, DefineCompile,
+    {"compile", "SCRIPT.txt OUT.vys [--in-place]", "compile script text into a .vys script", kCompileDetails, DefineCompile,
      RunCompileCommand},
-    {"dump", "IN.vys [-o FILE]", "print a .vys script as script text (to stdout, or to FILE)", kDumpDetails, DefineDump,
+    {"dump", "IN.vys [-o FILE] [--in-place]", "print a .vys script as script text (to stdout, or to FILE)", kDumpDetails, DefineDump,
      RunDumpCommand},
     {"effects", "[ID]", "list the effect kinds with their ids and default words", kEffectsDetails, DefineEffects,
      RunEffectsCommand},
@@ -276,9 +291,24 @@ constexpr std::string_view kManualEnd = R"(IMAGE FILES
   transparency ignored) or BMP (24 or 32 bits), recognised by their first bytes.
   Results are written by extension: .png (8-bit RGB, lossless; also for a name without an
   extension), .jpg or .jpeg (the library's writer: quality 100, no chroma subsampling) and
-  .bmp (the library's 32-bit writer). Every file is written under a temporary name in its
-  target folder and renamed into place only when complete: a failure never leaves a partial
-  image, and an existing file is replaced only by a complete new one.
+  .bmp (the library's 32-bit writer).
+
+FILES
+  Every input is read once, from a regular file or a pipe; folders and devices are refused.
+  A script or script text may hold at most 1 GiB, a photo at most 16 bytes per pixel of
+  --max-pixels plus 64 MiB. - stands for standard input (a script, script text, or the only
+  photo of apply) and for standard output (render -o -, apply -o - with one photo, compile's
+  OUT.vys, dump).
+  An output that is one of the command's inputs (the same file, also through a hard or a
+  symbolic link) is refused, and nothing is written, unless --in-place.
+  Every output is written as a temporary file .vyx-tmp-PID-XXXXXX-NAME beside it and renamed
+  into place only when complete: a failure never leaves a partial file, and an existing file
+  is replaced only by a complete new one, which keeps its permissions (and its owner and
+  group where the system allows). An output that is a symbolic link is written through: the
+  file it names is replaced and the link stays. A temporary that a killed run left is
+  removed by a later run that writes the same output, once the process named by its PID has
+  ended and no run holds it; no other file is ever removed.
+  apply and animate remove the output folders they made if no result was written to them.
 
 PROGRESS
   render, apply and animate report progress on standard error: a bar with counts and time
@@ -305,8 +335,8 @@ WORK LIMIT
 EXIT STATUS
   0  everything was done.
   1  something failed: a missing, unreadable or corrupt script, a photo that cannot be read
-     (or is damaged, or larger than --max-pixels),
-     a file or folder that cannot be written. apply still writes the photos that work.
+     (or is damaged, or larger than --max-pixels), a file or folder that cannot be written,
+     an output that would replace an input. apply still writes the photos that work.
   2  the command line is wrong: unknown command or option, missing argument, unknown output
      file type, bad --size, --shard, --format, --record, --word or --work-limit.
   3  everything was written, but the work limit cut at least one script run short, so those
@@ -355,7 +385,7 @@ int RunHelpCommand(const Options& o) {
     if (o.helpTopic.empty()) return PrintManual(stdout), kExitOk;
     const Command* c = FindCommand(o.helpTopic);
     if (!c) {
-        std::fprintf(stderr, "vyx help: unknown command '%s'\nusage: %s\n", o.helpTopic.c_str(),
+        std::fprintf(stderr, "vyx help: unknown command '%s'\nusage: %s\n", Abbreviated(o.helpTopic).c_str(),
                      UsageLine(*FindCommand("help")).c_str());
         return kExitUsage;
     }
@@ -373,16 +403,36 @@ std::vector<std::string> LongOptionNames(const CLI::App& app) {
     return names;
 }
 
-// Words the parser could not place: name the first unknown option rather
-// than listing every leftover word (an unknown option's value is left over too).
-std::string ExtrasMessage(const CLI::App& app) {
-    const std::vector<std::string> extras = app.remaining();
-    for (const std::string& word : extras) {
+// A word that reads as an option but looks like a file name (-dash.jpg), or
+// names an existing file, gets a hint on how to give such a file.
+std::string FileNameHint(const std::string& word) {
+    std::error_code ec;
+    const bool looksLikeFile = (!word.starts_with("--") && word.size() > 2) || std::filesystem::exists(word, ec);
+    if (!looksLikeFile) return "";
+    const std::string shown = Abbreviated(word);
+    return " (a file of that name is given as ./" + shown + ", or after -- as in: -- " + shown + ")";
+}
+
+// The first word the parser took for an option it does not know, named with
+// a did-you-mean or a file hint; empty when there is none. An unknown
+// option's value is left over too.
+std::string UnknownOption(const CLI::App& app) {
+    for (const std::string& word : app.remaining()) {
         if (word.size() < 2 || word[0] != '-') continue;
         const std::string name = word.substr(0, word.find('='));
-        return "unknown option " + name + (name.starts_with("--") ? DidYouMean(name, LongOptionNames(app)) : "");
+        const std::string hint =
+            name.starts_with("--") ? DidYouMean(name, LongOptionNames(app)) : std::string();
+        return "unknown option " + Abbreviated(name) + (hint.empty() ? FileNameHint(word) : hint);
     }
-    return "unexpected argument '" + (extras.empty() ? std::string() : extras.front()) + "'";
+    return "";
+}
+
+// Words the parser could not place: name the first unknown option rather
+// than listing every leftover word.
+std::string ExtrasMessage(const CLI::App& app) {
+    if (std::string unknown = UnknownOption(app); !unknown.empty()) return unknown;
+    const std::vector<std::string> extras = app.remaining();
+    return "unexpected argument '" + (extras.empty() ? std::string() : Abbreviated(extras.front())) + "'";
 }
 
 int UsageError(const Command& c, const std::string& message) {
@@ -402,7 +452,10 @@ int RunCommand(const Command& c, int argc, char** argv) {
     } catch (const CLI::ExtrasError&) {
         return UsageError(c, ExtrasMessage(*app));
     } catch (const CLI::ParseError& e) {
-        return UsageError(c, e.what());
+        // A file named like an option (-dash.jpg) is taken for one, and then
+        // the argument it was meant to be is missing: name the word instead.
+        const std::string unknown = UnknownOption(*app);
+        return UsageError(c, unknown.empty() ? e.what() : unknown);
     }
     return c.run(options);
 }
@@ -427,7 +480,8 @@ int main(int argc, char** argv) {
     if (!c) {
         std::vector<std::string> names;
         for (const Command& known : kCommands) names.emplace_back(known.name);
-        std::fprintf(stderr, "vyx: unknown command '%s'%s\n%s", argv[1], DidYouMean(name, names).c_str(), kWhereHelpIs);
+        std::fprintf(stderr, "vyx: unknown command '%s'%s\n%s", Abbreviated(name).c_str(), DidYouMean(name, names).c_str(),
+                     kWhereHelpIs);
         return kExitUsage;
     }
     // The command's own parser sees the command name as its program name.

@@ -1,13 +1,13 @@
 // vyx render: one script to one image file.
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 
 #include "commands.h"
 #include "engine/engine.h"
 #include "engine/vyx.h"
 #include "files.h"
 #include "image_output.h"
+#include "input_files.h"
 #include "progress.h"
 #include "script_session.h"
 
@@ -34,7 +34,7 @@ bool RenderAndWrite(const RenderOptions& o, ImageFormat format, int32_t width, i
     VYX_Finish();
     progress.Step("rendered " + SizeText(width, height));
     if (!WriteImageFile(o.output, format, image, error)) return false;
-    progress.Step("wrote " + o.output);
+    progress.Step("wrote " + (IsStandardStream(o.output) ? "standard output" : o.output));
     return true;
 }
 
@@ -66,9 +66,13 @@ int RunRender(const RenderOptions& o) {
     if (!FormatOfOutput(o.output, format, error)) return Fail(self, error, kExitUsage);
     if (!o.size.empty() && !ParseSize(o.size, width, height, error)) return Fail(self, error, kExitUsage);
     if (!SetWorkLimit(o.workLimit, error)) return Fail(self, error, kExitUsage);
-    if (!CanCreateFilesIn(std::filesystem::path(o.output).parent_path().string(), error)) {
+    const bool toStandardOutput = IsStandardStream(o.output);
+    if (toStandardOutput ? !CheckBinaryOutput(o.output, error) : !CanCreateFilesIn(OutputFolder(o.output), error)) {
         return Fail(self, error, kExitFailed);
     }
+    InputFiles inputs;
+    inputs.Add(o.script);
+    if (!o.inPlace && !inputs.CheckNotAnInput(o.output, error)) return Fail(self, error, kExitFailed);
     LoadedScript script;
     if (!StartLibrary(error) || !LoadScriptIntoLibrary(o.script, script, error)) {
         return Fail(self, error, kExitFailed);
@@ -77,7 +81,8 @@ int RunRender(const RenderOptions& o) {
         width = script.width;
         height = script.height;
         if (!IsUsableImageSize(width, height)) {
-            return Fail(self, o.script + ": the script's size " + SizeText(width, height) + " cannot be rendered",
+            return Fail(self,
+                        InputName(o.script) + ": the script's size " + SizeText(width, height) + " cannot be rendered",
                         kExitFailed);
         }
     }
@@ -85,7 +90,10 @@ int RunRender(const RenderOptions& o) {
     bool cut = false;
     WorkCut where;
     if (!RenderAndWrite(o, format, width, height, cut, where, error)) return Fail(self, error, kExitFailed);
-    if (cut) return Fail(self, "warning: " + WorkCutText(o.script, where) + "; " + kRaiseWorkLimit, kExitWorkLimit);
+    if (cut) {
+        return Fail(self, "warning: " + WorkCutText(InputName(o.script), where) + "; " + kRaiseWorkLimit,
+                    kExitWorkLimit);
+    }
     return kExitOk;
 }
 

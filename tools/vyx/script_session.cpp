@@ -1,18 +1,25 @@
 #include "script_session.h"
 
-#include <cerrno>
-#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/loader.h"
 #include "engine/effect_kind.h"
 #include "engine/vyx.h"
+#include "input_files.h"
 
 namespace vyx::tool {
 namespace {
 
 constexpr int32_t kLibraryVersion = 0x00322E35;
+
+// The library reads a script in memory without knowing its length, so it is
+// given only one that loads within the bytes read.
+bool LoadsWithin(const std::vector<uint8_t>& bytes) {
+    ScriptBytes in{bytes.data(), bytes.size(), 0};
+    return LoadScript(*std::make_unique<Engine>(), in);
+}
 
 }  // namespace
 
@@ -24,14 +31,17 @@ bool StartLibrary(std::string& error) {
 
 bool LoadScriptIntoLibrary(const std::string& path, LoadedScript& script, std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path.c_str(), bytes)) {
-        return error = path + ": cannot read the script (" + std::strerror(errno) + ")", false;
+    const std::string name = InputName(path);
+    if (!ReadInputFile(path, ScriptLimit(), bytes, error)) {
+        return error = name + ": cannot read the script (" + error + ")", false;
     }
     ScriptBytes in{bytes.data(), bytes.size(), 0};
     ScriptHeader header{};
-    if (!ReadScriptHeader(in, header)) return error = path + ": not a VYX script (no \"VYS2\" header)", false;
-    if (!VYX_LoadScriptFromFile(path.c_str())) {
-        return error = path + ": corrupt script (bad size, effect id or record, or cut short)", false;
+    if (!ReadScriptHeader(in, header)) return error = name + ": not a VYX script (no \"VYS2\" header)", false;
+    // The tool never reads the script back through the library (ReadMemory),
+    // so the bytes need not outlive the load.
+    if (!LoadsWithin(bytes) || !VYX_LoadScriptFromMemory(bytes.data())) {
+        return error = name + ": corrupt script (bad size, effect id or record, or cut short)", false;
     }
     script.width = header[kHeaderWidth];
     script.height = header[kHeaderHeight];
