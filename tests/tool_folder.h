@@ -34,11 +34,12 @@ protected:
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-    // Runs `vyx args` with no input; `shell` runs first in the same shell (limits, traps).
-    ToolRun Run(const std::string& args, const std::string& shell = "") const {
+    // Runs `vyx args` with standard input from `input` (none by default);
+    // `shell` runs first in the same shell (limits, traps).
+    ToolRun Run(const std::string& args, const std::string& shell = "", const std::string& input = "/dev/null") const {
         const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
         const std::string command =
-            shell + " " + std::string(VYX_TOOL_PATH) + " " + args + " >" + out + " 2>" + err + " </dev/null";
+            shell + " " + std::string(VYX_TOOL_PATH) + " " + args + " >" + out + " 2>" + err + " <" + input;
         ToolRun run;
         const int status = std::system(command.c_str());
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
