@@ -550,6 +550,15 @@ TEST_F(Cli, SlipsGetShortClearAnswers) {
         {"apply " + kBricks + photos + " -o " + Path("one.JPG"), 2, "names an image file"},
         {"apply " + kBricks + " " + Path("flower.jpg") + " -o " + Path("out/"), 0,
          Path("flower.jpg") + " -> " + Path("out/flower.png")},
+        // A file named like an option is named as the unknown option it is
+        // taken for, with how to give it, not as a missing photo.
+        {"apply " + kBricks + " -dash.jpg -o " + Path("out/"), 2,
+         "vyx apply: unknown option -dash.jpg (a file of that name is given as ./-dash.jpg, or after -- as in: -- "
+         "-dash.jpg)\nusage: vyx apply"},
+        {"apply " + kBricks + " -o " + Path("dash.png") + " -- -dash.jpg", 1,
+         "\n  -dash.jpg: cannot read the file (No such"},
+        {"apply " + kBricks + " ./-dash.jpg -o " + Path("dash.png"), 1, "\n  ./-dash.jpg: cannot read the file (No such"},
+        {std::string(100000, 'x'), 2, "vyx: unknown command '" + std::string(57, 'x') + "...'\n"},
         {"animate " + kCords + " --record 1 --word 3 --step 1 --frames 2 -o " + Path("a.webp"), 0,
          "vyx animate: wrote " + Path("a.webp") + " (2 frames)"},
         {"animate " + kCords + " --record 1 --word 3 --step 1 --frames 2 -o " + Path("frames"), 0,
@@ -565,6 +574,25 @@ TEST_F(Cli, SlipsGetShortClearAnswers) {
     }
     EXPECT_FALSE(fs::exists(Path("one.png")));
     EXPECT_FALSE(fs::exists(Path("one.JPG")));
+}
+
+// A name far longer than any effect's gets no spelling hint (measuring it
+// against every name costs its length times theirs) and is echoed cut
+// short, never inside a UTF-8 character.
+TEST_F(Cli, LongUnknownNamesAreCutShortWithoutHints) {
+    std::string accents;
+    for (int i = 0; i < 100; ++i) accents += "\xC3\xA9";
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(4 << 20, 'b') + "lur", std::string(57, 'b')},
+        {accents, accents.substr(0, 56)},
+    };
+    for (const auto& [name, shown] : cases) {
+        WriteText("long.txt", "width 4\nheight 2\neffect " + name + "\n");
+        const ToolRun run = Run("compile " + Path("long.txt") + " " + Path("long.vys"));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(Contains(run.err, "long.txt:3: unknown effect '" + shown + "...'\n")) << run.err.substr(0, 300);
+        EXPECT_LT(run.err.size(), 300u);
+    }
 }
 
 // Lines of `text` that start with `indent` + "vyx ", the indent removed,
@@ -635,32 +663,36 @@ TEST_F(Cli, WorkLimitCutIsAWarningWithItsOwnStatus) {
     WriteText("s.txt", "width 64\nheight 48\neffect invert\neffect brush-strokes w4 = 500\n");
     ASSERT_EQ(Run("compile " + Path("s.txt") + " " + Path("s.vys")).status, 0);
     const std::string script = Path("s.vys");
+    // render's and animate's -q silence their progress only; apply's its warnings too.
     const struct {
         std::string args;
         std::string names;   // the file the warning must name
         std::string output;  // written all the same
     } cases[] = {
-        {"render " + script + " -o " + Path("r.png"), script, Path("r.png")},
-        {"animate " + script + " --record 1 --word 3 --step 1 --frames 2 -o " + Path("frames"), script + ", frame 2",
-         Path("frames/frame-0002.png")},
+        {"render " + script + " -q -o " + Path("r.png"), script, Path("r.png")},
+        {"animate " + script + " -q --record 1 --word 3 --step 1 --frames 2 -o " + Path("frames"),
+         script + ", frame 2", Path("frames/frame-0002.png")},
         {"apply " + script + " " + Path("chelsea.jpg") + " " + Path("flower.jpg") + " -o " + Path("out") + " -j 2",
          Path("chelsea.jpg"), Path("out/chelsea.png")},
     };
     for (const auto& c : cases) {
-        const ToolRun run = Run(c.args + " -q --work-limit 2000");
+        const ToolRun run = Run(c.args + " --work-limit 2000");
         EXPECT_EQ(run.status, 3) << c.args << "\n" << run.err;
         EXPECT_TRUE(Contains(run.err, c.names + ": the work limit stopped record 1 (brush-strokes, effect 1)"))
             << run.err;
         EXPECT_TRUE(Contains(run.err, "--work-limit none")) << run.err;
         EXPECT_TRUE(fs::exists(c.output)) << c.output;
         fs::remove_all(c.output);
-        EXPECT_EQ(Run(c.args + " -q").status, 0) << c.args;
-        EXPECT_EQ(Run(c.args + " -q --work-limit none").status, 0) << c.args;
+        EXPECT_EQ(Run(c.args).status, 0) << c.args;
+        EXPECT_EQ(Run(c.args + " --work-limit none").status, 0) << c.args;
     }
+    const ToolRun quiet = Run(cases[2].args + " -q --work-limit 2000");
+    EXPECT_EQ(quiet.status, 3);
+    EXPECT_EQ(quiet.err, "");
     // Both photos are listed; the environment sets the limit as the option does.
     setenv("VYX_WORK_LIMIT", "2000", 1);
-    const ToolRun apply = Run(cases[2].args + " -q");
-    const ToolRun render = Run(cases[0].args + " -q");
+    const ToolRun apply = Run(cases[2].args);
+    const ToolRun render = Run(cases[0].args);
     unsetenv("VYX_WORK_LIMIT");
     EXPECT_EQ(apply.status, 3);
     EXPECT_TRUE(Contains(apply.err, "cut 2 of 2 photos short")) << apply.err;

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <spng.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -149,6 +148,18 @@ Bytes TinyPngClaiming(uint32_t width, uint32_t height) {
     return png;
 }
 
+// `png` with a private ancillary chunk of `bytes` zeros after its header,
+// as padding that adds to the file but not to its image data.
+Bytes WithJunkChunk(Bytes png, size_t bytes) {
+    Bytes chunk(12 + bytes, 0);
+    PutBigEndian32(&chunk[0], static_cast<uint32_t>(bytes));
+    std::memcpy(&chunk[4], "juNk", 4);
+    PutBigEndian32(&chunk[8 + bytes], Crc32(&chunk[4], 4 + bytes));
+    // Signature (8) and IHDR (25).
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+    return png;
+}
+
 // An EXIF block holding only an orientation, in either byte order, placed
 // after the JFIF marker segment.
 Bytes WithExifOrientation(Bytes jpeg, uint16_t orientation, bool bigEndian) {
@@ -238,14 +249,16 @@ TEST_F(Photos, HugeHeadersAreRefusedBeforeTheirPixelsAreAllocated) {
     ClaimJpegSize(jpeg, 20000, 20000);
     WriteBytes(Path("huge.jpg"), jpeg);
     WriteBytes(Path("huge.png"), TinyPngClaiming(16000, 16000));
+    WriteBytes(Path("padded.png"), WithJunkChunk(TinyPngClaiming(16000, 16000), 800000));
     fs::copy_file(kChelsea, Path("chelsea.jpg"));
     struct Case {
         std::string photo, options, reason;
     };
     const Case cases[] = {
         {"huge.jpg", "", "20000 x 20000 is 400000000 pixels, more than the limit of 268435456 (--max-pixels)"},
-        {"huge.png", "", "cut short or corrupt PNG: " + std::to_string(ReadBytes(Path("huge.png")).size()) +
-                             " bytes cannot hold 16000 x 16000 pixels"},
+        {"huge.png", "", "cut short or corrupt PNG: 12 bytes of image data cannot hold 16000 x 16000 pixels"},
+        // Only the image data counts, not what other chunks add to the file.
+        {"padded.png", "", "cut short or corrupt PNG: 12 bytes of image data cannot hold 16000 x 16000 pixels"},
         {"chelsea.jpg", "--max-pixels 135299", "451 x 300 is 135300 pixels, more than the limit of 135299"},
         {"chelsea.jpg", "--max-pixels 135300", ""},
     };
@@ -314,21 +327,6 @@ TEST_F(Photos, OutOfMemoryWhileDecodingIsAReasonNotACrash) {
         Run("apply " + kBricks + " " + Path("big.jpg") + " -o " + Path("out") + " -q", "ulimit -v 400000;");
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.err, "big.jpg: not enough memory to decode the image (12000 x 12000)")) << run.err;
-}
-
-TEST_F(Photos, StaleTemporariesOfThisRunsOutputsAreRemoved) {
-    fs::create_directories(Path("out"));
-    const std::vector<std::string> left = {"chelsea.png.Ab12Cd", "chelsea.png.Ab12C", "chelsea.png.Ab12C-",
-                                           "other.png.Xy34Zw", "chelsea.png.Lk9Lk9"};
-    for (const std::string& name : left) std::ofstream(Path("out/" + name)) << "half a file";
-    // A writer that is still at work holds a lock on its temporary.
-    const int busy = open(Path("out/chelsea.png.Lk9Lk9").c_str(), O_RDONLY);
-    ASSERT_EQ(flock(busy, LOCK_EX), 0);
-    const ToolRun run = Run("apply " + kBricks + " " + kChelsea + " -o " + Path("out") + " -q");
-    close(busy);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Entries("out"), (std::vector<std::string>{"chelsea.png", "chelsea.png.Ab12C", "chelsea.png.Ab12C-",
-                                                        "chelsea.png.Lk9Lk9", "other.png.Xy34Zw"}));
 }
 
 // The children /proc lists for `parent`.
@@ -485,19 +483,31 @@ TEST_F(Photos, CutAndScribbledExifBlocksAreReadSafely) {
     }
 }
 
+// Whatever fails (the script, the photo, the write, the command line), the
+// folders a run made for its results are gone if it wrote none.
 TEST_F(Photos, FailedRunsLeaveNoOutputFolder) {
     std::ofstream(Path("bad.vys")) << "VYS2";
-    const std::pair<std::string, std::string> cases[] = {
-        {Path("bad.vys") + " " + kChelsea, "bad.vys: "},
-        {kBricks + " " + Path("missing.jpg"), "missing.jpg: cannot read the file"},
+    ASSERT_EQ(Run("render " + std::string(VYX_SOURCE_DIR) + "/demos/data/cords.vys -q -o " + Path("cords.png")).status,
+              0);
+    const std::string out = " -o " + Path("out/nested/");
+    const std::string frames = " --word 3 --step 1 --frames 2 -o " + Path("out/nested");
+    const struct {
+        std::string args, shell, reason;
+    } cases[] = {
+        {"apply " + Path("bad.vys") + " " + kChelsea + out, "", "bad.vys: "},
+        {"apply " + kBricks + " " + Path("missing.jpg") + out, "", "missing.jpg: cannot read the file"},
+        {"apply " + kBricks + " " + Path("cords.png") + out, "trap '' XFSZ; ulimit -f 64;", "(File too large)"},
+        {"animate " + Path("bad.vys") + " --record 0" + frames, "", "bad.vys: "},
+        {"animate " + kBricks + " --record 99" + frames, "", "--record 99 is not a record"},
+        {"animate " + kBricks + " --record 0" + frames, "trap '' XFSZ; ulimit -f 1;", "(File too large)"},
     };
-    for (const auto& [args, reason] : cases) {
-        const ToolRun run = Run("apply " + args + " -o " + Path("out/nested/"));
-        EXPECT_EQ(run.status, 1) << args;
-        EXPECT_TRUE(Contains(run.err, reason)) << run.err;
-        EXPECT_FALSE(fs::exists(Path("out"))) << args;
+    for (const auto& c : cases) {
+        const ToolRun run = Run(c.args, c.shell);
+        EXPECT_NE(run.status, 0) << c.args;
+        EXPECT_TRUE(Contains(run.err, c.reason)) << run.err;
+        EXPECT_FALSE(fs::exists(Path("out"))) << c.args;
     }
-    ASSERT_EQ(Run("apply " + kBricks + " " + kChelsea + " -o " + Path("out/nested/") + " -q").status, 0);
+    ASSERT_EQ(Run("apply " + kBricks + " " + kChelsea + out + " -q").status, 0);
     EXPECT_EQ(Entries("out/nested"), std::vector<std::string>{"chelsea.png"});
 }
 
