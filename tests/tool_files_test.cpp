@@ -286,4 +286,40 @@ TEST_F(ToolFiles, DevicesFoldersAndOversizedInputsAreRefused) {
     EXPECT_FALSE(fs::exists(Path("out.vys")));
 }
 
+// The tool starts itself again to set its memory settings (huge pages); it
+// keeps its name in ps and /proc, not the "exe" of /proc/self/exe.
+TEST_F(ToolFiles, TheRestartedToolKeepsItsName) {
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    const pid_t tool = fork();
+    if (tool == 0) {
+        dup2(input[0], STDIN_FILENO);
+        close(input[0]);
+        close(input[1]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        // Without settings of its own the tool always starts itself again.
+        unsetenv("GLIBC_TUNABLES");
+        execl(VYX_TOOL_PATH, "vyx", "info", "-", nullptr);
+        _exit(127);
+    }
+    close(input[0]);
+    // Restarted, it runs the tool with the settings in its environment, and
+    // waits for the script on its input.
+    const std::string proc = "/proc/" + std::to_string(tool);
+    const std::string self = fs::canonical(VYX_TOOL_PATH).string();
+    bool restarted = false;
+    for (int tries = 0; tries < 6000 && !restarted; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::error_code ec;
+        restarted = fs::read_symlink(proc + "/exe", ec) == self &&
+                    Contains(Slurp(proc + "/environ"), "glibc.malloc.hugetlb");
+    }
+    const std::string name = Slurp(proc + "/comm");
+    close(input[1]);
+    waitpid(tool, nullptr, 0);
+    ASSERT_TRUE(restarted);
+    EXPECT_EQ(name, "vyx\n");
+}
+
 }  // namespace
