@@ -631,8 +631,9 @@ TEST_F(Cli, HelpAndReadmeExamplesRunAsWritten) {
     const std::string tools = fs::path(VYX_TOOL_PATH).parent_path().string();
     for (const auto& examples : {manual, readme}) {
         for (const std::string& example : examples) {
-            const std::string command = "export PATH=" + tools + ":\"$PATH\"; cd " + dir_.string() + " && " +
-                                        example + " >/dev/null 2>" + Path("err.txt") + " </dev/null";
+            // A subshell, so that the example's own pipes and redirections stand.
+            const std::string command = "export PATH=" + tools + ":\"$PATH\"; cd " + dir_.string() + " && (" +
+                                        example + ") >/dev/null 2>" + Path("err.txt") + " </dev/null";
             const int status = std::system(command.c_str());
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << example << "\n" << Slurp(Path("err.txt"));
         }

@@ -351,6 +351,7 @@ EXAMPLES
   vyx apply demos/data/bricks2.vys demos/data/*.jpg -o out/ --shard 1/4
   vyx animate demos/data/volumetric.vys --record 1 --word 7 --step 10 --frames 25 -o anim.webp
   vyx info demos/data/cords.vys
+  vyx render demos/data/cords.vys -o - | vyx apply demos/data/bricks2.vys - -o piped.png
 )";
 
 constexpr char kWhereHelpIs[] = "run 'vyx --help' for the manual, or 'vyx help COMMAND' for one command\n";
