@@ -198,6 +198,14 @@ TEST_F(ToolFiles, ReplacedOutputsKeepTheirPermissionsAndLinks) {
     umask(mask);
     EXPECT_EQ(Permissions(Path("expected.png")), 0666u & ~mask);
     EXPECT_EQ(Permissions(Path("expected.bmp")), 0666u & ~mask);
+    // A link that cannot be followed is refused, never replaced by a file.
+    fs::create_symlink("loop-b.png", Path("loop-a.png"));
+    fs::create_symlink("loop-a.png", Path("loop-b.png"));
+    const ToolRun loop = Run("render " + kCords + " -q -o " + Path("loop-a.png"));
+    EXPECT_EQ(loop.status, 1);
+    EXPECT_TRUE(Contains(loop.err, "loop-a.png: cannot write the file (Too many levels of symbolic links)"))
+        << loop.err;
+    EXPECT_TRUE(fs::is_symlink(Path("loop-a.png")));
     // No temporary is left beside the links or the files they name.
     for (const std::string& folder : {"", "real"}) {
         for (const std::string& name : Entries(folder)) EXPECT_FALSE(name.starts_with(".vyx-tmp-")) << name;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -67,24 +68,29 @@ std::string_view NameInTemporary(std::string_view name, size_t prefixBytes) {
     return name.substr(0, kNameMax - std::min(prefixBytes, kNameMax));
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetterOrDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsLetterOrDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // The process that wrote temporary `name` for one of `targets`, or 0 when
 // `name` is not such a temporary's.
 pid_t WriterOf(std::string_view name, const std::set<std::string, std::less<>>& targets) {
     if (!name.starts_with(kTemporaryPrefix)) return 0;
-    size_t at = kTemporaryPrefix.size();
+    const std::string_view rest = name.substr(kTemporaryPrefix.size());
     pid_t pid = 0;
-    for (; at < name.size() && IsDigit(name[at]) && pid < 100000000; ++at) pid = pid * 10 + (name[at] - '0');
-    if (pid <= 0 || at >= name.size() || name[at] != '-') return 0;
-    const size_t letters = at + 1;
-    if (name.size() < letters + kRandomLetters + 1 || name[letters + kRandomLetters] != '-') return 0;
-    if (!std::all_of(&name[letters], &name[letters + kRandomLetters], IsLetterOrDigit)) return 0;
-    const size_t prefixBytes = letters + kRandomLetters + 1;
+    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    const size_t digits = static_cast<size_t>(end - rest.data());
+    // PID, "-", the random letters, "-", the target's name.
+    if (ec != std::errc() || pid <= 0 || rest.size() < digits + kRandomLetters + 2 || rest[digits] != '-' ||
+        rest[digits + 1 + kRandomLetters] != '-') {
+        return 0;
+    }
+    const std::string_view letters = rest.substr(digits + 1, kRandomLetters);
+    if (!std::all_of(letters.begin(), letters.end(), IsLetterOrDigit)) return 0;
+    const size_t prefixBytes = kTemporaryPrefix.size() + digits + kRandomLetters + 2;
     const std::string_view target = name.substr(prefixBytes);
-    const bool cut = prefixBytes + target.size() >= kNameMax;
-    if (!cut) return targets.contains(target) ? pid : 0;
+    if (name.size() < kNameMax) return targets.contains(target) ? pid : 0;
+    // A name cut to fit.
     const bool named = std::any_of(targets.begin(), targets.end(),
                                    [&](const std::string& t) { return NameInTemporary(t, prefixBytes) == target; });
     return named ? pid : 0;
@@ -113,6 +119,12 @@ mode_t CurrentUmask() {
 // process writes it; false when it cannot be created.
 bool CreateTemporary(const std::string& target, const std::string& path, std::string& temporary, int& fd,
                      std::string& error) {
+    // A link that could not be followed (a loop, a folder that may not be
+    // read) is never replaced by a file.
+    struct stat status;
+    if (lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        return error = path + ": cannot write the file (" + Reason(ELOOP) + ")", false;
+    }
     const std::filesystem::path where(target);
     const std::string prefix = std::string(kTemporaryPrefix) + std::to_string(getpid()) + "-XXXXXX-";
     const std::string name(NameInTemporary(where.filename().string(), prefix.size()));
