@@ -198,6 +198,13 @@ TEST_F(ToolFiles, ReplacedOutputsKeepTheirPermissionsAndLinks) {
     umask(mask);
     EXPECT_EQ(Permissions(Path("expected.png")), 0666u & ~mask);
     EXPECT_EQ(Permissions(Path("expected.bmp")), 0666u & ~mask);
+    // A device is written into, never replaced: a user (root, say) may
+    // discard the result.
+    EXPECT_EQ(Run("render " + kCords + " -q -o /dev/null").status, 0);
+    for (const std::string format : {"png", "jpg"}) {
+        EXPECT_EQ(Run("apply " + kBricks + " " + kChelsea + " -q -o /dev/null --format " + format).status, 0);
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
     // A link that cannot be followed is refused, never replaced by a file.
     fs::create_symlink("loop-b.png", Path("loop-a.png"));
     fs::create_symlink("loop-a.png", Path("loop-b.png"));

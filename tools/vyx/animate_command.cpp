@@ -87,7 +87,7 @@ bool RenderFrames(const AnimateOptions& o, const LoadedScript& script, CutFrames
         progress.Step(webp ? "frame " + std::to_string(n) : name);
     }
     std::vector<uint8_t> file;
-    return !webp || (animation.Finish(file, error) && WriteFileAtomically(o.output, file, error));
+    return !webp || (animation.Finish(file, error) && WriteOutputFile(o.output, file, error));
 }
 
 }  // namespace

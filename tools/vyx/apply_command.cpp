@@ -270,9 +270,9 @@ int RunApply(const ApplyOptions& o) {
     if (!StartLibrary(error) || !LoadScriptIntoLibrary(o.script, script, error)) {
         return Fail(kSelf, error, kExitFailed);
     }
-    const bool writable = IsStandardStream(o.output) ? CheckBinaryOutput(o.output, error)
-                          : toFile                   ? CanCreateFilesIn(OutputFolder(o.output), error)
-                                                     : CanCreateFolder(o.output, error);
+    const bool writable = IsStreamOutput(o.output) ? CheckBinaryOutput(o.output, error)
+                          : toFile                 ? CanCreateFilesIn(OutputFolder(o.output), error)
+                                                   : CanCreateFolder(o.output, error);
     if (!writable) return Fail(kSelf, error, kExitFailed);
     const NewFolders madeForResults(toFile ? "" : o.output);
     RemoveStaleTemporaries(plan.outputs);

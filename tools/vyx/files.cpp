@@ -120,10 +120,13 @@ mode_t CurrentUmask() {
 bool CreateTemporary(const std::string& target, const std::string& path, std::string& temporary, int& fd,
                      std::string& error) {
     // A link that could not be followed (a loop, a folder that may not be
-    // read) is never replaced by a file.
+    // read), a folder or a device is never replaced by a file.
     struct stat status;
-    if (lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-        return error = path + ": cannot write the file (" + Reason(ELOOP) + ")", false;
+    if (lstat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        const std::string why = S_ISLNK(status.st_mode) ? Reason(ELOOP)
+                                : S_ISDIR(status.st_mode) ? Reason(EISDIR)
+                                                          : "not a regular file";
+        return error = path + ": cannot write the file (" + why + ")", false;
     }
     const std::filesystem::path where(target);
     const std::string prefix = std::string(kTemporaryPrefix) + std::to_string(getpid()) + "-XXXXXX-";
@@ -234,10 +237,24 @@ bool WriteThroughTemporary(const std::string& path,
     return committed;
 }
 
+bool IsStreamOutput(const std::string& path) {
+    struct stat status;
+    return IsStandardStream(path) ||
+           (stat(path.c_str(), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)));
+}
+
 bool WriteOutputFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
-    if (!IsStandardStream(path)) return WriteFileAtomically(path, bytes, error);
-    if (WriteAll(STDOUT_FILENO, bytes)) return true;
-    return error = "cannot write to standard output (" + Reason(errno) + ")", false;
+    if (IsStandardStream(path)) {
+        if (WriteAll(STDOUT_FILENO, bytes)) return true;
+        return error = "cannot write to standard output (" + Reason(errno) + ")", false;
+    }
+    if (!IsStreamOutput(path)) return WriteFileAtomically(path, bytes, error);
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    const bool written = fd >= 0 && WriteAll(fd, bytes);
+    const int err = errno;
+    if (fd >= 0 && close(fd) != 0 && written) return error = path + ": cannot write (" + Reason(errno) + ")", false;
+    if (!written) return error = path + ": cannot write (" + Reason(err) + ")", false;
+    return true;
 }
 
 bool CheckBinaryOutput(const std::string& path, std::string& error) {
@@ -248,7 +265,7 @@ bool CheckBinaryOutput(const std::string& path, std::string& error) {
 void RemoveStaleTemporaries(const std::vector<std::string>& outputs) {
     std::map<std::string, std::set<std::string, std::less<>>> targetsByFolder;
     for (const std::string& output : outputs) {
-        if (IsStandardStream(output)) continue;
+        if (IsStreamOutput(output)) continue;
         const std::filesystem::path target(FollowLinks(output));
         targetsByFolder[FolderOf(target)].insert(target.filename().string());
     }

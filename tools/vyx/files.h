@@ -7,7 +7,8 @@
 // fit), and its writer holds a lock on it while it writes. A target that is
 // a symbolic link is written through: the file it names is replaced and the
 // link stays. A replaced file keeps its permissions, and its owner and group
-// where the system lets this process set them.
+// where the system lets this process set them. Nothing but a regular file is
+// ever replaced.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,11 @@ bool WriteThroughTemporary(const std::string& path,
                            const std::function<bool(const std::string& temporary, std::string& error)>& fill,
                            std::string& error);
 
-// As WriteFileAtomically, or to standard output for "-".
+// True for an output that is written as a stream, not replaced: "-"
+// (standard output), and an existing pipe or character device (/dev/null).
+bool IsStreamOutput(const std::string& path);
+
+// As WriteFileAtomically, or straight into a stream output.
 bool WriteOutputFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
 
 // False, with a reason, when standard output is a terminal: binary output

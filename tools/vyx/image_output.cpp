@@ -118,8 +118,8 @@ bool EncodePng(const Image& image, std::vector<uint8_t>& png, std::string& error
 
 namespace {
 
-// The library's writers take a file name: the file here is one in memory,
-// read back once they are done.
+// The library's writers take a file name and replace the file: for a
+// stream, the file is one in memory, read back once they are done.
 bool EncodeThroughLibrary(ImageFormat format, const Image& image, std::vector<uint8_t>& bytes, std::string& error) {
     const int fd = memfd_create("vyx-image", MFD_CLOEXEC);
     if (fd < 0) return error = std::string("cannot encode the image (") + std::strerror(errno) + ")", false;
@@ -133,17 +133,17 @@ bool EncodeThroughLibrary(ImageFormat format, const Image& image, std::vector<ui
     return saved && read;
 }
 
-bool WriteToStandardOutput(ImageFormat format, const Image& image, std::string& error) {
+bool WriteToStream(const std::string& path, ImageFormat format, const Image& image, std::string& error) {
     std::vector<uint8_t> bytes;
     const bool encoded = format == ImageFormat::kPng ? EncodePng(image, bytes, error)
                                                      : EncodeThroughLibrary(format, image, bytes, error);
-    return encoded && WriteOutputFile("-", bytes, error);
+    return encoded && WriteOutputFile(path, bytes, error);
 }
 
 }  // namespace
 
 bool WriteImageFile(const std::string& path, ImageFormat format, const Image& image, std::string& error) {
-    if (IsStandardStream(path)) return WriteToStandardOutput(format, image, error);
+    if (IsStreamOutput(path)) return WriteToStream(path, format, image, error);
     if (format == ImageFormat::kPng) {
         std::vector<uint8_t> png;
         if (!EncodePng(image, png, error)) return error = path + ": " + error, false;

@@ -66,8 +66,8 @@ int RunRender(const RenderOptions& o) {
     if (!FormatOfOutput(o.output, format, error)) return Fail(self, error, kExitUsage);
     if (!o.size.empty() && !ParseSize(o.size, width, height, error)) return Fail(self, error, kExitUsage);
     if (!SetWorkLimit(o.workLimit, error)) return Fail(self, error, kExitUsage);
-    const bool toStandardOutput = IsStandardStream(o.output);
-    if (toStandardOutput ? !CheckBinaryOutput(o.output, error) : !CanCreateFilesIn(OutputFolder(o.output), error)) {
+    if (IsStreamOutput(o.output) ? !CheckBinaryOutput(o.output, error)
+                                 : !CanCreateFilesIn(OutputFolder(o.output), error)) {
         return Fail(self, error, kExitFailed);
     }
     InputFiles inputs;
