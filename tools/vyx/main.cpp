@@ -305,9 +305,10 @@ FILES
   into place only when complete: a failure never leaves a partial file, and an existing file
   is replaced only by a complete new one, which keeps its permissions (and its owner and
   group where the system allows). An output that is a symbolic link is written through: the
-  file it names is replaced and the link stays. A temporary that a killed run left is
-  removed by a later run that writes the same output, once the process named by its PID has
-  ended and no run holds it; no other file is ever removed.
+  file it names is replaced and the link stays; a pipe or a device (-o /dev/null) is written
+  into, never replaced. A temporary that a killed run left is removed by a later run that
+  writes the same output, once the process named by its PID has ended and no run holds it;
+  no other file is ever removed.
   apply and animate remove the output folders they made if no result was written to them.
 
 PROGRESS
