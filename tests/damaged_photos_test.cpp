@@ -323,8 +323,13 @@ TEST_F(Photos, OutOfMemoryWhileDecodingIsAReasonNotACrash) {
     Bytes jpeg = SmallJpeg(Path("scratch.jpg"), 8, 8);
     ClaimJpegSize(jpeg, 12000, 12000);
     WriteBytes(Path("big.jpg"), jpeg);
-    const ToolRun run =
-        Run("apply " + kBricks + " " + Path("big.jpg") + " -o " + Path("out") + " -q", "ulimit -v 400000;");
+    const std::string apply = "apply " + kBricks + " " + Path("big.jpg") + " -o " + Path("out") + " -q";
+    // Refused at its first damage, it never costs the size it claims...
+    ToolRun run = Run(apply, "ulimit -v 400000;");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "big.jpg: damaged JPEG: ")) << run.err;
+    // ...while what is left of it, taken whole, does.
+    run = Run(apply + " --allow-damaged", "ulimit -v 400000;");
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.err, "big.jpg: not enough memory to decode the image (12000 x 12000)")) << run.err;
 }

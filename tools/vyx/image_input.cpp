@@ -1,9 +1,6 @@
 #include "image_input.h"
 
 #include <spng.h>
-#include <unistd.h>
-
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +11,6 @@
 #include "engine/engine.h"
 #include "engine/vyx.h"
 #include "input_files.h"
-#include "library_messages.h"
 #include "script_session.h"
 
 namespace vyx::tool {
@@ -192,64 +188,80 @@ int JpegOrientation(const std::vector<uint8_t>& file) {
     return orientation;
 }
 
-// The reason a decode failed, from the library's own words where it gave any.
-std::string JpegFailure(const LibraryMessages& messages, int32_t width, int32_t height) {
-    const std::string text = messages.Joined();
-    if (text.starts_with("Insufficient memory")) {
+struct EngineFree {
+    void operator()(vyx_engine* engine) const { vyx_engine_free(engine); }
+};
+
+// Frees the pixels of an image the library decoded.
+struct ImageFree {
+    void operator()(vyx_image* image) const { vyx_image_free(image); }
+};
+
+// The JPEG library's messages of one decode, in order.
+class JpegMessages {
+public:
+    explicit JpegMessages(vyx_engine* engine) { vyx_engine_set_message_hook(engine, &JpegMessages::Collect, this); }
+    bool Empty() const { return joined_.empty(); }
+    const std::string& Joined() const { return joined_; }
+
+private:
+    static void Collect(const char*, const char* text, void* context) {
+        std::string& joined = static_cast<JpegMessages*>(context)->joined_;
+        joined += (joined.empty() ? "" : "; ") + std::string(text);
+    }
+
+    std::string joined_;
+};
+
+// Why a decode failed, in the library's own words where it gave any. A file
+// refused at its first damage cannot be told from one the library cannot
+// read at all: both are damaged.
+std::string JpegFailure(int status, vyx_engine* engine, const JpegMessages& messages, const PhotoRules& rules,
+                        int32_t width, int32_t height) {
+    const std::string text = messages.Empty() ? vyx_engine_last_error(engine) : messages.Joined();
+    if (status == VYX_STATUS_OUT_OF_MEMORY || text.starts_with("Insufficient memory")) {
         return "not enough memory to decode the image (" + SizeText(width, height) + ")";
     }
+    if (!rules.allowDamaged) return "damaged JPEG: " + text;
     return "cannot decode the JPEG file" + (text.empty() ? "" : " (" + text + ")");
 }
 
-// The bytes already read, as a file the library's reader opens by name: one
-// in memory, so that the photo itself is read only once.
-class MemoryFile {
-public:
-    ~MemoryFile() {
-        if (fd_ >= 0) close(fd_);
-    }
-    bool Fill(const std::vector<uint8_t>& bytes, std::string& error) {
-        fd_ = memfd_create("vyx-photo", MFD_CLOEXEC);
-        if (fd_ < 0 || pwrite(fd_, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
-            return error = std::string("cannot hold the photo in memory (") + std::strerror(errno) + ")", false;
-        }
-        name_ = "/proc/self/fd/" + std::to_string(fd_);
-        return true;
-    }
-    const char* Name() const { return name_.c_str(); }
-
-private:
-    int fd_ = -1;
-    std::string name_;
-};
-
+// Decoded from the bytes already read. Unless damaged photos are allowed,
+// the decoder stops at the first damage, so that a small file claiming a
+// huge size never costs what it claims.
 bool DecodeJpeg(const std::vector<uint8_t>& file, const PhotoRules& rules, Image& image, std::string& warning,
                 std::string& error) {
     if (JpegComponents(file) == 4) return error = "CMYK JPEG files are not supported", false;
-    MemoryFile source;
-    if (!source.Fill(file, error)) return false;
+    const std::unique_ptr<vyx_engine, EngineFree> engine(vyx_engine_new());
+    if (!engine) throw std::bad_alloc();
+    JpegMessages messages(engine.get());
     int32_t width = 0, height = 0;
-    {
-        LibraryMessages messages;
-        if (!VYX_GetJPGImageDimensions(source.Name(), &width, &height)) {
-            return error = "cannot read the JPEG header" + (messages.Empty() ? "" : " (" + messages.Joined() + ")"),
-                   false;
-        }
+    if (vyx_jpeg_size(file.data(), file.size(), &width, &height) != VYX_STATUS_OK) {
+        // Decoding says why.
+        vyx_image none{};
+        const std::unique_ptr<vyx_image, ImageFree> owned(&none);
+        vyx_engine_decode_jpeg(engine.get(), file.data(), file.size(), VYX_JPEG_STOP_AT_DAMAGE, &none);
+        return error = "cannot read the JPEG header" + (messages.Empty() ? "" : " (" + messages.Joined() + ")"),
+               false;
     }
     if (!CheckPhotoSize(width, height, rules, error)) return false;
     const int orientation = rules.autoOrient ? JpegOrientation(file) : 1;
     if (orientation >= 5 && !CheckPhotoSize(height, width, rules, error)) return error += " when turned upright", false;
-    AllocatePixels(image, width, height);
-    LibraryMessages messages;
-    if (!VYX_LoadJPGImage(source.Name(), image.pixels.data())) {
-        return error = JpegFailure(messages, width, height), false;
+    vyx_image decoded{};
+    const std::unique_ptr<vyx_image, ImageFree> owned(&decoded);
+    const uint32_t flags = rules.allowDamaged ? 0 : VYX_JPEG_STOP_AT_DAMAGE;
+    const int status = vyx_engine_decode_jpeg(engine.get(), file.data(), file.size(), flags, &decoded);
+    if (status != VYX_STATUS_OK) {
+        return error = JpegFailure(status, engine.get(), messages, rules, width, height), false;
     }
-    // The library warns at most once per decode and then fills in what it
-    // could not read.
-    if (!messages.Empty()) {
-        if (!rules.allowDamaged) return error = "damaged JPEG: " + messages.Joined(), false;
-        warning = "damaged JPEG, used as far as it decoded: " + messages.Joined();
-    }
+    // The fourth bytes are zero, as for the other formats.
+    const auto* pixels = static_cast<const uint8_t*>(decoded.pixels);
+    image.width = decoded.width;
+    image.height = decoded.height;
+    image.pixels.assign(pixels, pixels + static_cast<size_t>(decoded.width) * decoded.height * 4);
+    // With damage allowed, the library warns once and fills in what it could
+    // not read.
+    if (!messages.Empty()) warning = "damaged JPEG, used as far as it decoded: " + messages.Joined();
     TurnUpright(image, orientation);
     return true;
 }
