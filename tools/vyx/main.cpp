@@ -298,7 +298,7 @@ FILES
   A script or script text may hold at most 1 GiB, a photo at most 16 bytes per pixel of
   --max-pixels plus 64 MiB. - stands for standard input (a script, script text, or the only
   photo of apply) and for standard output (render -o -, apply -o - with one photo, compile's
-  OUT.vys, dump).
+  OUT.vys, dump); images and scripts are not written to a terminal.
   An output that is one of the command's inputs (the same file, also through a hard or a
   symbolic link) is refused, and nothing is written, unless --in-place.
   Every output is written as a temporary file .vyx-tmp-PID-XXXXXX-NAME beside it and renamed
