@@ -175,7 +175,9 @@ TEST_F(ToolFiles, ReplacedOutputsKeepTheirPermissionsAndLinks) {
         }
         // Root may hand the file to anyone, and so may keep its owner.
         const bool root = geteuid() == 0;
-        if (root) ASSERT_EQ(chown(own.c_str(), 1234, 5678), 0);
+        if (root) {
+            ASSERT_EQ(chown(own.c_str(), 1234, 5678), 0);
+        }
         fs::create_symlink("real/target" + extension, link);
         fs::create_symlink("real/new" + extension, dangling);
         for (const std::string& output : {own, link, dangling}) {
@@ -191,7 +193,9 @@ TEST_F(ToolFiles, ReplacedOutputsKeepTheirPermissionsAndLinks) {
         EXPECT_TRUE(fs::is_symlink(dangling));
         struct stat status{};
         ASSERT_EQ(stat(own.c_str(), &status), 0);
-        if (root) EXPECT_EQ(std::pair(status.st_uid, status.st_gid), std::pair(uid_t{1234}, gid_t{5678}));
+        if (root) {
+            EXPECT_EQ(std::pair(status.st_uid, status.st_gid), std::pair(uid_t{1234}, gid_t{5678}));
+        }
     }
     // A new file is made as any other: 0666 less the umask.
     const mode_t mask = umask(022);
@@ -214,7 +218,7 @@ TEST_F(ToolFiles, ReplacedOutputsKeepTheirPermissionsAndLinks) {
         << loop.err;
     EXPECT_TRUE(fs::is_symlink(Path("loop-a.png")));
     // No temporary is left beside the links or the files they name.
-    for (const std::string& folder : {"", "real"}) {
+    for (const std::string folder : {"", "real"}) {
         for (const std::string& name : Entries(folder)) EXPECT_FALSE(name.starts_with(".vyx-tmp-")) << name;
     }
 }
