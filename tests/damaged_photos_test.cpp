@@ -3,6 +3,7 @@
 // allocated, unreadable files say why, killed runs leave nothing running and
 // nothing behind, and EXIF orientation is applied only when asked.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <jpeglib.h>
 #include <spng.h>
 #include <sys/prctl.h>
@@ -334,14 +335,27 @@ TEST_F(Photos, OutOfMemoryWhileDecodingIsAReasonNotACrash) {
     EXPECT_TRUE(Contains(run.err, "big.jpg: not enough memory to decode the image (12000 x 12000)")) << run.err;
 }
 
+// A /proc file's text, or empty when its process ended before it was read:
+// other processes on the machine come and go while the test looks.
+std::string ProcText(const fs::path& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
+    close(fd);
+    return n < 0 ? std::string() : text;
+}
+
 // The children /proc lists for `parent`.
 std::vector<pid_t> ChildrenOf(pid_t parent) {
     std::vector<pid_t> children;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream f(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(f)), {});
+        const std::string stat = ProcText(it->path() / "stat");
         // pid (name) state ppid ...: the name may hold anything but ends at the last ')'.
         const size_t close = stat.rfind(')');
         if (close == std::string::npos) continue;
