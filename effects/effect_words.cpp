@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "engine/engine.h"
+#include "engine/kinds.h"
 
 namespace vyx {
 namespace {

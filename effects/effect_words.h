@@ -2,7 +2,6 @@
 // default, the effect's own clamping and the names of enumerated values.
 // Read by the tools to show words by name; the engine itself never reads it.
 #pragma once
-#include "engine/tooling.h"
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -56,18 +55,18 @@ struct EffectWords {
 };
 
 // A bound's value for an image of this size.
-VYX_TOOLING int32_t BoundValue(const Bound& bound, int32_t width, int32_t height);
+int32_t BoundValue(const Bound& bound, int32_t width, int32_t height);
 
 // The words of effect id 1 .. 59 (empty span and family for other ids).
-VYX_TOOLING EffectWords EffectWordTable(int32_t id);
+EffectWords EffectWordTable(int32_t id);
 // One word of a kind, or null.
-VYX_TOOLING const WordInfo* FindEffectWord(int32_t id, int32_t word);
+const WordInfo* FindEffectWord(int32_t id, int32_t word);
 // The name of a value of an enumerated word, or empty.
-VYX_TOOLING std::string_view WordValueName(const WordInfo& info, int32_t value);
+std::string_view WordValueName(const WordInfo& info, int32_t value);
 // "pixels", "degrees", "percent", "level 0..255" or empty.
-VYX_TOOLING std::string_view WordUnitName(WordUnit unit);
+std::string_view WordUnitName(WordUnit unit);
 // The effect's clamp as text, e.g. "[1 - width, width - 1]"; empty for none.
-VYX_TOOLING std::string ClampText(const Clamp& clamp);
+std::string ClampText(const Clamp& clamp);
 
 struct WordRange {
     int32_t low;
@@ -76,6 +75,6 @@ struct WordRange {
 // The range an editor offers for a word of an image of this size: the clamp,
 // the enumerated values, 0..255 for levels and opacity, a turn for degrees;
 // none where nothing bounds the word.
-VYX_TOOLING std::optional<WordRange> SuggestedRange(const WordInfo& info, int32_t width, int32_t height);
+std::optional<WordRange> SuggestedRange(const WordInfo& info, int32_t width, int32_t height);
 
 }  // namespace vyx

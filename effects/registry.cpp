@@ -1,9 +1,8 @@
-#include "engine/effect_kind.h"
+// The registry of effect kinds: name, record size and default words of each.
+#include "engine/kinds.h"
 
 #include <algorithm>
 #include <array>
-
-#include "effects.h"
 
 namespace vyx {
 namespace {
@@ -70,72 +69,80 @@ constexpr int32_t kBrushTrees[] = {0, 16, 4, 3, 0, 1, 255, 255, 255, 255, 0, 0, 
 constexpr int32_t kBrushMesh[] = {0, 80, 5, 1, 1, 255, 255, 255, 50, 1, 255, 0, 0, 0};
 
 template <size_t N>
-constexpr EffectKind Kind(int32_t id, std::string_view name, const int32_t (&defaults)[N], EffectFn run) {
-    return {id, name, static_cast<int32_t>((3 + N) * 4), defaults, run};
+constexpr EffectKind Kind(int32_t id, std::string_view name, const int32_t (&defaults)[N]) {
+    return {id, name, static_cast<int32_t>((3 + N) * 4), defaults};
 }
 
-// The registry: entry i describes effect id i + 1.
+// The registry: entry i describes effect id i + 1 (effects/runs.cpp runs it).
 constexpr std::array<EffectKind, kEffectCount> kKinds = {{
-    Kind(1, "brush-strokes", kBrushStrokes, BrushStrokes),
-    Kind(2, "brush-circles", kBrushCircles, BrushCircles),
-    Kind(3, "brush-rectangles", kBrushRectangles, BrushRectangles),
-    Kind(4, "brush-curves", kBrushCurves, BrushCurves),
-    Kind(5, "plasma-clouds", kPlasmaClouds, PlasmaClouds),
-    Kind(6, "swirl-cells", kSwirlCells, SwirlCells),
-    Kind(7, "blur", kBlur, Blur),
-    Kind(8, "clear-canvas", kClearCanvas, ClearCanvas),
-    Kind(9, "gamma", kGamma, Gamma),
-    Kind(10, "channel-gains", kChannelGains, ChannelGains),
-    Kind(11, "colour-field", kColourField, ColourField),
-    Kind(12, "store-canvas-in-layer", kStoreCanvasInLayer, StoreCanvasInLayer),
-    Kind(13, "sine-warp", kSineWarp, SineWarp),
-    Kind(14, "brightness-warp", kBrightnessWarp, BrightnessWarp),
-    Kind(15, "composite-layer-onto-canvas", kCompositeLayerOntoCanvas, CompositeLayerOntoCanvas),
-    Kind(16, "ripple", kRipple, Ripple),
-    Kind(17, "mini-tiles", kMiniTiles, MiniTiles),
-    Kind(18, "quad-mirror", kQuadMirror, QuadMirror),
-    Kind(19, "edge-brighten", kEdgeBrighten, EdgeBrighten),
-    Kind(20, "glow-spots", kGlowSpots, GlowSpots),
-    Kind(21, "block-noise", kBlockNoise, BlockNoise),
-    Kind(22, "height-extrude", kHeightExtrude, HeightExtrude),
-    Kind(23, "light-relief", kLightRelief, LightRelief),
-    Kind(24, "wave-pattern", kWavePattern, WavePattern),
-    Kind(25, "dilate", kDilate, Dilate),
-    Kind(26, "erode", kErode, Erode),
-    Kind(27, "emboss", kEmboss, Emboss),
-    Kind(28, "tinted-greyscale", kTintedGreyscale, TintedGreyscale),
-    Kind(29, "invert", kInvert, Invert),
-    Kind(30, "threshold-band", kThresholdBand, ThresholdBand),
-    Kind(31, "contrast", kContrast, Contrast),
-    Kind(32, "hsv-scale", kHsvScale, HsvScale),
-    Kind(33, "composite-canvas-onto-layer", kCompositeCanvasOntoLayer, CompositeCanvasOntoLayer),
-    Kind(34, "swap-canvas-and-layer", kSwapCanvasAndLayer, SwapCanvasAndLayer),
-    Kind(35, "sharpen", kSharpen, Sharpen),
-    Kind(36, "median-denoise", kMedianDenoise, MedianDenoise),
-    Kind(37, "brush-walks", kBrushWalks, BrushWalks),
-    Kind(38, "image-shift", kImageShift, ImageShift),
-    Kind(39, "noise-warp", kNoiseWarp, NoiseWarp),
-    Kind(40, "image-layer", kImageLayer, ImageLayer),
-    Kind(41, "mirror", kMirror, Mirror),
-    Kind(42, "grid-patterns", kGridPatterns, GridPatterns),
-    Kind(43, "brush-dots", kBrushDots, BrushDots),
-    Kind(44, "channel-shift", kChannelShift, ChannelShift),
-    Kind(45, "bulge-cells", kBulgeCells, BulgeCells),
-    Kind(46, "motion-blur", kMotionBlur, MotionBlur),
-    Kind(47, "image-layer-2", kImageLayer2, ImageLayer),
-    Kind(48, "gradient-light", kGradientLight, GradientLight),
-    Kind(49, "kaleidoscope", kKaleidoscope, Kaleidoscope),
-    Kind(50, "zoom", kZoom, Zoom),
-    Kind(51, "rotate", kRotate, Rotate),
-    Kind(52, "seamless-edges", kSeamlessEdges, SeamlessEdges),
-    Kind(53, "border", kBorder, Border),
-    Kind(54, "shear", kShear, Shear),
-    Kind(55, "noise-octaves", kNoiseOctaves, NoiseOctaves),
-    Kind(56, "colour-streaks", kColourStreaks, ColourStreaks),
-    Kind(57, "soft-blur", kSoftBlur, SoftBlur),
-    Kind(58, "brush-trees", kBrushTrees, BrushTrees),
-    Kind(59, "brush-mesh", kBrushMesh, BrushMesh),
+    Kind(1, "brush-strokes", kBrushStrokes),
+    Kind(2, "brush-circles", kBrushCircles),
+    Kind(3, "brush-rectangles", kBrushRectangles),
+    Kind(4, "brush-curves", kBrushCurves),
+    Kind(5, "plasma-clouds", kPlasmaClouds),
+    Kind(6, "swirl-cells", kSwirlCells),
+    Kind(7, "blur", kBlur),
+    Kind(8, "clear-canvas", kClearCanvas),
+    Kind(9, "gamma", kGamma),
+    Kind(10, "channel-gains", kChannelGains),
+    Kind(11, "colour-field", kColourField),
+    Kind(12, "store-canvas-in-layer", kStoreCanvasInLayer),
+    Kind(13, "sine-warp", kSineWarp),
+    Kind(14, "brightness-warp", kBrightnessWarp),
+    Kind(15, "composite-layer-onto-canvas", kCompositeLayerOntoCanvas),
+    Kind(16, "ripple", kRipple),
+    Kind(17, "mini-tiles", kMiniTiles),
+    Kind(18, "quad-mirror", kQuadMirror),
+    Kind(19, "edge-brighten", kEdgeBrighten),
+    Kind(20, "glow-spots", kGlowSpots),
+    Kind(21, "block-noise", kBlockNoise),
+    Kind(22, "height-extrude", kHeightExtrude),
+    Kind(23, "light-relief", kLightRelief),
+    Kind(24, "wave-pattern", kWavePattern),
+    Kind(25, "dilate", kDilate),
+    Kind(26, "erode", kErode),
+    Kind(27, "emboss", kEmboss),
+    Kind(28, "tinted-greyscale", kTintedGreyscale),
+    Kind(29, "invert", kInvert),
+    Kind(30, "threshold-band", kThresholdBand),
+    Kind(31, "contrast", kContrast),
+    Kind(32, "hsv-scale", kHsvScale),
+    Kind(33, "composite-canvas-onto-layer", kCompositeCanvasOntoLayer),
+    Kind(34, "swap-canvas-and-layer", kSwapCanvasAndLayer),
+    Kind(35, "sharpen", kSharpen),
+    Kind(36, "median-denoise", kMedianDenoise),
+    Kind(37, "brush-walks", kBrushWalks),
+    Kind(38, "image-shift", kImageShift),
+    Kind(39, "noise-warp", kNoiseWarp),
+    Kind(40, "image-layer", kImageLayer),
+    Kind(41, "mirror", kMirror),
+    Kind(42, "grid-patterns", kGridPatterns),
+    Kind(43, "brush-dots", kBrushDots),
+    Kind(44, "channel-shift", kChannelShift),
+    Kind(45, "bulge-cells", kBulgeCells),
+    Kind(46, "motion-blur", kMotionBlur),
+    Kind(47, "image-layer-2", kImageLayer2),
+    Kind(48, "gradient-light", kGradientLight),
+    Kind(49, "kaleidoscope", kKaleidoscope),
+    Kind(50, "zoom", kZoom),
+    Kind(51, "rotate", kRotate),
+    Kind(52, "seamless-edges", kSeamlessEdges),
+    Kind(53, "border", kBorder),
+    Kind(54, "shear", kShear),
+    Kind(55, "noise-octaves", kNoiseOctaves),
+    Kind(56, "colour-streaks", kColourStreaks),
+    Kind(57, "soft-blur", kSoftBlur),
+    Kind(58, "brush-trees", kBrushTrees),
+    Kind(59, "brush-mesh", kBrushMesh),
 }};
+
+constexpr bool InIdOrder() {
+    for (size_t i = 0; i < kKinds.size(); ++i) {
+        if (kKinds[i].id != static_cast<int32_t>(i + 1)) return false;
+    }
+    return true;
+}
+static_assert(InIdOrder(), "entry i of the registry describes effect id i + 1");
 
 }  // namespace
 

@@ -108,11 +108,6 @@ uint64_t PhysicalMemoryBytes() {
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
 }
 
-bool IsUsableImageSize(int64_t width, int64_t height) {
-    if (width < 1 || height < 1 || height > kMaxHeight) return false;
-    return (width + 4) * (height + 4) * 4 <= INT32_MAX;
-}
-
 namespace {
 
 // Large buffers are backed by huge pages where the system allows: a photo's

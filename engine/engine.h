@@ -1,6 +1,5 @@
 // The engine state: one object holds everything a script run touches.
 #pragma once
-#include "tooling.h"
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "compositor.h"
+#include "kinds.h"
 #include "random.h"
 #include "script_format.h"
 #include "tables.h"
@@ -16,10 +16,6 @@
 
 namespace vyx {
 
-constexpr int kMaxLayers = 256;
-constexpr int kMaxRecords = 16384;
-constexpr int kMaxHeight = 32768;
-constexpr int kEffectCount = 59;
 // The work limit: units of drawing work (about one pixel update each) that
 // the effects of one script run may do between them, so that hostile counts
 // and sizes end in bounded time. By default a run may do kWorkPerPixel units
@@ -58,7 +54,7 @@ struct Limits {
     int64_t maxMemoryBytes = INT64_MAX;  // a script's records and its buffers
 };
 constexpr int64_t kDefaultMemoryLimit = int64_t{2} << 30;
-VYX_TOOLING Limits NewEngineLimits();
+Limits NewEngineLimits();
 Limits ProcessEngineLimits();
 
 // Whether the work limit cut the last run short, and where it did first.
@@ -67,8 +63,6 @@ struct WorkReport {
     int32_t record = -1;  // index of the record that stopped
     int32_t effectId = 0;
 };
-
-using Record = std::vector<int32_t>;
 
 struct Engine {
     // Geometry of the buffers now allocated.
@@ -140,7 +134,7 @@ struct Engine {
     Engine() = default;
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
-    VYX_TOOLING ~Engine();
+    ~Engine();
 
     uint8_t* layer(int32_t k) const { return k >= 0 && k < bufferCount ? layers[k] : nullptr; }
     uint32_t* pixelRow(uint8_t* buffer, int32_t y) const {
@@ -172,9 +166,7 @@ bool AllocateBuffers(Engine& e, int32_t width, int32_t height);
 void ReleaseBuffers(Engine& e);
 void ReleaseRecords(Engine& e);
 // Memory larger than this cannot be held at once, however lazily it is granted.
-VYX_TOOLING uint64_t PhysicalMemoryBytes();
-// True when buffers of this size can be addressed with 32-bit byte offsets.
-VYX_TOOLING bool IsUsableImageSize(int64_t width, int64_t height);
+uint64_t PhysicalMemoryBytes();
 
 // The budget a run of the current buffers starts with.
 int64_t WorkBudgetForRun(const Engine& e);
@@ -187,7 +179,7 @@ void NoteWorkCut(Engine& e);
 // otherwise records the cut and charges nothing.
 bool PayWork(Engine& e, int64_t units);
 // "none" (no limit) as a negative value, or a count of 1 or more.
-VYX_TOOLING bool ParseWorkLimit(std::string_view text, int64_t& limit);
+bool ParseWorkLimit(std::string_view text, int64_t& limit);
 
 inline void SetReferenceSize(Engine& e, ImageSize size) {
     e.referenceWidth = size.width;

@@ -34,7 +34,7 @@ void RunEffect(Engine& e, Record& record, bool tileable) {
     if (!kind || record.size() < static_cast<size_t>(kind->size / 4)) return;
     e.runningEffectId = kind->id;
     Step step{record, tileable};
-    kind->run(e, step);
+    EffectRunner(kind->id)(e, step);
 }
 
 void ExecuteScript(Engine& e, uint8_t* destination) {

@@ -1,6 +1,5 @@
 // Reading scripts (".vys") from files and from memory.
 #pragma once
-#include "tooling.h"
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,7 +24,7 @@ constexpr size_t kUnboundedSize = SIZE_MAX / 2;
 // Reads the header into a zeroed 100-byte block; false on a wrong magic,
 // a header size outside 8 .. 100, or a short header. The engine's form
 // records which.
-VYX_TOOLING bool ReadScriptHeader(ScriptBytes& in, ScriptHeader& header);
+bool ReadScriptHeader(ScriptBytes& in, ScriptHeader& header);
 bool ReadScriptHeader(Engine& e, ScriptBytes& in, ScriptHeader& header);
 
 // Replaces the effect list with the script's records. False, with the
@@ -33,13 +32,13 @@ bool ReadScriptHeader(Engine& e, ScriptBytes& in, ScriptHeader& header);
 // or breaks one of the engine's limits (its records may take at most
 // `memoryLimit` bytes, by default the engine's memory limit); the effect
 // list is then empty.
-VYX_TOOLING bool LoadScript(Engine& e, ScriptBytes& in);
-VYX_TOOLING bool LoadScript(Engine& e, ScriptBytes& in, uint64_t memoryLimit);
+bool LoadScript(Engine& e, ScriptBytes& in);
+bool LoadScript(Engine& e, ScriptBytes& in, uint64_t memoryLimit);
 
 // Makes the compression library ready, once per process.
 void StartCompression();
 
 // The whole content of a file, or false when it cannot be read.
-VYX_TOOLING bool ReadWholeFile(const char* fileName, std::vector<uint8_t>& content);
+bool ReadWholeFile(const char* fileName, std::vector<uint8_t>& content);
 
 }  // namespace vyx

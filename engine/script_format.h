@@ -31,6 +31,17 @@ constexpr int32_t kFirstVersionWithFlagBytes = 300;
 
 using ScriptHeader = std::array<int32_t, kHeaderWords>;
 
+// The most the engine holds of a script: layer buffers, records, and image
+// rows; and an image size it can hold at all, whose buffers (the image and
+// its slack) it addresses with 32-bit byte offsets.
+constexpr int kMaxLayers = 256;
+constexpr int kMaxRecords = 16384;
+constexpr int kMaxHeight = 32768;
+constexpr bool IsUsableImageSize(int64_t width, int64_t height) {
+    if (width < 1 || height < 1 || height > kMaxHeight) return false;
+    return (width + 4) * (height + 4) * 4 <= INT32_MAX;
+}
+
 // The words every record starts with, stored and in memory. A stored
 // ordinary record's size word counts its own bytes (the loader holds it at
 // the kind's full size); parameters follow from word 3.

@@ -7,6 +7,7 @@
 #include <webp/demux.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -14,6 +15,7 @@
 
 #include "commands.h"
 #include "engine/loader.h"
+#include "engine/script_format.h"
 #include "engine/vyx.h"
 #include "tool_folder.h"
 #include "files.h"
@@ -136,6 +138,12 @@ TEST_F(Cli, ErrorsNameTheProblemAndWriteNothing) {
     WriteText("text.vys", "not a script at all");
     const Bytes cords = ReadBytes(kCords);
     std::ofstream(Path("cut.vys"), std::ios::binary).write(reinterpret_cast<const char*>(cords.data()), 200);
+    // cords.vys: a 100-byte header and four flag bytes before record 0.
+    Bytes unknownId = cords;
+    const int32_t id = 77;
+    std::memcpy(unknownId.data() + 104 + 4 * vyx::kRecordId, &id, sizeof id);
+    std::ofstream(Path("id77.vys"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(unknownId.data()), static_cast<std::streamsize>(unknownId.size()));
     WriteText("afile", "x");
     struct Case {
         std::string args;
@@ -147,7 +155,11 @@ TEST_F(Cli, ErrorsNameTheProblemAndWriteNothing) {
         {"render " + kCords + " -o " + Path("out.gif"), 2, "out.gif: unknown image file type '.gif'"},
         {"render " + Path("missing.vys") + out, 1, "missing.vys: cannot read the script (No such file"},
         {"render " + Path("text.vys") + out, 1, "text.vys: not a VYX script"},
-        {"render " + Path("cut.vys") + out, 1, "cut.vys: corrupt script"},
+        {"render " + Path("cut.vys") + out, 1, "cut.vys: the script ends at byte 200, inside record 1"},
+        {"render " + Path("id77.vys") + out, 1, "id77.vys: record 0: effect id 77 does not exist"},
+        {"apply " + Path("id77.vys") + " " + kDemoData + "flower.jpg" + out, 1, "id77.vys: record 0: effect id 77"},
+        {"animate " + Path("id77.vys") + " --record 0 --word 3 --step 1 --frames 2 -o " + Path("a.webp"), 1,
+         "id77.vys: record 0: effect id 77"},
         {"render " + kCords + out + " --size 640", 2, "bad --size '640'"},
         {"render " + kCords + out + " --size 0x10", 2, "bad --size '0x10'"},
         {"render " + kCords + out + " --size 10x-3", 2, "bad --size '10x-3'"},
@@ -156,7 +168,8 @@ TEST_F(Cli, ErrorsNameTheProblemAndWriteNothing) {
         {"render " + kCords + " -o " + Path("no/such/out.png"), 1, "cannot write in the folder"},
         {"render " + kCords, 2, "usage: vyx render SCRIPT.vys -o OUT"},
         {"render " + kCords + out + " --bogus", 2, "--bogus"},
-        {"info " + Path("cut.vys"), 1, "cut.vys: corrupt script"},
+        {"info " + Path("cut.vys"), 1, "cut.vys: the script ends at byte 200, inside record 1"},
+        {"info " + Path("id77.vys"), 1, "id77.vys: record 0: effect id 77 does not exist"},
         {"info " + Path("missing.vys"), 1, "missing.vys: cannot read the script"},
     };
     for (const Case& c : cases) {
@@ -164,7 +177,7 @@ TEST_F(Cli, ErrorsNameTheProblemAndWriteNothing) {
         EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
         EXPECT_TRUE(Contains(run.err, c.message)) << c.args << "\n" << run.err;
     }
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"afile", "cut.vys", "text.vys"}));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"afile", "cut.vys", "id77.vys", "text.vys"}));
 }
 
 TEST_F(Cli, FailedRunsLeaveExistingFilesAlone) {
@@ -380,7 +393,7 @@ TEST_F(Cli, ApplyCommandLineErrors) {
     EXPECT_TRUE(Contains(run.err, "cannot create the folder")) << run.err;
     run = Run("apply " + Path("afile") + some + " -o " + Path("out"));
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, "not a VYX script")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "afile: the script ends at byte 1, inside the header")) << run.err;
     EXPECT_FALSE(fs::exists(Path("out/flower.png")));
 }
 

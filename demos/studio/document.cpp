@@ -3,11 +3,10 @@
 #include <QByteArray>
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 
-#include "engine/loader.h"
-#include "engine/effect_kind.h"
+#include "engine_script.h"
 #include "image_input.h"
+#include "input_files.h"
 #include "script_text.h"
 
 namespace studio {
@@ -93,6 +92,34 @@ void AppendRecord(const Document& doc, const StudioRecord& r, std::string& out) 
     }
 }
 
+// The engine's records: the words of each kind's size, and an image layer's
+// pixels after them.
+void ReadRecords(const vyx::api::Engine& e, Document& doc) {
+    for (int32_t i = 0; i < e.RecordCount(); ++i) {
+        StudioRecord r;
+        const vyx::EffectKind& kind = *vyx::FindEffectKind(e.Word(i, vyx::kRecordId));
+        r.words = e.Words(i, 0, kind.size / 4);
+        if (vyx::CarriesImage(kind.id)) {
+            const std::vector<int32_t> pixels = e.Words(i, kImageWords, e.RecordWords(i) - kImageWords);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(pixels.data());
+            r.image.assign(bytes, bytes + pixels.size() * 4);
+        }
+        r.flag = static_cast<uint8_t>(e.Tileable(i));
+        doc.records.push_back(std::move(r));
+    }
+}
+
+// A script starts with a header the engine reads; anything else is taken for
+// script text.
+bool HasScriptHeader(std::span<const uint8_t> bytes) {
+    try {
+        vyx::api::Engine().ReadHeader(bytes.data(), bytes.size());
+        return true;
+    } catch (const vyx::api::Error&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 bool Document::flagsStored() const { return header[vyx::kHeaderVersion] >= vyx::kFirstVersionWithFlagBytes; }
@@ -117,41 +144,24 @@ StudioRecord DefaultStudioRecord(int32_t id, bool tileable) {
 }
 
 bool DocumentFromVys(std::span<const uint8_t> vys, Document& doc, std::string& error) {
-    vyx::ScriptBytes probe{vys.data(), vys.size(), 0};
-    vyx::ScriptHeader header{};
-    if (!vyx::ReadScriptHeader(probe, header)) return error = "not a VYX script (no \"VYS2\" header)", false;
-    auto e = std::make_unique<vyx::Engine>();
-    vyx::ScriptBytes in{vys.data(), vys.size(), 0};
-    if (!vyx::LoadScript(*e, in)) {
-        return error = "the engine does not load this script (bad size, effect id or record, or cut short)", false;
+    try {
+        vyx::api::Engine e;
+        Document loaded;
+        loaded.header = vyx::tool::LoadScriptBytes(e, vys);
+        ReadRecords(e, loaded);
+        doc = std::move(loaded);
+        return true;
+    } catch (const vyx::api::Error& e) {
+        return error = e.what(), false;
     }
-    Document loaded;
-    loaded.header = e->header;
-    for (size_t i = 0; i < e->records.size(); ++i) {
-        StudioRecord r;
-        const vyx::Record& words = e->records[i];
-        const vyx::EffectKind& kind = *vyx::FindEffectKind(words[vyx::kRecordId]);
-        r.words.assign(words.begin(), words.begin() + kind.size / 4);
-        if (vyx::CarriesImage(kind.id)) {
-            if (words.size() < static_cast<size_t>(kImageWords)) {
-                return error = "an image layer without its image", false;
-            }
-            const auto* pixels = reinterpret_cast<const uint8_t*>(words.data() + kImageWords);
-            r.image.assign(pixels, pixels + (words.size() - kImageWords) * 4);
-        }
-        r.flag = e->flags[i];
-        loaded.records.push_back(std::move(r));
-    }
-    doc = std::move(loaded);
-    return true;
 }
 
 bool LoadDocumentFile(const std::string& path, Document& doc, std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!vyx::ReadWholeFile(path.c_str(), bytes)) return error = path + ": cannot read the file", false;
-    vyx::ScriptBytes probe{bytes.data(), bytes.size(), 0};
-    vyx::ScriptHeader header{};
-    if (!vyx::ReadScriptHeader(probe, header)) {
+    if (!vyx::tool::ReadInputFile(path, vyx::tool::ScriptLimit(), bytes, error)) {
+        return error = path + ": cannot read the file (" + error + ")", false;
+    }
+    if (!HasScriptHeader(bytes)) {
         // Not a .vys script: its text form.
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         const vyx::tool::ImageFiles images{std::filesystem::path(path).parent_path().string(),

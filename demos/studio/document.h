@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/kinds.h"
+#include "engine/script_format.h"
 
 namespace studio {
 
@@ -37,7 +38,7 @@ Document NewDocument(int32_t width, int32_t height);
 // The records of a default record of `id`, tileable or not.
 StudioRecord DefaultStudioRecord(int32_t id, bool tileable);
 
-// Reads .vys bytes; false with a reason for what the engine does not load.
+// Reads .vys bytes; false with the engine's reason for what it does not load.
 bool DocumentFromVys(std::span<const uint8_t> vys, Document& doc, std::string& error);
 // Reads a file holding either a .vys script or its text form.
 bool LoadDocumentFile(const std::string& path, Document& doc, std::string& error);

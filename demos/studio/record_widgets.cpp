@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "effects/effect_words.h"
-#include "engine/effect_kind.h"
+#include "engine/kinds.h"
 
 namespace studio {
 namespace {

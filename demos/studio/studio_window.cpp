@@ -40,7 +40,7 @@
 
 #include "commands.h"
 #include "effects/effect_words.h"
-#include "engine/effect_kind.h"
+#include "engine/kinds.h"
 #include "engine/script_format.h"
 #include "files.h"
 #include "image_output.h"

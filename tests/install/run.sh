@@ -16,6 +16,7 @@ libdir=$(dirname "$(dirname "$pc")")
 echo "installed: $(cd "$prefix" && find . -type f -o -type l | sort | tr '\n' ' ')"
 readelf -d "$libdir/libvyx.so" | grep -q 'SONAME.*\[libvyx\.so\.2\]' || { echo "libvyx.so has no soname libvyx.so.2"; exit 1; }
 test -f "$prefix/include/vyx.h"
+test -f "$prefix/include/vyx.hpp"
 
 # pkg-config, with the README's own lines (its prefix /opt/vyx made ours):
 # the program must start without LD_LIBRARY_PATH.
@@ -32,6 +33,8 @@ cmake -S "$here" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD
 cmake --build "$work/consumer" >"$work/build.log"
 "$work/consumer/consumer" "$work/b.bmp"
 cmp "$work/a.bmp" "$work/b.bmp"
+"$work/consumer/consumer_cpp" "$work/c.bmp"
+cmp "$work/a.bmp" "$work/c.bmp"
 
 # The installed tool finds the installed library, and has its man page.
 "$prefix/bin/vyx" --version

@@ -22,7 +22,6 @@
 #include <cstring>
 
 #include "document.h"
-#include "engine/loader.h"
 #include "engine/vyx.h"
 #include "image_input.h"
 #include "script_files.h"
@@ -36,9 +35,10 @@ using studio::StudioWindow;
 QString DemoPath(const char* name) { return QStringLiteral(VYX_SOURCE_DIR "/demos/data/") + QLatin1String(name); }
 
 std::vector<uint8_t> ReadFile(const QString& path) {
-    std::vector<uint8_t> bytes;
-    vyx::ReadWholeFile(path.toLocal8Bit().constData(), bytes);
-    return bytes;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    return {bytes.begin(), bytes.end()};
 }
 
 // Waits until the window shows the newest render and the worker is idle, so
@@ -336,14 +336,16 @@ private slots:
         QVERIFY(file.size() > 12);
         QVERIFY(std::memcmp(file.data(), "RIFF", 4) == 0 && std::memcmp(file.data() + 8, "WEBP", 4) == 0);
 
-        // Cut short by the work limit: written all the same, and said to be incomplete.
+        // Cut short by the work limit, which the export takes from the
+        // environment as the tool does: written all the same, and said to be
+        // incomplete.
         QVERIFY(QTest::qWaitFor([&] { return w.renderer().idle(); }, 60000));
-        VYX_SetWorkLimit(1);
+        qputenv("VYX_WORK_LIMIT", "1");
         const QString cut = dir_.filePath(QStringLiteral("cut.webp"));
         w.exportAnimation(cut);
         QVERIFY(exported.wait(60000));
         QVERIFY(QTest::qWaitFor([&] { return w.renderer().idle(); }, 60000));
-        VYX_SetWorkLimit(0);
+        qunsetenv("VYX_WORK_LIMIT");
         QCOMPARE(exported.takeFirst().at(0).toBool(), true);
         QVERIFY(QFile::exists(cut));
         QVERIFY2(w.lastMessage().contains(QLatin1String("work limit cut 4 of 4 frames")), qPrintable(w.lastMessage()));
@@ -379,7 +381,7 @@ private slots:
         } cases[] = {
             {"broken.txt", "width 8\nheight 8\neffect brush-strok\n", "broken.txt:3: unknown effect 'brush-strok'"},
             {"cut.vys", QByteArray(reinterpret_cast<const char*>(demo.data()), 120),
-             "the engine does not load this script"},
+             "cut.vys: the script ends at byte 120, inside record 0"},
             {"missing.vys", QByteArray(), "cannot read the file"},
         };
         for (const auto& c : cases) {

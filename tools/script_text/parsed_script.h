@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/effect_kind.h"
-#include "engine/engine.h"
+#include "engine/kinds.h"
 #include "engine/script_format.h"
 
 namespace vyx::tool::text {

@@ -74,23 +74,26 @@ void PrintOptions(int32_t flag, bool flagStored, int32_t disabled, std::string& 
 }
 
 // Walks the stored records of a script the engine has loaded, printing each
-// with the words as the engine holds them.
+// with the words as the engine holds them. The walk ends where the engine's
+// loader stopped reading.
 class Printer {
 public:
-    Printer(std::span<const uint8_t> vys, const Engine& e) : vys_(vys), e_(e) {}
+    Printer(std::span<const uint8_t> vys, const ScriptHeader& header, const api::Engine& engine)
+        : vys_(vys), header_(header), engine_(engine) {}
 
-    std::string Print(size_t end) {
+    std::string Print() {
         std::string out = "# VYX script text\n";
-        PrintHeader(e_.header, out);
-        const bool flagsStored = e_.header[kHeaderVersion] >= kFirstVersionWithFlagBytes;
-        size_t pos = static_cast<size_t>(e_.header[kHeaderSize]) + (flagsStored ? e_.records.size() : 0);
-        for (size_t i = 0; i < e_.records.size(); ++i) {
+        PrintHeader(header_, out);
+        const bool flagsStored = header_[kHeaderVersion] >= kFirstVersionWithFlagBytes;
+        const int32_t records = engine_.RecordCount();
+        size_t pos = static_cast<size_t>(header_[kHeaderSize]) + (flagsStored ? records : 0);
+        for (int32_t i = 0; i < records; ++i) {
             out += '\n';
             pos = PrintRecord(i, pos, flagsStored, out);
         }
-        if (end < vys_.size()) {
+        if (pos < vys_.size()) {
             out += "\n# bytes after the last effect, kept as they were\ntrailing-data\n";
-            PrintBase64Block(out, vys_.subspan(end), "  ");
+            PrintBase64Block(out, vys_.subspan(pos), "  ");
             out += "end\n";
         }
         return out;
@@ -103,12 +106,14 @@ private:
         return v;
     }
 
-    size_t PrintRecord(size_t i, size_t pos, bool flagsStored, std::string& out) const {
-        const Record& loaded = e_.records[i];
-        const EffectKind& kind = *FindEffectKind(loaded[kRecordId]);
+    // The record's words up to its kind's size: an image record's pixels stay
+    // in the engine.
+    size_t PrintRecord(int32_t i, size_t pos, bool flagsStored, std::string& out) const {
+        const EffectKind& kind = *FindEffectKind(engine_.Word(i, kRecordId));
+        const Record loaded = engine_.Words(i, 0, kind.size / 4);
         out += "effect " + std::string(kind.name);
-        PrintOptions(e_.flags[i], flagsStored, loaded[kRecordDisabled], out);
-        if (CarriesImage(kind.id)) return PrintImageRecord(loaded, pos, out);
+        PrintOptions(engine_.Tileable(i), flagsStored, loaded[kRecordDisabled], out);
+        if (CarriesImage(kind.id)) return PrintImageRecord(loaded, engine_.RecordWords(i), pos, out);
         const int32_t stored = StoredWord(pos, kRecordSize);
         if (stored != kind.size) out += " size=" + std::to_string(stored);
         out += '\n';
@@ -117,10 +122,11 @@ private:
         return pos + stored;
     }
 
-    size_t PrintImageRecord(const Record& loaded, size_t pos, std::string& out) const {
+    size_t PrintImageRecord(const Record& loaded, int32_t loadedWords, size_t pos, std::string& out) const {
         const int32_t stored = kRecordPrefixBytes + StoredWord(pos, kImageParameterBytesWord);
         const uint32_t packedBytes = static_cast<uint32_t>(loaded[kPackedLengthWord]);
-        const size_t imageBytes = packedBytes ? packedBytes : (loaded.size() - kImageRecordBytes / 4) * 4;
+        const size_t imageBytes =
+            packedBytes ? packedBytes : static_cast<size_t>(loadedWords - kImageRecordBytes / 4) * 4;
         const size_t imageAt = pos + stored;
         if (stored != kImageRecordBytes) out += " size=" + std::to_string(stored);
         const int32_t sizeField = StoredWord(pos, kRecordSize);
@@ -138,13 +144,14 @@ private:
     }
 
     std::span<const uint8_t> vys_;
-    const Engine& e_;
+    const ScriptHeader& header_;
+    const api::Engine& engine_;
 };
 
 }  // namespace
 
-std::string PrintScript(std::span<const uint8_t> vys, const Engine& e, size_t end) {
-    return Printer(vys, e).Print(end);
+std::string PrintScript(std::span<const uint8_t> vys, const ScriptHeader& header, const api::Engine& engine) {
+    return Printer(vys, header, engine).Print();
 }
 
 }  // namespace vyx::tool::text

@@ -1,16 +1,17 @@
 // Script text of a script the engine has loaded.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
-#include "engine/engine.h"
+#include "engine/script_format.h"
+#include "engine/vyx.hpp"
 
 namespace vyx::tool::text {
 
-// The text of `vys`, loaded into `e`, whose records end at `end`: the stored
-// records with the words as the engine holds them, and any bytes after them.
-std::string PrintScript(std::span<const uint8_t> vys, const Engine& e, size_t end);
+// The text of `vys`, whose header is `header`, loaded into `engine`: the
+// stored records with the words as the engine holds them, and any bytes
+// after them.
+std::string PrintScript(std::span<const uint8_t> vys, const ScriptHeader& header, const api::Engine& engine);
 
 }  // namespace vyx::tool::text

@@ -1,8 +1,6 @@
 #include "script_text.h"
 
-#include <memory>
-
-#include "engine/loader.h"
+#include "engine_script.h"
 #include "script_parser.h"
 #include "script_printer.h"
 #include "script_writer.h"
@@ -29,16 +27,14 @@ bool CompileScriptText(std::string_view text, const std::string& sourceName, con
 }
 
 bool DumpScriptText(std::span<const uint8_t> vys, std::string& text, std::string& error) {
-    ScriptBytes probe{vys.data(), vys.size(), 0};
-    ScriptHeader header;
-    if (!ReadScriptHeader(probe, header)) return error = "not a VYX script (no \"VYS2\" header)", false;
-    auto e = std::make_unique<Engine>();
-    size_t end = 0;
-    if (!text::EngineLoads(vys, *e, end)) {
-        return error = "the engine does not load this script (bad size, effect id or record, or cut short)", false;
+    try {
+        api::Engine engine;
+        const ScriptHeader header = LoadScriptBytes(engine, vys);
+        text = text::PrintScript(vys, header, engine);
+        return true;
+    } catch (const api::Error& e) {
+        return error = e.what(), false;
     }
-    text = text::PrintScript(vys, *e, end);
-    return true;
 }
 
 }  // namespace vyx::tool

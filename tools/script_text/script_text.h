@@ -25,7 +25,7 @@ bool CompileScriptText(std::string_view text, const std::string& sourceName, con
                        std::vector<uint8_t>& vys, std::string& error);
 
 // The text of a script the engine loads; compiling it gives back the same
-// bytes. False for anything the engine's loader rejects.
+// bytes. False, with the engine's reason, for anything it does not load.
 bool DumpScriptText(std::span<const uint8_t> vys, std::string& text, std::string& error);
 
 }  // namespace vyx::tool

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
+#include <span>
 
-#include "engine/loader.h"
+#include "engine/vyx.hpp"
 #include "text_lexer.h"
 #include "word_names.h"
 
@@ -205,13 +205,6 @@ void AppendFlagBytes(const ScriptText& s, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-bool EngineLoads(std::span<const uint8_t> vys, Engine& e, size_t& end) {
-    ScriptBytes in{vys.data(), vys.size(), 0};
-    const bool ok = LoadScript(e, in);
-    end = in.pos;
-    return ok;
-}
-
 std::vector<uint8_t> BuildScript(const ScriptText& s, const ImageFiles& files) {
     std::vector<uint8_t> out;
     AppendHeader(s, out);
@@ -224,9 +217,11 @@ std::vector<uint8_t> BuildScript(const ScriptText& s, const ImageFiles& files) {
         }
     }
     if (s.trailing) out.insert(out.end(), s.trailing->begin(), s.trailing->end());
-    auto e = std::make_unique<Engine>();
-    size_t end = 0;
-    if (!EngineLoads(out, *e, end)) Fail(0, "the engine would not load the compiled script");
+    try {
+        api::Engine().Load(out.data(), out.size());
+    } catch (const api::Error& error) {
+        Fail(0, std::string("the engine would not load the compiled script: ") + error.what());
+    }
     return out;
 }
 

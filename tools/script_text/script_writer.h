@@ -1,8 +1,6 @@
 // The ".vys" bytes of parsed script text.
 #pragma once
-#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "parsed_script.h"
@@ -10,12 +8,8 @@
 
 namespace vyx::tool::text {
 
-// The script's bytes, checked by loading them as the engine does; mistakes
-// are thrown as TextError.
+// The script's bytes, checked by loading them in the engine, the judge of
+// what a valid script is; mistakes are thrown as TextError.
 std::vector<uint8_t> BuildScript(const ScriptText& s, const ImageFiles& files);
-
-// The engine is the judge of what a valid script is: true when it loads
-// `vys` into `e`, with `end` where its loader stopped reading.
-bool EngineLoads(std::span<const uint8_t> vys, Engine& e, size_t& end);
 
 }  // namespace vyx::tool::text

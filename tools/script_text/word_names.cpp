@@ -1,7 +1,7 @@
 #include "word_names.h"
 
 #include "effects/effect_words.h"
-#include "engine/effect_kind.h"
+#include "engine/kinds.h"
 
 namespace vyx::tool {
 namespace {

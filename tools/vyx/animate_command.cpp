@@ -7,9 +7,8 @@
 
 #include "animated_webp.h"
 #include "commands.h"
-#include "engine/engine.h"
-#include "engine/effect_kind.h"
-#include "engine/vyx.h"
+#include "engine/kinds.h"
+#include "engine/script_format.h"
 #include "files.h"
 #include "image_output.h"
 #include "input_files.h"
@@ -38,7 +37,7 @@ bool CheckWord(const AnimateOptions& o, const LoadedScript& script, std::string&
                        " (it has " + std::to_string(script.records) + ", numbered from 0)",
                false;
     }
-    const EffectKind* kind = FindEffectKind(VYX_GetEffectValue(o.record, kRecordId));
+    const EffectKind* kind = FindEffectKind(script.engine->Word(o.record, kRecordId));
     const bool carriesImage = CarriesImage(kind->id);
     const int32_t first = carriesImage ? kImageParameterBytesWord + 1 : kFirstParameterWord;
     const int32_t last = carriesImage ? kPackedLengthWord - 1 : kind->size / 4 - 1;
@@ -68,19 +67,20 @@ std::vector<std::string> OutputNames(const AnimateOptions& o) {
 // Frames the work limit cut short, with where it did.
 using CutFrames = std::vector<std::pair<int32_t, WorkCut>>;
 
-bool RenderFrames(const AnimateOptions& o, const LoadedScript& script, CutFrames& cuts, std::string& error) {
-    if (!VYX_InitBuffers())
-        return error = "not enough memory to render " + SizeText(script.width, script.height), false;
+// One engine renders every frame in order: the script's generators carry
+// their state from frame to frame.
+bool RenderFrames(const AnimateOptions& o, LoadedScript& script, CutFrames& cuts, std::string& error) {
+    api::Engine& engine = *script.engine;
+    engine.InitBuffers();
     const bool webp = IsWebpName(o.output);
     AnimatedWebp animation(script.width, script.height, o.fps);
     Image frame{script.width, script.height,
                 std::vector<uint8_t>(static_cast<size_t>(script.width) * script.height * 4)};
-    const int32_t base = VYX_GetEffectValue(o.record, o.word);
+    const int32_t base = engine.Word(o.record, o.word);
     Progress progress(ProgressStyleFor(o.quiet), "vyx animate", static_cast<size_t>(o.frames), "frames");
     for (int32_t n = 1; n <= o.frames; ++n) {
-        VYX_SetEffectValue(o.record, o.word, WordOfFrame(base, o.step, n));
-        VYX_ExecuteScript(frame.pixels.data());
-        if (WorkCut where; LastRunWasCut(where)) cuts.emplace_back(n, where);
+        engine.SetWord(o.record, o.word, WordOfFrame(base, o.step, n));
+        if (!engine.Execute(frame.pixels.data())) cuts.emplace_back(n, engine.LastCut());
         const std::string name = webp ? o.output : FrameName(o.output, n, o.frames);
         const bool stored = webp ? animation.Add(frame, error) : WriteImageFile(name, ImageFormat::kPng, frame, error);
         if (!stored) return false;
@@ -103,7 +103,8 @@ int Animate(const AnimateOptions& o, std::string& error) {
         error = o.output + ": animate writes numbered PNG files into a folder, or one .webp file";
         return kExitUsage;
     }
-    if (!SetWorkLimit(o.workLimit, error)) return kExitUsage;
+    int64_t workLimit = 0;
+    if (!ReadWorkLimit(o.workLimit, workLimit, error)) return kExitUsage;
     InputFiles inputs;
     inputs.Add(o.script);
     const std::vector<std::string> outputs = OutputNames(o);
@@ -114,7 +115,7 @@ int Animate(const AnimateOptions& o, std::string& error) {
         return kExitFailed;
     }
     LoadedScript script;
-    if (!StartLibrary(error) || !LoadScriptIntoLibrary(o.script, script, error)) return kExitFailed;
+    if (!StartLibrary(error) || !LoadScriptToRun(o.script, workLimit, script, error)) return kExitFailed;
     if (!IsUsableImageSize(script.width, script.height)) {
         error = InputName(o.script) + ": the script's size " + SizeText(script.width, script.height) +
                 " cannot be rendered";
@@ -123,8 +124,12 @@ int Animate(const AnimateOptions& o, std::string& error) {
     if (!CheckWord(o, script, error)) return kExitUsage;
     CutFrames cuts;
     RemoveStaleTemporaries(outputs);
-    const bool rendered = RenderFrames(o, script, cuts, error);
-    VYX_Finish();
+    bool rendered = false;
+    try {
+        rendered = RenderFrames(o, script, cuts, error);
+    } catch (const api::Error& e) {
+        error = ScriptError(InputName(o.script), e);
+    }
     if (!rendered) return kExitFailed;
     if (!o.quiet) {
         const std::string written = webp ? o.output + " (" + std::to_string(o.frames) + " frames)"

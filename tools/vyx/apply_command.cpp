@@ -12,7 +12,6 @@
 #include <new>
 
 #include "commands.h"
-#include "engine/vyx.h"
 #include "files.h"
 #include "image_output.h"
 #include "input_files.h"
@@ -165,7 +164,8 @@ bool WriteResult(const std::string& output, ImageFormat format, const Image& ima
     }
 }
 
-ItemResult ApplyToPhoto(const std::string& photo, const std::string& output, ImageFormat format,
+// Runs in a worker process, on that process's copy of the script's engine.
+ItemResult ApplyToPhoto(api::Engine& engine, const std::string& photo, const std::string& output, ImageFormat format,
                         const PhotoRules& rules) {
     ItemResult result;
     StageClock clock(result);
@@ -173,11 +173,14 @@ ItemResult ApplyToPhoto(const std::string& photo, const std::string& output, Ima
     const bool decoded = ReadPhoto(photo, rules, image, result.notice, result.error);
     clock.Lap(kDecode);
     if (!decoded) return result.ok = false, result;
-    if (!VYX_ExecuteScriptOnImage(image.pixels.data(), image.width, image.height)) {
-        result.error = "not enough memory to run the script at " + SizeText(image.width, image.height);
+    try {
+        if (!engine.Apply(image.pixels.data(), image.width, image.height)) {
+            result.warning = WorkCutText(InputName(photo), engine.LastCut());
+        }
+    } catch (const api::Error& e) {
+        result.error = e.what();
         return result.ok = false, result;
     }
-    if (WorkCut where; LastRunWasCut(where)) result.warning = WorkCutText(InputName(photo), where);
     clock.Lap(kScript);
     result.ok = WriteResult(output, format, image, result.error);
     clock.Lap(kEncode);
@@ -193,7 +196,7 @@ struct Outcome {
 
 // Warnings come back with each photo's result and are printed here whole,
 // so that those of different photos never interleave.
-Outcome Run(const Plan& plan, int jobs, const ApplyOptions& o) {
+Outcome Run(const Plan& plan, int jobs, const ApplyOptions& o, api::Engine& engine) {
     Outcome outcome;
     const auto start = std::chrono::steady_clock::now();
     const PhotoRules rules = RulesOf(o);
@@ -201,7 +204,7 @@ Outcome Run(const Plan& plan, int jobs, const ApplyOptions& o) {
         Progress progress(ProgressStyleFor(o.quiet), "vyx apply", plan.photos.size(), "photos");
         RunInWorkerProcesses(
             plan.photos.size(), jobs,
-            [&](size_t i) { return ApplyToPhoto(plan.photos[i], plan.outputs[i], plan.format, rules); },
+            [&](size_t i) { return ApplyToPhoto(engine, plan.photos[i], plan.outputs[i], plan.format, rules); },
             [&](size_t i, const ItemResult& result) {
                 if (!result.ok) outcome.failures[i] = result.error;
                 if (!result.warning.empty()) outcome.cuts[i] = result.warning;
@@ -253,7 +256,8 @@ int RunApply(const ApplyOptions& o) {
     std::string error;
     Shard shard;
     if (!o.shard.empty() && !ParseShard(o.shard, shard, error)) return Fail(kSelf, error, kExitUsage);
-    if (!SetWorkLimit(o.workLimit, error)) return Fail(kSelf, error, kExitUsage);
+    int64_t workLimit = 0;
+    if (!ReadWorkLimit(o.workLimit, workLimit, error)) return Fail(kSelf, error, kExitUsage);
     if (!o.format.empty() && !FormatNamed(o.format)) {
         return Fail(kSelf, "unknown --format '" + o.format + "' (use png, jpg or bmp)", kExitUsage);
     }
@@ -267,7 +271,7 @@ int RunApply(const ApplyOptions& o) {
     }
     if (!o.inPlace && !CheckNoPhotoReplaced(o, plan, error)) return Fail(kSelf, error, kExitFailed);
     LoadedScript script;
-    if (!StartLibrary(error) || !LoadScriptIntoLibrary(o.script, script, error)) {
+    if (!StartLibrary(error) || !LoadScriptToRun(o.script, workLimit, script, error)) {
         return Fail(kSelf, error, kExitFailed);
     }
     const bool writable = IsStreamOutput(o.output) ? CheckBinaryOutput(o.output, error)
@@ -277,8 +281,7 @@ int RunApply(const ApplyOptions& o) {
     const NewFolders madeForResults(toFile ? "" : o.output);
     RemoveStaleTemporaries(plan.outputs);
     const int jobs = o.jobs > 0 ? o.jobs : DefaultJobs();
-    const Outcome outcome = Run(plan, jobs, o);
-    VYX_Finish();
+    const Outcome outcome = Run(plan, jobs, o, *script.engine);
     if (o.timings) PrintTimings(outcome, plan.photos.size(), jobs);
     const auto& failures = outcome.failures;
     // -q keeps the status of photos cut short, not the warning.

@@ -59,7 +59,7 @@ struct AnimateOptions {
 };
 int RunAnimate(const AnimateOptions& options);
 // RunAnimate without the report: the exit status, and the reason in `error`.
-// Drives the library's engine: call it from the thread that owns the engine.
+// The script runs in an engine of its own, so any thread may call it.
 int Animate(const AnimateOptions& options, std::string& error);
 // Frame n (from 1) has the word raised by (n - 1) x step, wrapping as 32-bit.
 int32_t WordOfFrame(int32_t base, int32_t step, int32_t frame);

@@ -1,15 +1,13 @@
 // vyx info: what a script holds, read without running it.
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "commands.h"
-#include "engine/engine.h"
-#include "engine/loader.h"
-#include "engine/effect_kind.h"
+#include "engine/kinds.h"
+#include "engine/script_format.h"
+#include "engine_script.h"
 #include "input_files.h"
 #include "script_session.h"
-#include "engine/script_format.h"
 #include "word_names.h"
 
 namespace vyx::tool {
@@ -31,8 +29,7 @@ std::string Comment(const ScriptHeader& header) {
     return "\"" + shown + "\"";
 }
 
-void PrintHeader(const std::string& path, size_t fileBytes, const Engine& e) {
-    const auto& h = e.header;
+void PrintHeader(const std::string& path, size_t fileBytes, const ScriptHeader& h) {
     std::printf("file          %s (%zu bytes)\n", path.c_str(), fileBytes);
     std::printf("header size   %d\n", h[kHeaderSize]);
     std::printf("version       %d%s\n", h[kHeaderVersion],
@@ -45,12 +42,13 @@ void PrintHeader(const std::string& path, size_t fileBytes, const Engine& e) {
     std::printf("random mode   %d (generator %s)\n", h[kHeaderRandomMode], h[kHeaderRandomMode] == 1 ? "A" : "B");
 }
 
-void PrintRecord(const Engine& e, size_t index) {
-    const Record& r = e.records[index];
-    const EffectKind& kind = *FindEffectKind(r[kRecordId]);
+// The words up to the kind's size: an image record's pixels stay in the engine.
+void PrintRecord(const api::Engine& e, const ScriptHeader& header, int32_t index) {
+    const EffectKind& kind = *FindEffectKind(e.Word(index, kRecordId));
+    const Record r = e.Words(index, 0, kind.size / 4);
     const bool carriesImage = CarriesImage(kind.id);
-    std::printf("\nrecord %zu: id %d %s%s%s\n", index, kind.id, std::string(kind.name).c_str(),
-                e.flags[index] ? " tileable" : "", r[kRecordDisabled] ? " disabled" : "");
+    std::printf("\nrecord %d: id %d %s%s%s\n", index, kind.id, std::string(kind.name).c_str(),
+                e.Tileable(index) ? " tileable" : "", r[kRecordDisabled] ? " disabled" : "");
     const int32_t words = kind.size / 4;
     for (int32_t w = carriesImage ? kImageParameterBytesWord + 1 : kFirstParameterWord; w < words; ++w) {
         if (carriesImage && w == kPackedLengthWord) continue;
@@ -63,7 +61,8 @@ void PrintRecord(const Engine& e, size_t index) {
         const int32_t packed = r[kPackedLengthWord];
         const std::string stored =
             packed ? "compressed to " + std::to_string(static_cast<uint32_t>(packed)) + " bytes" : "stored raw";
-        std::printf("  embedded image %s, %s\n", SizeText(e.header[kHeaderWidth], e.header[kHeaderHeight]).c_str(), stored.c_str());
+        std::printf("  embedded image %s, %s\n", SizeText(header[kHeaderWidth], header[kHeaderHeight]).c_str(),
+                    stored.c_str());
     }
 }
 
@@ -76,17 +75,14 @@ int RunInfo(const std::string& input) {
     if (!ReadInputFile(input, ScriptLimit(), bytes, error)) {
         return Fail("info", path + ": cannot read the script (" + error + ")", kExitFailed);
     }
-    ScriptBytes probe{bytes.data(), bytes.size(), 0};
-    ScriptHeader header{};
-    if (!ReadScriptHeader(probe, header))
-        return Fail("info", path + ": not a VYX script (no \"VYS2\" header)", kExitFailed);
-    auto e = std::make_unique<Engine>();
-    ScriptBytes in{bytes.data(), bytes.size(), 0};
-    if (!LoadScript(*e, in)) {
-        return Fail("info", path + ": corrupt script (bad size, effect id or record, or cut short)", kExitFailed);
+    try {
+        api::Engine e;
+        const ScriptHeader header = LoadScriptBytes(e, bytes);
+        PrintHeader(path, bytes.size(), header);
+        for (int32_t i = 0; i < e.RecordCount(); ++i) PrintRecord(e, header, i);
+    } catch (const api::Error& e) {
+        return Fail("info", ScriptError(path, e), kExitFailed);
     }
-    PrintHeader(path, bytes.size(), *e);
-    for (size_t i = 0; i < e->records.size(); ++i) PrintRecord(*e, i);
     return std::fflush(stdout) == 0 ? kExitOk : Fail("info", "cannot write to standard output", kExitFailed);
 }
 

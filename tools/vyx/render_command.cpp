@@ -3,8 +3,7 @@
 #include <cstdio>
 
 #include "commands.h"
-#include "engine/engine.h"
-#include "engine/vyx.h"
+#include "engine/script_format.h"
 #include "files.h"
 #include "image_output.h"
 #include "input_files.h"
@@ -20,18 +19,22 @@ bool ParseDimension(std::string_view text, int32_t& value) {
 }
 
 // The bar, if any, is finished before the caller reports an error. `cut`
-// tells whether the work limit cut the run short.
-bool RenderAndWrite(const RenderOptions& o, ImageFormat format, int32_t width, int32_t height, bool& cut,
-                    WorkCut& where, std::string& error) {
+// tells whether the work limit cut the run short. The buffers come first, so
+// that a size the engine refuses costs no image, and go before the image is
+// encoded.
+bool RenderAndWrite(const RenderOptions& o, api::Engine& engine, ImageFormat format, int32_t width, int32_t height,
+                    bool& cut, WorkCut& where, std::string& error) {
     Progress progress(ProgressStyleFor(o.quiet), "vyx render", 2, "steps");
-    if (!VYX_InitBuffers_WH(width, height)) {
-        VYX_Finish();
-        return error = "not enough memory to render " + SizeText(width, height), false;
+    Image image{width, height, {}};
+    try {
+        engine.InitBuffers(width, height);
+        image.pixels.resize(static_cast<size_t>(width) * height * 4);
+        cut = !engine.Execute(image.pixels.data());
+        where = engine.LastCut();
+        engine.Clear();
+    } catch (const api::Error& e) {
+        return error = ScriptError(InputName(o.script), e), false;
     }
-    Image image{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
-    VYX_ExecuteScript(image.pixels.data());
-    cut = LastRunWasCut(where);
-    VYX_Finish();
     progress.Step("rendered " + SizeText(width, height));
     if (!WriteImageFile(o.output, format, image, error)) return false;
     progress.Step("wrote " + (IsStandardStream(o.output) ? "standard output" : o.output));
@@ -65,7 +68,8 @@ int RunRender(const RenderOptions& o) {
     int32_t width = 0, height = 0;
     if (!FormatOfOutput(o.output, format, error)) return Fail(self, error, kExitUsage);
     if (!o.size.empty() && !ParseSize(o.size, width, height, error)) return Fail(self, error, kExitUsage);
-    if (!SetWorkLimit(o.workLimit, error)) return Fail(self, error, kExitUsage);
+    int64_t workLimit = 0;
+    if (!ReadWorkLimit(o.workLimit, workLimit, error)) return Fail(self, error, kExitUsage);
     if (IsStreamOutput(o.output) ? !CheckBinaryOutput(o.output, error)
                                  : !CanCreateFilesIn(OutputFolder(o.output), error)) {
         return Fail(self, error, kExitFailed);
@@ -74,7 +78,7 @@ int RunRender(const RenderOptions& o) {
     inputs.Add(o.script);
     if (!o.inPlace && !inputs.CheckNotAnInput(o.output, error)) return Fail(self, error, kExitFailed);
     LoadedScript script;
-    if (!StartLibrary(error) || !LoadScriptIntoLibrary(o.script, script, error)) {
+    if (!StartLibrary(error) || !LoadScriptToRun(o.script, workLimit, script, error)) {
         return Fail(self, error, kExitFailed);
     }
     if (o.size.empty()) {
@@ -89,7 +93,9 @@ int RunRender(const RenderOptions& o) {
     RemoveStaleTemporaries({o.output});
     bool cut = false;
     WorkCut where;
-    if (!RenderAndWrite(o, format, width, height, cut, where, error)) return Fail(self, error, kExitFailed);
+    if (!RenderAndWrite(o, *script.engine, format, width, height, cut, where, error)) {
+        return Fail(self, error, kExitFailed);
+    }
     if (cut) {
         return Fail(self, "warning: " + WorkCutText(InputName(o.script), where) + "; " + kRaiseWorkLimit,
                     kExitWorkLimit);

@@ -1,65 +1,83 @@
 #include "script_session.h"
 
-#include <memory>
-#include <vector>
+#include <unistd.h>
 
-#include "engine/engine.h"
-#include "engine/loader.h"
-#include "engine/effect_kind.h"
-#include "engine/vyx.h"
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+#include "engine/kinds.h"
+#include "engine_script.h"
 #include "input_files.h"
 
 namespace vyx::tool {
 namespace {
 
-constexpr int32_t kLibraryVersion = 0x00322E35;
+// "none" (no limit) as a negative value, or a count of 1 or more.
+bool WorkLimitOfText(std::string_view text, int64_t& limit) {
+    if (text == "none") return limit = -1, true;
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 1) return false;
+    return limit = value, true;
+}
 
-// The library reads a script in memory without knowing its length, so it is
-// given only one that loads within the bytes read.
-bool LoadsWithin(const std::vector<uint8_t>& bytes) {
-    ScriptBytes in{bytes.data(), bytes.size(), 0};
-    return LoadScript(*std::make_unique<Engine>(), in);
+int64_t MachineMemoryBytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return INT64_MAX;
+    const uint64_t bytes = static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+    return static_cast<int64_t>(std::min<uint64_t>(bytes, INT64_MAX));
+}
+
+void AllowMachineMemory(api::Engine& engine) {
+    vyx_limits limits = engine.Limits();
+    limits.max_image_bytes = limits.max_memory_bytes = MachineMemoryBytes();
+    engine.SetLimits(limits);
 }
 
 }  // namespace
 
 bool StartLibrary(std::string& error) {
-    if (VYX_GetVersion() != kLibraryVersion) return error = "the VYX library is of another version", false;
-    VYX_Initialize();
+    if (VYX_GetVersion() != VYX_VERSION) return error = "the VYX library is of another version", false;
     return true;
 }
 
-bool LoadScriptIntoLibrary(const std::string& path, LoadedScript& script, std::string& error) {
+bool ReadWorkLimit(const std::string& text, int64_t& limit, std::string& error) {
+    limit = 0;
+    if (text.empty()) {
+        // Anything but a valid limit leaves the default, as in the library.
+        const char* environment = std::getenv("VYX_WORK_LIMIT");
+        if (environment && !WorkLimitOfText(environment, limit)) limit = 0;
+        return true;
+    }
+    if (WorkLimitOfText(text, limit)) return true;
+    return error = "bad --work-limit '" + text + "': expected a count of 1 or more, or none", false;
+}
+
+bool LoadScriptToRun(const std::string& path, int64_t workLimit, LoadedScript& script, std::string& error) {
     std::vector<uint8_t> bytes;
     const std::string name = InputName(path);
     if (!ReadInputFile(path, ScriptLimit(), bytes, error)) {
         return error = name + ": cannot read the script (" + error + ")", false;
     }
-    ScriptBytes in{bytes.data(), bytes.size(), 0};
-    ScriptHeader header{};
-    if (!ReadScriptHeader(in, header)) return error = name + ": not a VYX script (no \"VYS2\" header)", false;
-    // The tool never reads the script back through the library (ReadMemory),
-    // so the bytes need not outlive the load.
-    if (!LoadsWithin(bytes) || !VYX_LoadScriptFromMemory(bytes.data())) {
-        return error = name + ": corrupt script (bad size, effect id or record, or cut short)", false;
+    try {
+        api::Engine engine;
+        AllowMachineMemory(engine);
+        engine.SetWorkLimit(workLimit);
+        const ScriptHeader header = LoadScriptBytes(engine, bytes);
+        script.width = header[kHeaderWidth];
+        script.height = header[kHeaderHeight];
+        script.records = header[kHeaderRecordCount];
+        script.engine = std::move(engine);
+        return true;
+    } catch (const api::Error& e) {
+        return error = ScriptError(name, e), false;
     }
-    script.width = header[kHeaderWidth];
-    script.height = header[kHeaderHeight];
-    script.records = header[kHeaderRecordCount];
-    return true;
 }
 
-bool SetWorkLimit(const std::string& text, std::string& error) {
-    if (text.empty()) return true;
-    int64_t limit = 0;
-    if (!ParseWorkLimit(text, limit)) {
-        return error = "bad --work-limit '" + text + "': expected a count of 1 or more, or none", false;
-    }
-    VYX_SetWorkLimit(limit);
-    return true;
-}
-
-bool LastRunWasCut(WorkCut& cut) { return VYX_GetWorkReport(&cut.record, &cut.effectId) != 0; }
+std::string ScriptError(const std::string& file, const api::Error& error) { return file + ": " + error.what(); }
 
 std::string WorkCutText(const std::string& file, const WorkCut& cut) {
     const EffectKind* kind = FindEffectKind(cut.effectId);

@@ -1,33 +1,39 @@
-// The library's process-wide engine as the tool drives it: started once,
-// with one script loaded, and errors that name the file.
+// The script a command runs, loaded into an engine of its own, with errors
+// that name the file.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "engine/vyx.hpp"
 
 namespace vyx::tool {
 
 struct LoadedScript {
+    std::optional<api::Engine> engine;
     int32_t width = 0;
     int32_t height = 0;
     int32_t records = 0;
 };
 
-// Checks the library's version and initialises it.
+// Checks the library's version.
 bool StartLibrary(std::string& error);
 
-// Loads the script at `path` as the engine's effect list.
-bool LoadScriptIntoLibrary(const std::string& path, LoadedScript& script, std::string& error);
+// Reads --work-limit: a count of units per run, or "none" (negative). Empty
+// takes VYX_WORK_LIMIT from the environment, as programs that only link the
+// library do, and else the default (0).
+bool ReadWorkLimit(const std::string& text, int64_t& limit, std::string& error);
 
-// Sets the engine's work limit from --work-limit: a count of units per run,
-// or "none"; empty keeps the default.
-bool SetWorkLimit(const std::string& text, std::string& error);
+// Loads the script at `path` into a new engine that runs with `workLimit`.
+// Its runs may use as much memory as the machine has, as the library's
+// process-wide engine does, not the 2 GiB a new engine starts with: a large
+// photo's buffers need more.
+bool LoadScriptToRun(const std::string& path, int64_t workLimit, LoadedScript& script, std::string& error);
+// "FILE: the engine's reason".
+std::string ScriptError(const std::string& file, const api::Error& error);
 
-// Where the work limit cut the last run short, if it did.
-struct WorkCut {
-    int32_t record = -1;
-    int32_t effectId = 0;
-};
-bool LastRunWasCut(WorkCut& cut);
+// Where the work limit cut the last run short.
+using WorkCut = api::WorkCut;
 // "FILE: the work limit stopped record R (NAME, effect ID) before it finished".
 std::string WorkCutText(const std::string& file, const WorkCut& cut);
 // How to raise the limit, for the end of a warning.
