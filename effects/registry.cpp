@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common.h"
 #include "effects.h"
 
 namespace vyx {
@@ -69,72 +70,79 @@ constexpr int32_t kSoftBlur[] = {1, 50, 1};
 constexpr int32_t kBrushTrees[] = {0, 16, 4, 3, 0, 1, 255, 255, 255, 255, 0, 0, 0, 0, 50, 1, 50};
 constexpr int32_t kBrushMesh[] = {0, 80, 5, 1, 1, 255, 255, 255, 50, 1, 255, 0, 0, 0};
 
-template <size_t N>
-constexpr EffectKind Kind(int32_t id, std::string_view name, const int32_t (&defaults)[N], EffectFn run) {
-    return {id, name, static_cast<int32_t>((3 + N) * 4), defaults, run};
+// Every record pays for itself from the run's budget before its effect
+// runs, so that even a record with nothing to draw counts against it.
+template <EffectFn Effect>
+void PaidRecord(Engine& e, Step& step) {
+    if (PayWork(e, kWorkPerRecord)) Effect(e, step);
+}
+
+template <EffectFn Effect, size_t N>
+constexpr EffectKind Kind(int32_t id, std::string_view name, const int32_t (&defaults)[N]) {
+    return {id, name, static_cast<int32_t>((3 + N) * 4), defaults, PaidRecord<Effect>};
 }
 
 // The registry: entry i describes effect id i + 1.
 constexpr std::array<EffectKind, kEffectCount> kKinds = {{
-    Kind(1, "brush-strokes", kBrushStrokes, BrushStrokes),
-    Kind(2, "brush-circles", kBrushCircles, BrushCircles),
-    Kind(3, "brush-rectangles", kBrushRectangles, BrushRectangles),
-    Kind(4, "brush-curves", kBrushCurves, BrushCurves),
-    Kind(5, "plasma-clouds", kPlasmaClouds, PlasmaClouds),
-    Kind(6, "swirl-cells", kSwirlCells, SwirlCells),
-    Kind(7, "blur", kBlur, Blur),
-    Kind(8, "clear-canvas", kClearCanvas, ClearCanvas),
-    Kind(9, "gamma", kGamma, Gamma),
-    Kind(10, "channel-gains", kChannelGains, ChannelGains),
-    Kind(11, "colour-field", kColourField, ColourField),
-    Kind(12, "store-canvas-in-layer", kStoreCanvasInLayer, StoreCanvasInLayer),
-    Kind(13, "sine-warp", kSineWarp, SineWarp),
-    Kind(14, "brightness-warp", kBrightnessWarp, BrightnessWarp),
-    Kind(15, "composite-layer-onto-canvas", kCompositeLayerOntoCanvas, CompositeLayerOntoCanvas),
-    Kind(16, "ripple", kRipple, Ripple),
-    Kind(17, "mini-tiles", kMiniTiles, MiniTiles),
-    Kind(18, "quad-mirror", kQuadMirror, QuadMirror),
-    Kind(19, "edge-brighten", kEdgeBrighten, EdgeBrighten),
-    Kind(20, "glow-spots", kGlowSpots, GlowSpots),
-    Kind(21, "block-noise", kBlockNoise, BlockNoise),
-    Kind(22, "height-extrude", kHeightExtrude, HeightExtrude),
-    Kind(23, "light-relief", kLightRelief, LightRelief),
-    Kind(24, "wave-pattern", kWavePattern, WavePattern),
-    Kind(25, "dilate", kDilate, Dilate),
-    Kind(26, "erode", kErode, Erode),
-    Kind(27, "emboss", kEmboss, Emboss),
-    Kind(28, "tinted-greyscale", kTintedGreyscale, TintedGreyscale),
-    Kind(29, "invert", kInvert, Invert),
-    Kind(30, "threshold-band", kThresholdBand, ThresholdBand),
-    Kind(31, "contrast", kContrast, Contrast),
-    Kind(32, "hsv-scale", kHsvScale, HsvScale),
-    Kind(33, "composite-canvas-onto-layer", kCompositeCanvasOntoLayer, CompositeCanvasOntoLayer),
-    Kind(34, "swap-canvas-and-layer", kSwapCanvasAndLayer, SwapCanvasAndLayer),
-    Kind(35, "sharpen", kSharpen, Sharpen),
-    Kind(36, "median-denoise", kMedianDenoise, MedianDenoise),
-    Kind(37, "brush-walks", kBrushWalks, BrushWalks),
-    Kind(38, "image-shift", kImageShift, ImageShift),
-    Kind(39, "noise-warp", kNoiseWarp, NoiseWarp),
-    Kind(40, "image-layer", kImageLayer, ImageLayer),
-    Kind(41, "mirror", kMirror, Mirror),
-    Kind(42, "grid-patterns", kGridPatterns, GridPatterns),
-    Kind(43, "brush-dots", kBrushDots, BrushDots),
-    Kind(44, "channel-shift", kChannelShift, ChannelShift),
-    Kind(45, "bulge-cells", kBulgeCells, BulgeCells),
-    Kind(46, "motion-blur", kMotionBlur, MotionBlur),
-    Kind(47, "image-layer-2", kImageLayer2, ImageLayer),
-    Kind(48, "gradient-light", kGradientLight, GradientLight),
-    Kind(49, "kaleidoscope", kKaleidoscope, Kaleidoscope),
-    Kind(50, "zoom", kZoom, Zoom),
-    Kind(51, "rotate", kRotate, Rotate),
-    Kind(52, "seamless-edges", kSeamlessEdges, SeamlessEdges),
-    Kind(53, "border", kBorder, Border),
-    Kind(54, "shear", kShear, Shear),
-    Kind(55, "noise-octaves", kNoiseOctaves, NoiseOctaves),
-    Kind(56, "colour-streaks", kColourStreaks, ColourStreaks),
-    Kind(57, "soft-blur", kSoftBlur, SoftBlur),
-    Kind(58, "brush-trees", kBrushTrees, BrushTrees),
-    Kind(59, "brush-mesh", kBrushMesh, BrushMesh),
+    Kind<BrushStrokes>(1, "brush-strokes", kBrushStrokes),
+    Kind<BrushCircles>(2, "brush-circles", kBrushCircles),
+    Kind<BrushRectangles>(3, "brush-rectangles", kBrushRectangles),
+    Kind<BrushCurves>(4, "brush-curves", kBrushCurves),
+    Kind<PlasmaClouds>(5, "plasma-clouds", kPlasmaClouds),
+    Kind<SwirlCells>(6, "swirl-cells", kSwirlCells),
+    Kind<Blur>(7, "blur", kBlur),
+    Kind<ClearCanvas>(8, "clear-canvas", kClearCanvas),
+    Kind<Gamma>(9, "gamma", kGamma),
+    Kind<ChannelGains>(10, "channel-gains", kChannelGains),
+    Kind<ColourField>(11, "colour-field", kColourField),
+    Kind<StoreCanvasInLayer>(12, "store-canvas-in-layer", kStoreCanvasInLayer),
+    Kind<SineWarp>(13, "sine-warp", kSineWarp),
+    Kind<BrightnessWarp>(14, "brightness-warp", kBrightnessWarp),
+    Kind<CompositeLayerOntoCanvas>(15, "composite-layer-onto-canvas", kCompositeLayerOntoCanvas),
+    Kind<Ripple>(16, "ripple", kRipple),
+    Kind<MiniTiles>(17, "mini-tiles", kMiniTiles),
+    Kind<QuadMirror>(18, "quad-mirror", kQuadMirror),
+    Kind<EdgeBrighten>(19, "edge-brighten", kEdgeBrighten),
+    Kind<GlowSpots>(20, "glow-spots", kGlowSpots),
+    Kind<BlockNoise>(21, "block-noise", kBlockNoise),
+    Kind<HeightExtrude>(22, "height-extrude", kHeightExtrude),
+    Kind<LightRelief>(23, "light-relief", kLightRelief),
+    Kind<WavePattern>(24, "wave-pattern", kWavePattern),
+    Kind<Dilate>(25, "dilate", kDilate),
+    Kind<Erode>(26, "erode", kErode),
+    Kind<Emboss>(27, "emboss", kEmboss),
+    Kind<TintedGreyscale>(28, "tinted-greyscale", kTintedGreyscale),
+    Kind<Invert>(29, "invert", kInvert),
+    Kind<ThresholdBand>(30, "threshold-band", kThresholdBand),
+    Kind<Contrast>(31, "contrast", kContrast),
+    Kind<HsvScale>(32, "hsv-scale", kHsvScale),
+    Kind<CompositeCanvasOntoLayer>(33, "composite-canvas-onto-layer", kCompositeCanvasOntoLayer),
+    Kind<SwapCanvasAndLayer>(34, "swap-canvas-and-layer", kSwapCanvasAndLayer),
+    Kind<Sharpen>(35, "sharpen", kSharpen),
+    Kind<MedianDenoise>(36, "median-denoise", kMedianDenoise),
+    Kind<BrushWalks>(37, "brush-walks", kBrushWalks),
+    Kind<ImageShift>(38, "image-shift", kImageShift),
+    Kind<NoiseWarp>(39, "noise-warp", kNoiseWarp),
+    Kind<ImageLayer>(40, "image-layer", kImageLayer),
+    Kind<Mirror>(41, "mirror", kMirror),
+    Kind<GridPatterns>(42, "grid-patterns", kGridPatterns),
+    Kind<BrushDots>(43, "brush-dots", kBrushDots),
+    Kind<ChannelShift>(44, "channel-shift", kChannelShift),
+    Kind<BulgeCells>(45, "bulge-cells", kBulgeCells),
+    Kind<MotionBlur>(46, "motion-blur", kMotionBlur),
+    Kind<ImageLayer>(47, "image-layer-2", kImageLayer2),
+    Kind<GradientLight>(48, "gradient-light", kGradientLight),
+    Kind<Kaleidoscope>(49, "kaleidoscope", kKaleidoscope),
+    Kind<Zoom>(50, "zoom", kZoom),
+    Kind<Rotate>(51, "rotate", kRotate),
+    Kind<SeamlessEdges>(52, "seamless-edges", kSeamlessEdges),
+    Kind<Border>(53, "border", kBorder),
+    Kind<Shear>(54, "shear", kShear),
+    Kind<NoiseOctaves>(55, "noise-octaves", kNoiseOctaves),
+    Kind<ColourStreaks>(56, "colour-streaks", kColourStreaks),
+    Kind<SoftBlur>(57, "soft-blur", kSoftBlur),
+    Kind<BrushTrees>(58, "brush-trees", kBrushTrees),
+    Kind<BrushMesh>(59, "brush-mesh", kBrushMesh),
 }};
 
 }  // namespace

@@ -10,6 +10,10 @@
 namespace vyx {
 namespace {
 
+// A mask row that fades pixels costs this much besides its pixels: its
+// bounds, and the copy through which the fade takes a short span.
+constexpr int64_t kWorkPerFadedRow = 6;
+
 // The profile table the stamps were first tuned with; larger radii need
 // about five entries per pixel of radius.
 constexpr size_t kMinProfileEntries = 4096;
@@ -239,7 +243,7 @@ void StampMask(Brush& b, int32_t x, int32_t y) {
             ++work;
             continue;
         }
-        work += end - begin;
+        work += kWorkPerFadedRow + end - begin;
 
         uint8_t* row = e.scratchA + e.rowOffset[py];
         const uint8_t* mask = tip.mask.data() + static_cast<size_t>(r) * side;
@@ -461,8 +465,9 @@ Paint FixedColour(std::span<const int32_t> words, int redWord) {
             static_cast<uint8_t>(words[redWord])};
 }
 
-Blend BeginBrushEffect(Engine& e, Step& step, int opacityWord) {
+std::optional<Blend> BeginBrushEffect(Engine& e, Step& step, int opacityWord, int64_t work) {
     const Blend blend = BlendFromWords(e, step, opacityWord);
+    if (!PayWork(e, PassWork(e, 1) + BlendWork(e, blend) + work)) return std::nullopt;
     ClearImage(e, e.scratchA);
     return blend;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -24,6 +25,10 @@ enum RippleWords { kRippleAmplitude = 3, kFrequency = 4, kRippleEdges = 5, kPhas
 // Single-precision constants of the ripple, widened exactly.
 constexpr double kRippleRing = 0.00390625f;
 constexpr double kRippleDegree = 0.017453292f;
+// Work of one warped pixel, a bilinear sample, in units of about one pixel
+// update; the ripple adds a root and a sine for every four pixels.
+constexpr int64_t kWorkPerWarpedPixel = 10;
+constexpr int64_t kWorkPerRipplePixel = 12;
 // Integer parts beyond this are far outside any image; clamping them keeps
 // wrapping and clamping exact without overflow.
 constexpr double kFarAway = 0x1p62;
@@ -55,9 +60,12 @@ float FloatNotAbove(int32_t n) {
     return static_cast<double>(f) > n ? std::nextafter(f, 0.0f) : f;
 }
 
-WarpFrame BeginWarp(Engine& e) {
+// Pays for the copy and a warp pass of `workPerPixel` units a pixel, then
+// makes the copy. Nothing, the canvas left alone, when the run cannot pay.
+std::optional<WarpFrame> BeginWarp(Engine& e, int64_t workPerPixel) {
+    if (!PayWork(e, PassWork(e, 1 + workPerPixel))) return std::nullopt;
     CopyCanvasToScratchA(e);
-    return {e, e.scratchA, FloatNotAbove(e.width - 1), FloatNotAbove(e.height - 1)};
+    return WarpFrame{e, e.scratchA, FloatNotAbove(e.width - 1), FloatNotAbove(e.height - 1)};
 }
 
 // Blends four pixels with 8-bit weights, truncating as the integer formula
@@ -167,7 +175,9 @@ void SineWarp(Engine& e, Step& step) {
     const int32_t ax = step.words[kXAmplitude], ay = step.words[kYAmplitude];
     const int32_t nx = step.words[kXWaves], ny = step.words[kYWaves];
     const int32_t px = step.words[kXPhase], py = step.words[kYPhase];
-    const WarpFrame f = BeginWarp(e);
+    const auto frame = BeginWarp(e, kWorkPerWarpedPixel);
+    if (!frame) return;
+    const WarpFrame& f = *frame;
     const double columnPeriod = e.width / (2.0 * nx);
     const double rowPeriod = e.height / (2.0 * ny);
     std::vector<double> down(e.width);
@@ -205,7 +215,9 @@ void BrightnessWarp(Engine& e, Step& step) {
         across[g] = std::sin(angle(g, kx)) * ax;
         down[g] = std::cos(angle(g, ky)) * ay;
     }
-    const WarpFrame f = BeginWarp(e);
+    const auto frame = BeginWarp(e, kWorkPerWarpedPixel);
+    if (!frame) return;
+    const WarpFrame& f = *frame;
     const LookupTables& t = e.tables;
     WithEdgeMode(step.words[kBrightnessEdges], [&](auto edge) {
         ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
@@ -231,7 +243,9 @@ void Ripple(Engine& e, Step& step) {
     const double phase = step.words[kPhase] * kRippleDegree;
     const int64_t o = a / 16;
     const int32_t cx = e.width / 2, cy = e.height / 2;
-    const WarpFrame f = BeginWarp(e);
+    const auto frame = BeginWarp(e, kWorkPerRipplePixel);
+    if (!frame) return;
+    const WarpFrame& f = *frame;
     // Each pair of mirrored rows is written once: the pairs split freely.
     WithEdgeMode(step.words[kRippleEdges], [&](auto edge) {
         ParallelRows(e, cy + 1, 2 * int64_t{e.width}, [&](int32_t begin, int32_t end) {

@@ -18,8 +18,10 @@ namespace {
 enum StreakWords { kSeed = 3, kDensity = 4, kLength = 5, kAngle = 6, kFade = 7, kSource = 8, kAngleMode = 9 };
 
 // Streaks pay for their pixel steps from the script run's work budget.
-// Random draws and set-up of one line, in the same units.
+// Random draws and set-up of one line, in the same units, and one step: its
+// pixel, on a line at any angle, seldom shares a cache line with the last.
 constexpr int64_t kWorkPerLine = 32;
+constexpr int64_t kWorkPerStep = 2;
 // Lines at random angles add a draw below this to the angle word.
 constexpr int32_t kAngleDraws = 360;
 
@@ -124,6 +126,8 @@ std::array<Direction, kAngleDraws> Directions(int32_t angleWord, bool drawn) {
 void ColourStreaks(Engine& e, Step& step) {
     if (!HasBuffers(e)) return;
     ClampUnsignedAbove(step.words[kLength], LargerSide(e) - 1);
+    // The copy; the lines pay one by one.
+    if (!PayWork(e, PassWork(e, 1))) return;
     CopyCanvasToScratchA(e);
     const uint8_t* source = StreakSource(e, step.words[kSource]);
     SeedRandom(e, step.words[kSeed]);
@@ -151,7 +155,7 @@ void ColourStreaks(Engine& e, Step& step) {
         // Longer lines than 16.16 fixed point can step are not drawn.
         if (!LineFitsFixedPoint(line)) continue;
         const int32_t steps = LineSteps(line);
-        workLeft -= steps;
+        workLeft -= steps * kWorkPerStep;
         // A line of no steps draws nothing: its start pixel, a likely cache
         // miss, is not read.
         if (steps == 0) continue;
