@@ -30,7 +30,7 @@ constexpr float kBulgeUnit = 0.0027777778f;         // 1/360
 // Work of one pixel: a root and trigonometry shared by four mirrored
 // pixels, or a power and a sine, and a bilinear sample.
 constexpr int64_t kWorkPerSwirlPixel = 8;
-constexpr int64_t kWorkPerBulgePixel = 10;
+constexpr int64_t kWorkPerBulgePixel = 16;
 // Columns a band of rows distorts at a time.
 constexpr int32_t kDistortBlockColumns = 64;
 

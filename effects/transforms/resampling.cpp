@@ -16,7 +16,7 @@ namespace vyx {
 namespace {
 
 // Work of one bilinear sample, in units of about one pixel update.
-constexpr int64_t kWorkPerBilinearPixel = 4;
+constexpr int64_t kWorkPerBilinearPixel = 5;
 
 enum ZoomWords { kZoomPercent = 3, kZoomShiftX = 4, kZoomShiftY = 5, kZoomSampling = 7 };
 enum RotateWords { kRotateAngle = 3, kRotateZoomPercent = 4 };
