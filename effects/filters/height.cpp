@@ -148,9 +148,10 @@ void HeightExtrude(Engine& e, Step& step) {
     if (step.words[kHeightFromLayer] != 0 && !(heights = e.layer(step.words[kHeightLayer]))) return;
     const int32_t d = std::max(step.words[kDivisor], 1);
     const int32_t rows = e.height + kExtrudeOverhang / d;
-    // The copy, a look at every column of every row walked, and each canvas
-    // pixel painted once.
-    if (!PayWork(e, PassWork(e, 1 + kWorkPerPaintedPixel) + int64_t{rows} * e.width)) return;
+    // The table of heights (a division each), the copy, a look at every
+    // column of every row walked, and each canvas pixel painted once.
+    const int64_t table = 4 * (kMaxChannelSum + 1);
+    if (!PayWork(e, table + PassWork(e, 1 + kWorkPerPaintedPixel) + int64_t{rows} * e.width)) return;
     CopyCanvasToScratchA(e);
     std::array<int32_t, kMaxChannelSum + 1> heightOfSum;
     for (int32_t s = 0; s <= kMaxChannelSum; ++s) heightOfSum[s] = s / d;

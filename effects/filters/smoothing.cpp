@@ -113,7 +113,8 @@ void RepeatMix(Engine& e, uint8_t* buffer, int32_t passes, bool wrap) {
 // softened byte, trunc(d * amount + c) clamped to 0 .. 255. Built once per
 // run so each byte costs a lookup.
 using RaiseTable = std::vector<std::array<uint8_t, 256>>;
-constexpr int64_t kRaiseTableWork = 256 * 256;
+// Each entry a truncation and a clamp in double precision.
+constexpr int64_t kRaiseTableWork = 2 * 256 * 256;
 
 RaiseTable BuildRaiseTable(float amount) {
     RaiseTable raised(256);

@@ -33,6 +33,8 @@ constexpr int64_t kWorkPerWarpedPixel = 10;
 constexpr int64_t kWorkPerRipplePixel = 12;
 constexpr int64_t kWorkPerWrappedEdgePixel = 48;
 constexpr int64_t kWorkPerClampedEdgePixel = 16;
+// A brightness warp's shift for one grey: a sine and a cosine.
+constexpr int64_t kWorkPerShiftLevel = 16;
 // Integer parts beyond this are far outside any image; clamping them keeps
 // wrapping and clamping exact without overflow.
 constexpr double kFarAway = 0x1p62;
@@ -222,6 +224,8 @@ void BrightnessWarp(Engine& e, Step& step) {
     const int32_t kx = step.words[kXDivisor], ky = step.words[kYDivisor];
     // A divisor of 0 would make every angle infinite: such words give angle 0.
     auto angle = [](int32_t g, int32_t k) { return k == 129 ? 0.0 : g * kPi / (129.0 - k); };
+    // A sine and a cosine for every grey.
+    if (!PayWork(e, 255 * kWorkPerShiftLevel)) return;
     double across[255];
     double down[255];
     for (int32_t g = 0; g < 255; ++g) {

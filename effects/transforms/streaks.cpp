@@ -24,6 +24,8 @@ constexpr int64_t kWorkPerLine = 32;
 constexpr int64_t kWorkPerStep = 2;
 // Lines at random angles add a draw below this to the angle word.
 constexpr int32_t kAngleDraws = 360;
+// A direction's sine and cosine.
+constexpr int64_t kWorkPerDirection = 16;
 
 struct LineColour {
     uint8_t blue = 0;
@@ -126,8 +128,9 @@ std::array<Direction, kAngleDraws> Directions(int32_t angleWord, bool drawn) {
 void ColourStreaks(Engine& e, Step& step) {
     if (!HasBuffers(e)) return;
     ClampUnsignedAbove(step.words[kLength], LargerSide(e) - 1);
-    // The copy; the lines pay one by one.
-    if (!PayWork(e, PassWork(e, 1))) return;
+    const bool randomAngles = step.words[kAngleMode] == 0;
+    // The copy and the directions; the lines pay one by one.
+    if (!PayWork(e, PassWork(e, 1) + (randomAngles ? kAngleDraws : 1) * kWorkPerDirection)) return;
     CopyCanvasToScratchA(e);
     const uint8_t* source = StreakSource(e, step.words[kSource]);
     SeedRandom(e, step.words[kSeed]);
@@ -137,7 +140,6 @@ void ColourStreaks(Engine& e, Step& step) {
     const int32_t count = static_cast<int32_t>(lines) / 100;
     const int32_t length = step.words[kLength];
     const LineFn draw = ChooseLine(step.tileable, step.words[kFade] != 0);
-    const bool randomAngles = step.words[kAngleMode] == 0;
     const std::array<Direction, kAngleDraws> directions = Directions(step.words[kAngle], randomAngles);
 
     const int64_t workGranted = e.drawingWorkLeft;
