@@ -11,8 +11,13 @@ namespace vyx {
 namespace {
 
 // A mask row that fades pixels costs this much besides its pixels: its
-// bounds, and the copy through which the fade takes a short span.
-constexpr int64_t kWorkPerFadedRow = 6;
+// bounds, its call, and the whole chunk of the fade it is rounded up to.
+// The fade works on chunks of kFadeChunk pixels, and a span's rest short of
+// a whole chunk goes through a copy, which costs more: small brushes are
+// mostly rests.
+constexpr int64_t kWorkPerFadedRow = 12;
+constexpr int64_t kFadeChunk = 16;
+constexpr int64_t kWorkPerFadeRest = 24;
 
 // The profile table the stamps were first tuned with; larger radii need
 // about five entries per pixel of radius.
@@ -252,6 +257,7 @@ void StampMask(Brush& b, int32_t x, int32_t y) {
         for (int64_t c = fadeBegin, end = fadeEnd; c < end;) {
             const int64_t n = std::min(end - c, width - px);
             FadeSpanToPaint(row + px * 4, mask + c, n, b.paint);
+            if (n % kFadeChunk != 0) work += kWorkPerFadeRest;
             c += n;
             px = 0;
         }
