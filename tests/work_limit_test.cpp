@@ -214,9 +214,10 @@ TEST_F(WorkLimit, UnpaidGaussianBlurLeavesTheCanvas) {
 }
 
 // The two examples at a smaller size, each kept at its work per
-// pixel (a scale s takes brush radii and lengths by s and counts by 1 / s for
-// strokes, cells by 1 / s for the grid): the default per-pixel budget alone,
-// without its floor, finishes them, and so equals the unlimited render.
+// pixel (a scale s takes lengths, stroke counts and grid cells by s, and
+// keeps the brush: a stamp's work is not its area alone): the default
+// per-pixel budget alone, without its floor, finishes them, and so equals
+// the unlimited render.
 TEST_F(WorkLimit, DefaultPerPixelBudgetFinishesTheHeavyExamples) {
     const struct {
         Step step;
@@ -224,11 +225,11 @@ TEST_F(WorkLimit, DefaultPerPixelBudgetFinishesTheHeavyExamples) {
         const char* what;
     } cases[] = {
         // 5,000 strokes of 1,000 pixels, radius 32, at 4096: an eighth of that.
-        {{1, {{3, 3}, {4, 40000}, {5, 125}, {6, 45}, {7, 4}, {8, 255}, {9, 255}, {10, 255}, {11, 255},
+        {{1, {{3, 3}, {4, 625}, {5, 125}, {6, 45}, {7, 32}, {8, 255}, {9, 255}, {10, 255}, {11, 255},
               {16, 0}, {17, 50}, {18, 1}}},
          512, "strokes"},
         // Grid lines of radius 64 on a 32 x 32 grid at 4096: a quarter.
-        {{42, {{3, 128}, {4, 128}, {5, 16}, {6, 2}, {7, 255}, {11, 50}, {12, 1}, {13, 0}}}, 1024, "grid lines"},
+        {{42, {{3, 8}, {4, 8}, {5, 64}, {6, 2}, {7, 255}, {11, 50}, {12, 1}, {13, 0}}}, 1024, "grid lines"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
