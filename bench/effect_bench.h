@@ -40,9 +40,12 @@ inline std::unique_ptr<vyx::Engine> MakeBenchEngine(benchmark::State& state) {
     return e;
 }
 
-// Runs the record over the engine once per iteration.
+// Runs the record over the engine once per iteration, each with the work
+// limit off: every effect pays for its passes, and a run-long budget would
+// run out over the iterations.
 inline void RunRecordBench(benchmark::State& state, vyx::Engine& e, vyx::Record& record, bool tileable = false) {
     for (auto _ : state) {
+        e.drawingWorkLeft = vyx::kUnlimitedWork;
         vyx::RunEffect(e, record, tileable);
         benchmark::DoNotOptimize(e.canvas[0]);
     }

@@ -23,6 +23,27 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 // run is reported as cut short.
 // Random draws and bookkeeping of one shape, in the same units.
 constexpr int64_t kWorkPerShape = 64;
+// Every record pays this much before its effect runs, for reading its words
+// and building its small tables. Effects then pay for each pass over the
+// image before starting it, so that a pass the budget cannot pay is not done
+// at all and the image does not depend on where the budget ran out.
+constexpr int64_t kWorkPerRecord = 256;
+// One random draw.
+constexpr int64_t kWorkPerDraw = 4;
+
+// Units of `passes` passes over every pixel, at one unit per pixel each.
+inline int64_t PassWork(const Engine& e, int64_t passes) { return passes * e.pixelCount; }
+
+// One pixel converted to HSV or back.
+constexpr int64_t kWorkPerHsvConversion = 8;
+
+// Units of blending a whole buffer: two a pixel, and the modes through HSV
+// convert two pixels there and one back.
+inline int64_t BlendWork(const Engine& e, const Blend& blend) {
+    constexpr int32_t kLuminosity = 10, kColour = 11;
+    const bool hsv = blend.mode == kLuminosity || blend.mode == kColour;
+    return PassWork(e, hsv ? 3 * kWorkPerHsvConversion : 2);
+}
 
 // A word compared as unsigned counts as very large when negative; the
 // clamped value is written back.

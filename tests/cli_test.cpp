@@ -674,7 +674,8 @@ TEST_F(Cli, HelpIsAManual) {
 // apply lists such photos apart from the failures.
 TEST_F(Cli, WorkLimitCutIsAWarningWithItsOwnStatus) {
     MakePhotos();
-    WriteText("s.txt", "width 64\nheight 48\neffect invert\neffect brush-strokes w4 = 500\n");
+    // Record 0 has no passes and pays for itself only, so the limit stops record 1.
+    WriteText("s.txt", "width 64\nheight 48\neffect blur w3 = 0\neffect brush-strokes w4 = 500\n");
     ASSERT_EQ(Run("compile " + Path("s.txt") + " " + Path("s.vys")).status, 0);
     const std::string script = Path("s.vys");
     // render's and animate's -q silence their progress only; apply's its warnings too.

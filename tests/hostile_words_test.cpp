@@ -3,7 +3,8 @@
 // layer buffers. Whatever the words, a run repeats to the same bytes, leaves
 // the slack past the canvas and the layers alone, writes back only its
 // clamped words and those within range, and keeps within its work budget,
-// saying so when the budget cut it short.
+// saying so when the budget cut it short; with a budget of one unit it stops
+// at once and says so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -325,6 +326,22 @@ std::string Problem(int32_t id, Bench& bench, const vyx::Record& record, bool ti
     return {};
 }
 
+// Empty when the record, given one unit of work, stopped before doing
+// anything (its words, the buffers and the unit as they were) and the work
+// report names it, else what it did.
+std::string StopProblem(int32_t id, Bench& bench, const vyx::Record& record, bool tileable, Size) {
+    const Outcome out = bench.Run(record, tileable, 1);
+    if (!out.report.cut || out.report.record != kRecordIndex || out.report.effectId != id) {
+        return "the work report does not name it as cut short";
+    }
+    if (out.workLeft != 1) return "spent " + std::to_string(1 - out.workLeft) + " of its one unit";
+    if (out.words != record) return "wrote its words";
+    if (bench.Drew(out)) return "drew";
+    const std::string slack = bench.SlackProblem();
+    if (!slack.empty()) return "wrote into the slack past the image of the " + slack;
+    return {};
+}
+
 std::string Describe(int32_t id, Size size, bool layers, bool tileable, const Words& words) {
     std::ostringstream s;
     s << vyx::FindEffectKind(id)->name << " (" << id << ") on " << size.width << " x " << size.height
@@ -353,10 +370,10 @@ std::vector<Setting> Settings() {
     return settings;
 }
 
-class HostileWords : public testing::TestWithParam<int32_t> {};
+using ProblemCheck = std::string (*)(int32_t id, Bench& bench, const vyx::Record& record, bool tileable, Size size);
 
-TEST_P(HostileWords, RepeatStayInTheirBuffersClampAndKeepTheBudget) {
-    const int32_t id = GetParam();
+// Checks every record of the kind, each in its turn of the settings.
+void ExpectNoProblem(int32_t id, ProblemCheck problem) {
     std::vector<std::vector<Words>> records;       // by size
     std::vector<std::unique_ptr<Bench>> benches;  // by size, then layers
     for (Size size : kSizes) {
@@ -369,10 +386,16 @@ TEST_P(HostileWords, RepeatStayInTheirBuffersClampAndKeepTheBudget) {
         const Words& words = records[s.size][i];
         const Size size = kSizes[s.size];
         Bench& bench = *benches[2 * s.size + s.layers];
-        ASSERT_EQ(Problem(id, bench, RecordOf(id, words), s.tileable, size), "")
+        ASSERT_EQ(problem(id, bench, RecordOf(id, words), s.tileable, size), "")
             << Describe(id, size, s.layers, s.tileable, words);
     }
 }
+
+class HostileWords : public testing::TestWithParam<int32_t> {};
+
+TEST_P(HostileWords, RepeatStayInTheirBuffersClampAndKeepTheBudget) { ExpectNoProblem(GetParam(), Problem); }
+
+TEST_P(HostileWords, StopAtOnceOnABudgetOfOneUnit) { ExpectNoProblem(GetParam(), StopProblem); }
 
 // Test names from the kinds' script names: brush_strokes, ...
 std::string KindName(const testing::TestParamInfo<int32_t>& info) {

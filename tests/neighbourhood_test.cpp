@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "effect_test_support.h"
+#include "effects/common.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ TEST(NeighbourhoodFilters, PassCountsRepeatAndStopAtTheFixedPoint) {
 TEST(NeighbourhoodFilters, PassesStopWhenTheRunsWorkIsSpent) {
     auto e = effecttest::MakeEngine(9, 9);
     PixelAt(*e, 4, 4) = 0x00FFFFFF;
-    e->drawingWorkLeft = 2 * e->pixelCount;
+    e->drawingWorkLeft = vyx::kWorkPerRecord + 2 * e->pixelCount;
     vyx::Record record = RecordOf(25, {{3, 4}});
     vyx::RunEffect(*e, record, false);
     EXPECT_EQ(e->drawingWorkLeft, 0);

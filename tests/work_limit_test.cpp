@@ -57,17 +57,26 @@ protected:
         engine().records = records;
         return pixels;
     }
+
+    // The units a render of `steps` alone spends, without a limit.
+    int64_t WorkOf(const std::vector<Step>& steps, int32_t width, int32_t height) {
+        VYX_Finish();
+        Build(steps);
+        Render(width, height, -1);
+        VYX_Finish();
+        return vyx::kUnlimitedWork - engine().drawingWorkLeft;
+    }
 };
 
 // Random effects get seeds of their own: a seed word of 0 continues the
 // generator, so runs would differ.
-const Step kPlasma = {5, {{3, 11}}};  // plasma clouds: no drawing work
+const Step kPlasma = {5, {{3, 11}}};  // plasma clouds
 
 // Two records that draw at once and a cheap filter between them: the report
 // names the first record that stopped, and only when the run really stopped.
 const std::vector<Step> kTwoBrushes = {
     {1, {{3, 7}, {4, 40}, {5, 30}, {7, 6}}},  // brush strokes: 40 strokes of 30 pixels, radius 6
-    {29, {}},                                 // invert: no drawing work
+    {29, {}},                                 // invert: one pass
     {2, {{3, 9}, {4, 30}, {7, 4}}},           // brush circles
 };
 
@@ -134,9 +143,11 @@ TEST_F(WorkLimit, PhotoRunsAreReportedToo) {
 }
 
 // Every kind of work the budget pays for reports its cut: brush effects,
-// repeated passes, streaks, glow spots, and the Gaussian soft blur. Plasma
-// clouds first give the passes something to change.
+// repeated passes, streaks, glow spots, the Gaussian soft blur, and single
+// passes. Plasma clouds first give the passes something to change, and the
+// limit leaves 2,000 units after them.
 TEST_F(WorkLimit, EachChargedEffectReportsItsCut) {
+    const int64_t limit = WorkOf({kPlasma}, 64, 48) + 2000;
     const struct {
         Step step;
         const char* what;
@@ -149,6 +160,8 @@ TEST_F(WorkLimit, EachChargedEffectReportsItsCut) {
         {{20, {{3, 5}, {4, 200}}}, "glow spots"},
         {{25, {{3, 50}}}, "dilate passes"},
         {{39, {{3, 5}, {5, 1000}}}, "noise warp smoothing"},
+        {{46, {{3, 20}}}, "motion blur samples"},
+        {{29, {}}, "invert pass"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,7 +169,7 @@ TEST_F(WorkLimit, EachChargedEffectReportsItsCut) {
         Build({kPlasma, c.step});
         const Pixels unlimited = Render(64, 48, -1);
         EXPECT_FALSE(LastReport().cut);
-        Render(64, 48, 2000);
+        Render(64, 48, limit);
         const Report r = LastReport();
         EXPECT_TRUE(r.cut);
         EXPECT_EQ(r.record, 1);
@@ -166,24 +179,45 @@ TEST_F(WorkLimit, EachChargedEffectReportsItsCut) {
     }
 }
 
+// The script, motion blurs of the longest samples over and over: a
+// limit of one unit stops it at its first record that runs, before that
+// touches the image. A disabled record is passed over without paying.
+TEST_F(WorkLimit, LimitOfOneStopsTheFirstRecordThatRuns) {
+    std::vector<Step> steps(20, Step{46, {{3, 1000}}});
+    steps[0] = {5, {{2, 1}}};  // plasma clouds, disabled
+    Build(steps);
+    VYX_SetWorkLimit(1);
+    Pixels photo(32 * 24 * 4);
+    for (size_t i = 0; i < photo.size(); ++i) photo[i] = static_cast<uint8_t>(i * 37);
+    const Pixels before = photo;
+    ASSERT_TRUE(VYX_ExecuteScriptOnImage(photo.data(), 32, 24));
+    EXPECT_EQ(photo, before);
+    const Report r = LastReport();
+    EXPECT_TRUE(r.cut);
+    EXPECT_EQ(r.record, 1);
+    EXPECT_EQ(r.effectId, 46);
+}
+
 // A Gaussian blur the budget cannot pay is not done at all: the canvas keeps
 // what the records before it drew.
 TEST_F(WorkLimit, UnpaidGaussianBlurLeavesTheCanvas) {
+    const int64_t limit = WorkOf({kPlasma}, 64, 48) + 2000;
     Build({kPlasma});
-    const Pixels before = Render(64, 48, 2000);
+    const Pixels before = Render(64, 48, limit);
     EXPECT_FALSE(LastReport().cut);
     VYX_Finish();
     Build({kPlasma, {57, {{3, 511}, {4, 100}, {5, 0}}}});
-    EXPECT_EQ(Render(64, 48, 2000), before);
+    EXPECT_EQ(Render(64, 48, limit), before);
     EXPECT_TRUE(LastReport().cut);
     EXPECT_NE(Render(64, 48, 0), before);
     EXPECT_FALSE(LastReport().cut);
 }
 
 // The two examples at a smaller size, each kept at its work per
-// pixel (a scale s takes brush radii and lengths by s and counts by 1 / s for
-// strokes, cells by 1 / s for the grid): the default per-pixel budget alone,
-// without its floor, finishes them, and so equals the unlimited render.
+// pixel (a scale s takes lengths, stroke counts and grid cells by s, and
+// keeps the brush: a stamp's work is not its area alone): the default
+// per-pixel budget alone, without its floor, finishes them, and so equals
+// the unlimited render.
 TEST_F(WorkLimit, DefaultPerPixelBudgetFinishesTheHeavyExamples) {
     const struct {
         Step step;
@@ -191,11 +225,11 @@ TEST_F(WorkLimit, DefaultPerPixelBudgetFinishesTheHeavyExamples) {
         const char* what;
     } cases[] = {
         // 5,000 strokes of 1,000 pixels, radius 32, at 4096: an eighth of that.
-        {{1, {{3, 3}, {4, 40000}, {5, 125}, {6, 45}, {7, 4}, {8, 255}, {9, 255}, {10, 255}, {11, 255},
+        {{1, {{3, 3}, {4, 625}, {5, 125}, {6, 45}, {7, 32}, {8, 255}, {9, 255}, {10, 255}, {11, 255},
               {16, 0}, {17, 50}, {18, 1}}},
          512, "strokes"},
         // Grid lines of radius 64 on a 32 x 32 grid at 4096: a quarter.
-        {{42, {{3, 128}, {4, 128}, {5, 16}, {6, 2}, {7, 255}, {11, 50}, {12, 1}, {13, 0}}}, 1024, "grid lines"},
+        {{42, {{3, 8}, {4, 8}, {5, 64}, {6, 2}, {7, 255}, {11, 50}, {12, 1}, {13, 0}}}, 1024, "grid lines"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,6 +10,15 @@
 namespace vyx {
 namespace {
 
+// A mask row that fades pixels costs this much besides its pixels: its
+// bounds, its call, and the whole chunk of the fade it is rounded up to.
+// The fade works on chunks of kFadeChunk pixels, and a span's rest short of
+// a whole chunk goes through a copy, which costs more: small brushes are
+// mostly rests.
+constexpr int64_t kWorkPerFadedRow = 12;
+constexpr int64_t kFadeChunk = 16;
+constexpr int64_t kWorkPerFadeRest = 24;
+
 // The profile table the stamps were first tuned with; larger radii need
 // about five entries per pixel of radius.
 constexpr size_t kMinProfileEntries = 4096;
@@ -239,7 +248,7 @@ void StampMask(Brush& b, int32_t x, int32_t y) {
             ++work;
             continue;
         }
-        work += end - begin;
+        work += kWorkPerFadedRow + end - begin;
 
         uint8_t* row = e.scratchA + e.rowOffset[py];
         const uint8_t* mask = tip.mask.data() + static_cast<size_t>(r) * side;
@@ -248,6 +257,7 @@ void StampMask(Brush& b, int32_t x, int32_t y) {
         for (int64_t c = fadeBegin, end = fadeEnd; c < end;) {
             const int64_t n = std::min(end - c, width - px);
             FadeSpanToPaint(row + px * 4, mask + c, n, b.paint);
+            if (n % kFadeChunk != 0) work += kWorkPerFadeRest;
             c += n;
             px = 0;
         }
@@ -461,8 +471,9 @@ Paint FixedColour(std::span<const int32_t> words, int redWord) {
             static_cast<uint8_t>(words[redWord])};
 }
 
-Blend BeginBrushEffect(Engine& e, Step& step, int opacityWord) {
+std::optional<Blend> BeginBrushEffect(Engine& e, Step& step, int opacityWord, int64_t work) {
     const Blend blend = BlendFromWords(e, step, opacityWord);
+    if (!PayWork(e, PassWork(e, 1) + BlendWork(e, blend) + work)) return std::nullopt;
     ClearImage(e, e.scratchA);
     return blend;
 }

@@ -1,6 +1,7 @@
 // The soft round brush and the drawing primitives shared by the brush effects.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -140,8 +141,10 @@ Paint FixedColour(std::span<const int32_t> words, int redWord);
 
 // The frame around every brush effect's drawing: compositor inputs from the
 // four words opacity, x offset, y offset, blend mode (offsets clamped and
-// written back), and a cleared scratch A.
-Blend BeginBrushEffect(Engine& e, Step& step, int opacityWord);
+// written back), and a cleared scratch A. The clearing, the blend and `work`
+// more (the effect's own passes) are paid first; nothing, with the buffers
+// left alone, when the run cannot pay.
+std::optional<Blend> BeginBrushEffect(Engine& e, Step& step, int opacityWord, int64_t work = 0);
 // Blends scratch A onto the canvas.
 void FinishBrushEffect(Engine& e, const Blend& blend);
 

@@ -27,6 +27,10 @@ enum CellWords {
 
 constexpr double kSwirlUnit = 0.02617993877991494;  // 1.5 degrees in radians
 constexpr float kBulgeUnit = 0.0027777778f;         // 1/360
+// Work of one pixel: a root and trigonometry shared by four mirrored
+// pixels, or a power and a sine, and a bilinear sample.
+constexpr int64_t kWorkPerSwirlPixel = 8;
+constexpr int64_t kWorkPerBulgePixel = 16;
 // Columns a band of rows distorts at a time.
 constexpr int32_t kDistortBlockColumns = 64;
 
@@ -294,11 +298,13 @@ void BulgeCell(Engine& e, const SourceImage& source, const Cell& c, float expone
 using StrengthRule = float (*)(Engine&, std::span<const int32_t>);
 using CellDistortion = void (*)(Engine&, const SourceImage&, const Cell&, float);
 
-void DistortCells(Engine& e, std::span<int32_t> words, StrengthRule strength, CellDistortion distort) {
+// `workPerPixel` is a distorted pixel's share of the work, the copy's included.
+void DistortCells(Engine& e, std::span<int32_t> words, StrengthRule strength, CellDistortion distort,
+                  int64_t workPerPixel) {
     ClampUnsignedAbove(words[kColumns], e.width / 16);
     ClampUnsignedAbove(words[kRows], e.height / 16);
     // No cells (also an image under 16 pixels across): nothing to distort.
-    if (words[kColumns] == 0 || words[kRows] == 0) return;
+    if (words[kColumns] == 0 || words[kRows] == 0 || !PayWork(e, PassWork(e, workPerPixel))) return;
     CopyCanvasToScratchA(e);
     const SourceImage source(e);
     const int32_t cw = e.width / words[kColumns];
@@ -317,8 +323,8 @@ void DistortCells(Engine& e, std::span<int32_t> words, StrengthRule strength, Ce
 
 }  // namespace
 
-void SwirlCells(Engine& e, Step& step) { DistortCells(e, step.words, SwirlAngle, SwirlCell); }
+void SwirlCells(Engine& e, Step& step) { DistortCells(e, step.words, SwirlAngle, SwirlCell, kWorkPerSwirlPixel); }
 
-void BulgeCells(Engine& e, Step& step) { DistortCells(e, step.words, BulgeExponent, BulgeCell); }
+void BulgeCells(Engine& e, Step& step) { DistortCells(e, step.words, BulgeExponent, BulgeCell, kWorkPerBulgePixel); }
 
 }  // namespace vyx

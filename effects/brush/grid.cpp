@@ -237,17 +237,20 @@ void FillEllipse(Engine& e, bool wrap, int32_t cx, int32_t cy, int32_t rx, int32
 void GridPatterns(Engine& e, Step& step) {
     ClampUnsignedAbove(step.words[kColumns], e.width / 4);
     ClampUnsignedAbove(step.words[kRows], e.height / 4);
-    const Blend blend = BeginBrushEffect(e, step, kOpacity);
     const std::span<const int32_t> words = step.words;
+    const bool cells = words[kColumns] != 0 && words[kRows] != 0;
+    const bool invert = words[kInvert] == 1;
+    // Dots fill at most every pixel once; lines and stripes pay as the brush walks them.
+    const int64_t passes = (cells && words[kPattern] == kDots ? 1 : 0) + (invert ? 1 : 0);
+    const auto blend = BeginBrushEffect(e, step, kOpacity, PassWork(e, passes));
+    if (!blend) return;
     const BrushTip tip = BuildBrush(e, words[kRadius], HardnessFromWord(words[kHardness]));
     Brush brush(e, tip, words[kSpacing], step.tileable);
     brush.paint = {255, 255, 255};
     // Without cells there is no pattern; scratch A is still inverted and blended.
-    if (words[kColumns] != 0 && words[kRows] != 0) {
-        DrawPattern(brush, words[kPattern], Cells(e, words[kColumns], words[kRows]));
-    }
-    if (words[kInvert] == 1) InvertScratchA(e);
-    FinishBrushEffect(e, blend);
+    if (cells) DrawPattern(brush, words[kPattern], Cells(e, words[kColumns], words[kRows]));
+    if (invert) InvertScratchA(e);
+    FinishBrushEffect(e, *blend);
 }
 
 }  // namespace vyx

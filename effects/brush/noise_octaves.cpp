@@ -33,6 +33,9 @@ constexpr int32_t kMinCell = 2;
 // Every octave draws this many nodes each way whatever the image size, so the
 // draw sequence of a seed does not depend on the size.
 constexpr int32_t kDrawnNodes = 130;
+// Work of one octave's sum at one pixel.
+constexpr int64_t kWorkPerEasedPixel = 4;
+constexpr int64_t kWorkPerBicubicPixel = 9;
 
 using Colour = std::array<uint8_t, 3>;  // blue, green, red
 
@@ -287,10 +290,20 @@ void AddOctaveRows(Engine& e, int32_t mode, const OctaveField& field, Workspace&
     }
 }
 
+// Every octave's drawn nodes and its pass over the image; a bicubic pixel
+// costs more than an eased one.
+int64_t NoiseWork(const Engine& e, std::span<const int32_t> words) {
+    const int64_t drawsPerNode = words[kColourMode] == 0 ? 3 : 1;
+    const int64_t perPixel = words[kInterpolation] == kBicubic ? kWorkPerBicubicPixel : kWorkPerEasedPixel;
+    return kOctaves * (kDrawnNodes * kDrawnNodes * drawsPerNode * kWorkPerDraw + PassWork(e, perPixel));
+}
+
 }  // namespace
 
 void NoiseOctaves(Engine& e, Step& step) {
-    const Blend blend = BeginBrushEffect(e, step, kOpacity);
+    const int32_t mode = step.words[kInterpolation];
+    const auto blend = BeginBrushEffect(e, step, kOpacity, NoiseWork(e, step.words));
+    if (!blend) return;
     SeedRandom(e, step.words[kSeed]);
     // Every lattice is drawn, in octave order, before any pixel is summed.
     std::vector<OctaveField> octaves;
@@ -304,12 +317,11 @@ void NoiseOctaves(Engine& e, Step& step) {
         FillLattice(e, step.words, o, octaves.back().nodes);
     }
     // Each pixel still takes the octaves in order, so bands of rows are independent.
-    const int32_t mode = step.words[kInterpolation];
     ParallelRows(e, e.height, int64_t{e.width} * kOctaves, [&](int32_t begin, int32_t end) {
         Workspace ws;
         for (const OctaveField& field : octaves) AddOctaveRows(e, mode, field, ws, begin, end);
     });
-    FinishBrushEffect(e, blend);
+    FinishBrushEffect(e, *blend);
 }
 
 }  // namespace vyx

@@ -30,6 +30,9 @@ enum PlasmaWords {
 constexpr int32_t kMaxLevel = 523;
 constexpr int kPaletteSize = 768;
 constexpr int kKnotSpacing = 48;
+// Work of a pixel's subdivision (a random draw for most of them, on one
+// thread) and colouring, in units of about one pixel update.
+constexpr int64_t kWorkPerCloudPixel = 8;
 
 // One grey byte per pixel, row by row, a quarter of the memory the
 // subdivision would walk in scratch A. 0 marks a pixel not yet computed;
@@ -179,7 +182,8 @@ void ColourClouds(Engine& e, const GreyField& f, const std::array<uint32_t, 256>
 }  // namespace
 
 void PlasmaClouds(Engine& e, Step& step) {
-    const Blend blend = BeginBrushEffect(e, step, kOpacity);
+    const auto blend = BeginBrushEffect(e, step, kOpacity, PassWork(e, kWorkPerCloudPixel));
+    if (!blend) return;
     SeedRandom(e, step.words[kSeed]);
     std::vector<uint8_t> grey(static_cast<size_t>(e.width) * e.height);
     const GreyField field{e, step.words[kRoughness], grey.data(), e.width, e.height};
@@ -191,7 +195,7 @@ void PlasmaClouds(Engine& e, Step& step) {
     }
     RepairCorners(field);
     ColourClouds(e, field, ColourTable(e, step.words));
-    FinishBrushEffect(e, blend);
+    FinishBrushEffect(e, *blend);
 }
 
 }  // namespace vyx

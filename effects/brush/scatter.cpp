@@ -103,6 +103,8 @@ void DrawMesh(Brush& brush, const BrushTip& lineTip, const BrushTip& knotTip, in
     JitterRow(e, 0, cell, jitter, first);
     std::vector<Point> upper = first;
     for (int32_t j = 0; j < ny && !brush.Exhausted(); ++j) {
+        // Each point of the row: its two draws and the set-up of its lines.
+        brush.Spend(int64_t{nx} * kWorkPerShape / 4);
         if (j + 1 < ny) {
             JitterRow(e, j + 1, cell, jitter, lower);
         } else {
@@ -147,7 +149,8 @@ std::vector<TreeSegment> GrowTree(int32_t x, int32_t y, int32_t length, int64_t 
 
 void BrushWalks(Engine& e, Step& step) {
     ClampUnsignedAbove(step.words[kWalkLength], LargerSide(e));
-    const Blend blend = BeginBrushEffect(e, step, kWalkOpacity);
+    const auto blend = BeginBrushEffect(e, step, kWalkOpacity);
+    if (!blend) return;
     const std::span<const int32_t> words = step.words;
     SeedRandom(e, words[kWalkSeed]);
     const BrushTip tip = BuildBrush(e, words[kWalkRadius], HardnessFromWord(words[kWalkHardness]));
@@ -173,11 +176,12 @@ void BrushWalks(Engine& e, Step& step) {
             y += RandomBelow(e, b + 1) > b / 2 ? 1 : -1;
         }
     }
-    FinishBrushEffect(e, blend);
+    FinishBrushEffect(e, *blend);
 }
 
 void BrushDots(Engine& e, Step& step) {
-    const Blend blend = BeginBrushEffect(e, step, kDotOpacity);
+    const auto blend = BeginBrushEffect(e, step, kDotOpacity);
+    if (!blend) return;
     const std::span<const int32_t> words = step.words;
     SeedRandom(e, words[kDotSeed]);
     const BrushTip tip = BuildBrush(e, words[kDotRadius], HardnessFromWord(words[kDotHardness]));
@@ -191,12 +195,13 @@ void BrushDots(Engine& e, Step& step) {
         const int32_t x = RandomStart(e, step.tileable, e.width, margin, margin);
         StampBrush(brush, x, y);
     }
-    FinishBrushEffect(e, blend);
+    FinishBrushEffect(e, *blend);
 }
 
 void BrushTrees(Engine& e, Step& step) {
     ClampUnsignedAbove(step.words[kTrunk], LargerSide(e) - 1);
-    const Blend blend = BeginBrushEffect(e, step, kTreeOpacity);
+    const auto blend = BeginBrushEffect(e, step, kTreeOpacity);
+    if (!blend) return;
     const std::span<const int32_t> words = step.words;
     SeedRandom(e, words[kTreeSeed]);
     const BrushTip tip = BuildBrush(e, words[kTreeRadius], HardnessFromWord(words[kTreeHardness]));
@@ -216,13 +221,14 @@ void BrushTrees(Engine& e, Step& step) {
         brush.Spend(kWorkPerShape / 2 * static_cast<int64_t>(tree.size()));
         for (const TreeSegment& s : tree) BrushLine(brush, s.x1, s.y1, s.x2, s.y2);
     }
-    FinishBrushEffect(e, blend);
+    FinishBrushEffect(e, *blend);
 }
 
 void BrushMesh(Engine& e, Step& step) {
     ClampUnsignedAbove(step.words[kCell], LargerSide(e) / 2);
     ClampUnsignedAbove(step.words[kJitter], LargerSide(e) / 4);
-    const Blend blend = BeginBrushEffect(e, step, kMeshOpacity);
+    const auto blend = BeginBrushEffect(e, step, kMeshOpacity);
+    if (!blend) return;
     const std::span<const int32_t> words = step.words;
     SeedRandom(e, words[kMeshSeed]);
     // A cell size of 0 has no grid; scratch A is still blended.
@@ -235,7 +241,7 @@ void BrushMesh(Engine& e, Step& step) {
         brush.paint = FixedColour(words, kMeshRed);
         DrawMesh(brush, lineTip, knotTip, words[kCell], words[kJitter]);
     }
-    FinishBrushEffect(e, blend);
+    FinishBrushEffect(e, *blend);
 }
 
 }  // namespace vyx

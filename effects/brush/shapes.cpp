@@ -110,7 +110,8 @@ void FilledCircle(Brush& b, int32_t x, int32_t y, int32_t r) {
 // colour of its own drawn first, paying `workPerShape` before its colour.
 template <class DrawShape>
 void DrawShapes(Engine& e, Step& step, const ShapeLayout& layout, int64_t workPerShape, DrawShape drawShape) {
-    const Blend blend = BeginBrushEffect(e, step, layout.opacity);
+    const auto blend = BeginBrushEffect(e, step, layout.opacity);
+    if (!blend) return;
     const std::span<const int32_t> words = step.words;
     SeedRandom(e, words[kSeed]);
     const BrushTip tip = BuildBrush(e, words[layout.radius], HardnessFromWord(words[kHardness]));
@@ -120,7 +121,7 @@ void DrawShapes(Engine& e, Step& step, const ShapeLayout& layout, int64_t workPe
         brush.paint = StrokeColour(e, words, layout.red, layout.fixedColour);
         drawShape(brush);
     }
-    FinishBrushEffect(e, blend);
+    FinishBrushEffect(e, *blend);
 }
 
 }  // namespace

@@ -17,40 +17,44 @@ enum LayerWords { kLayer = 3 };
 enum CompositeWords { kOpacity = 3, kCompositeLayer = 7 };
 enum HsvWords { kHueFactor = 3, kSaturationFactor = 4, kValueFactor = 5 };
 
+// A pixel to HSV, scaled in double precision and back, in units of about one
+// pixel update.
+constexpr int64_t kWorkPerScaledHsvPixel = 16;
+
 }  // namespace
 
 void ClearCanvas(Engine& e, Step&) {
-    if (e.canvas) ClearImage(e, e.canvas);
+    if (e.canvas && PayWork(e, PassWork(e, 1))) ClearImage(e, e.canvas);
 }
 
 // Effects naming a layer that does not exist leave everything as it was,
 // their record words included.
 void StoreCanvasInLayer(Engine& e, Step& step) {
     uint8_t* layer = e.layer(step.words[kLayer]);
-    if (layer && e.canvas) CopyImage(e, layer, e.canvas);
+    if (layer && e.canvas && PayWork(e, PassWork(e, 1))) CopyImage(e, layer, e.canvas);
 }
 
 void CompositeLayerOntoCanvas(Engine& e, Step& step) {
     uint8_t* layer = e.layer(step.words[kCompositeLayer]);
     if (!layer) return;
     const Blend blend = BlendFromWords(e, step, kOpacity);
-    CompositeOntoCanvas(e, blend, layer);
+    if (PayWork(e, BlendWork(e, blend))) CompositeOntoCanvas(e, blend, layer);
 }
 
 void CompositeCanvasOntoLayer(Engine& e, Step& step) {
     uint8_t* layer = e.layer(step.words[kCompositeLayer]);
     if (!layer) return;
     const Blend blend = BlendFromWords(e, step, kOpacity);
-    CompositeCanvasOnto(e, blend, layer);
+    if (PayWork(e, BlendWork(e, blend))) CompositeCanvasOnto(e, blend, layer);
 }
 
 void SwapCanvasAndLayer(Engine& e, Step& step) {
     uint8_t* layer = e.layer(step.words[kLayer]);
-    if (layer && e.canvas) std::swap_ranges(e.canvas, e.canvas + e.imageBytes, layer);
+    if (layer && e.canvas && PayWork(e, PassWork(e, 1))) std::swap_ranges(e.canvas, e.canvas + e.imageBytes, layer);
 }
 
 void HsvScale(Engine& e, Step& step) {
-    if (!e.canvas) return;
+    if (!e.canvas || !PayWork(e, PassWork(e, kWorkPerScaledHsvPixel))) return;
     const float hueUnit = 1.0f / 180;  // single precision, as stored
     const float percent = 0.01f;
     const double hueFactor = step.words[kHueFactor];

@@ -30,6 +30,9 @@ enum FieldWords {
 
 enum Interpolation : int32_t { kLinear = 0, kBicubic = 2 };
 
+// Work of one pixel of the field, in units of about one pixel update.
+constexpr int64_t kWorkPerEasedPixel = 4;
+constexpr int64_t kWorkPerBicubicPixel = 8;
 // The draws always fill this many entries each way, whatever the grid in use.
 constexpr int32_t kDrawnSide = 66;
 
@@ -243,6 +246,10 @@ void ColourField(Engine& e, Step& step) {
     const int32_t ch = step.words[kCellHeight];
     // A zero cell size (images under 2 pixels, or under 64 with a zero word) has no grid.
     if (cw == 0 || ch == 0) return;
+    // The clearing, the drawn grid, the fill and the blend.
+    const int64_t perPixel = step.words[kInterpolation] == kBicubic ? kWorkPerBicubicPixel : kWorkPerEasedPixel;
+    const int64_t draws = int64_t{kDrawnSide} * kDrawnSide * (step.words[kColourMode] == 0 ? 3 : 1);
+    if (!PayWork(e, PassWork(e, 1 + perPixel) + draws * kWorkPerDraw + BlendWork(e, blend))) return;
     ClearImage(e, e.scratchA);
     SeedRandom(e, step.words[kSeed]);
     const int32_t gw = e.width / cw;

@@ -17,22 +17,14 @@ inline int32_t Grey(const LookupTables& t, uint32_t pixel) {
 }
 
 // Runs `pass` up to `passes` times (none when 0 or negative), paying
-// `workPerPass` before each. Once the budget is spent the rest are cut and
-// the cut noted; a pass returning false (it changed nothing, so no later one
-// would) ends the run early.
+// `workPerPass` before each. A pass the budget cannot pay is not run, nor
+// any after it, and the cut is noted; a pass returning false (it changed
+// nothing, so no later one would) ends the run early.
 template <class Pass>
 void RepeatPaidPasses(Engine& e, int32_t passes, int64_t workPerPass, Pass pass) {
-    const int64_t granted = e.drawingWorkLeft;
-    int64_t left = granted;
-    for (int32_t k = 0; k < passes; ++k) {
-        if (left <= 0) {
-            NoteWorkCut(e);
-            break;
-        }
-        left -= workPerPass;
+    for (int32_t k = 0; k < passes && PayWork(e, workPerPass); ++k) {
         if (!pass()) break;
     }
-    e.drawingWorkLeft -= granted - left;
 }
 
 }  // namespace vyx

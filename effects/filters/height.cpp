@@ -26,6 +26,10 @@ enum ReliefWords {
 };
 
 constexpr int32_t kMaxChannelSum = 3 * 255;
+// Work of one painted pixel of an extrusion, and of one lit pixel, with its
+// root, in units of about one pixel update.
+constexpr int64_t kWorkPerPaintedPixel = 2;
+constexpr int64_t kWorkPerLitPixel = 5;
 // Rows that extrusion reads past the last one, times the divisor.
 constexpr int32_t kExtrudeOverhang = 768;
 
@@ -143,11 +147,15 @@ void HeightExtrude(Engine& e, Step& step) {
     const uint8_t* heights = e.scratchA;
     if (step.words[kHeightFromLayer] != 0 && !(heights = e.layer(step.words[kHeightLayer]))) return;
     const int32_t d = std::max(step.words[kDivisor], 1);
+    const int32_t rows = e.height + kExtrudeOverhang / d;
+    // The table of heights (a division each), the copy, a look at every
+    // column of every row walked, and each canvas pixel painted once.
+    const int64_t table = 4 * (kMaxChannelSum + 1);
+    if (!PayWork(e, table + PassWork(e, 1 + kWorkPerPaintedPixel) + int64_t{rows} * e.width)) return;
     CopyCanvasToScratchA(e);
     std::array<int32_t, kMaxChannelSum + 1> heightOfSum;
     for (int32_t s = 0; s <= kMaxChannelSum; ++s) heightOfSum[s] = s / d;
 
-    const int32_t rows = e.height + kExtrudeOverhang / d;
     std::vector<int32_t> covered(e.width, rows);
     for (int32_t r = rows - 1; r >= 0; --r) {
         const int32_t sourceRow = r % e.height;
@@ -172,6 +180,9 @@ void LightRelief(Engine& e, Step& step) {
     const int32_t depth = std::max(step.words[kDepth], 1);
     // Spreads beyond what scratch A holds would read and write past it.
     const int32_t s = std::clamp(step.words[kSpread], 0, HeightMap::LargestSpread(e));
+    // The height map, its rows repeated for the spread, and the lit pass.
+    const int64_t repeats = (int64_t{s} + 2) * (e.width + 2) / 4;
+    if (!PayWork(e, PassWork(e, 1 + kWorkPerLitPixel) + repeats)) return;
     const HeightMap map(e, source, s, step.tileable);
     const Light light = LightFrom(step.words[kAzimuth], step.words[kElevation], depth);
     ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {

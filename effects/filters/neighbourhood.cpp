@@ -16,6 +16,11 @@
 namespace vyx {
 namespace {
 
+// Work of one pixel of the edge brightening and of the emboss, three
+// channels each, in units of about one pixel update.
+constexpr int64_t kWorkPerComparedPixel = 3;
+constexpr int64_t kWorkPerEmbossedPixel = 2;
+
 enum EdgeBrightenWords { kGain = 3, kCompareX = 4, kCompareY = 5 };
 enum SpreadWords { kPasses = 3 };
 enum EmbossWords { kFlatLevel = 3, kStrength = 4, kDistance = 5 };
@@ -99,7 +104,7 @@ void SpreadRow(const Engine& e, int32_t y, bool wrap) {
 template <bool kMax>
 void Spread(Engine& e, Step& step) {
     const bool wrap = step.tileable;
-    RepeatPaidPasses(e, step.words[kPasses], e.pixelCount, [&e, wrap] {
+    RepeatPaidPasses(e, step.words[kPasses], PassWork(e, 1), [&e, wrap] {
         CopyCanvasToScratchA(e);
         ParallelRows(e, e.height, e.width, [&e, wrap](int32_t begin, int32_t end) {
             for (int32_t y = begin; y < end; ++y) SpreadRow<kMax>(e, y, wrap);
@@ -113,11 +118,13 @@ void Spread(Engine& e, Step& step) {
 void EdgeBrighten(Engine& e, Step& step) {
     ClampUnsignedAbove(step.words[kCompareX], e.width - 1);
     ClampUnsignedAbove(step.words[kCompareY], e.height - 1);
-    CopyCanvasToScratchA(e);
     const int32_t dx = step.words[kCompareX];
     const int32_t dy = step.words[kCompareY];
     // Both offsets 0: every difference is 0, so every pixel keeps its value.
-    if (dx == 0 && dy == 0) return;
+    const bool compares = dx != 0 || dy != 0;
+    if (!PayWork(e, PassWork(e, compares ? 1 + kWorkPerComparedPixel : 1))) return;
+    CopyCanvasToScratchA(e);
+    if (!compares) return;
     const float k = static_cast<float>(step.words[kGain] * static_cast<double>(0.1f));
     const std::array<int32_t, 256> boost = BoostTable(k);
     const bool wrap = step.tileable;
@@ -147,6 +154,7 @@ void Dilate(Engine& e, Step& step) { Spread<true>(e, step); }
 void Erode(Engine& e, Step& step) { Spread<false>(e, step); }
 
 void Emboss(Engine& e, Step& step) {
+    if (!PayWork(e, PassWork(e, 1 + kWorkPerEmbossedPixel))) return;
     CopyCanvasToScratchA(e);
     // Overlay row for every difference p - q in -255 .. 255.
     const int64_t flat = step.words[kFlatLevel];

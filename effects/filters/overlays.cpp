@@ -83,6 +83,9 @@ void DrawSpot(Engine& e, bool wrap, const Spot& s, int64_t& workLeft) {
     }
 }
 
+// The three draws of a block's colour and its set-up.
+constexpr int64_t kWorkPerBlockColour = 3 * kWorkPerDraw + 4;
+
 uint32_t BlockColour(Engine& e, std::span<const int32_t> words) {
     Paint c;
     if (words[kColourMode] == 0) {
@@ -121,7 +124,9 @@ void GlowSpots(Engine& e, Step& step) {
     const int32_t larger = LargerSide(e);
     ClampUnsignedAbove(step.words[kSizeRange], larger - 1);
     ClampUnsignedAbove(step.words[kMinSize], larger - 1);
-    const Blend blend = BeginBrushEffect(e, step, kOpacity);
+    // The spots pay one by one.
+    const auto blend = BeginBrushEffect(e, step, kOpacity);
+    if (!blend) return;
     const std::span<const int32_t> words = step.words;
     SeedRandom(e, words[kSeed]);
     // Hostile spot counts are bounded like the brush effects' shapes.
@@ -142,7 +147,7 @@ void GlowSpots(Engine& e, Step& step) {
         DrawSpot(e, step.tileable, s, left);
     }
     e.drawingWorkLeft -= granted - left;
-    FinishBrushEffect(e, blend);
+    FinishBrushEffect(e, *blend);
 }
 
 void BlockNoise(Engine& e, Step& step) {
@@ -153,10 +158,13 @@ void BlockNoise(Engine& e, Step& step) {
     // A block of no size would never advance.
     blockWidth = std::max(blockWidth, 1);
     blockHeight = std::max(blockHeight, 1);
-    const Blend blend = BeginBrushEffect(e, step, kOpacity);
-    SeedRandom(e, step.words[kSeed]);
     const int32_t bw = blockWidth;
     const int32_t bh = blockHeight;
+    // The blocks' fill and their colours' draws; the softening passes pay one by one.
+    const int64_t blocks = ((int64_t{e.width} + bw - 1) / bw) * ((int64_t{e.height} + bh - 1) / bh);
+    const auto blend = BeginBrushEffect(e, step, kOpacity, PassWork(e, 1) + blocks * kWorkPerBlockColour);
+    if (!blend) return;
+    SeedRandom(e, step.words[kSeed]);
     // Blocks in the last row and column are cut at the image edge.
     for (int32_t y0 = 0, y1 = 0; y0 < e.height; y0 = y1) {
         y1 = y0 + std::min(bh, e.height - y0);
@@ -166,11 +174,12 @@ void BlockNoise(Engine& e, Step& step) {
         }
     }
     SoftenBuffer(e, e.scratchA, step.words[kSoftPasses], step.tileable);
-    FinishBrushEffect(e, blend);
+    FinishBrushEffect(e, *blend);
 }
 
 void WavePattern(Engine& e, Step& step) {
-    const Blend blend = BeginBrushEffect(e, step, kOpacity);
+    const auto blend = BeginBrushEffect(e, step, kOpacity, PassWork(e, 1));
+    if (!blend) return;
     const std::span<const int32_t> words = step.words;
     const auto rows = WaveTable(e.height, words[kYWaves], words[kRowAmplitude], [](double a) { return std::sin(a); });
     const auto columns =
@@ -190,7 +199,7 @@ void WavePattern(Engine& e, Step& step) {
             }
         }
     });
-    FinishBrushEffect(e, blend);
+    FinishBrushEffect(e, *blend);
 }
 
 }  // namespace vyx

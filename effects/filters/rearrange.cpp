@@ -20,6 +20,7 @@ enum QuadMirrorWords { kBlockX = 3, kBlockY = 4 };
 void MiniTiles(Engine& e, Step& step) {
     ClampUnsignedAbove(step.words[kExtraColumns], e.width / 8);
     ClampUnsignedAbove(step.words[kExtraRows], e.height / 8);
+    if (!PayWork(e, PassWork(e, 2))) return;
     CopyCanvasToScratchA(e);
     const int32_t sx = step.words[kExtraColumns] + 1;
     const int32_t sy = step.words[kExtraRows] + 1;
@@ -44,6 +45,8 @@ void QuadMirror(Engine& e, Step& step) {
     ClampUnsignedAbove(step.words[kBlockY], e.height / 2 - 1);
     // Under 2 pixels the offsets are not limited and the block would leave the image.
     if (e.width < 2 || e.height < 2) return;
+    // A quarter of the image copied out, then every pixel written.
+    if (!PayWork(e, PassWork(e, 2))) return;
     const int32_t hw = (e.width + 1) / 2;
     const int32_t hh = (e.height + 1) / 2;
     // The block starts one pixel right of and below the offsets.

@@ -23,6 +23,11 @@ enum BlurWords { kBlurSoftPasses = 3, kBlurAveragePasses = 4 };
 enum SharpenWords { kSharpenAmount = 3, kSharpenSoftPasses = 4, kSharpenThreshold = 5 };
 enum BandWords { kBandLow = 3, kBandHigh = 4, kBandSoftPasses = 5 };
 
+// Work of one pixel of an in-place softening pass, and of one sharpened
+// pixel, in units of about one pixel update.
+constexpr int64_t kWorkPerMixedPixel = 3;
+constexpr int64_t kWorkPerSharpenedPixel = 3;
+
 // New byte values from the byte c and the sum of its four neighbours.
 struct SoftenWrapped {
     static int Apply(int c, int sum) { return sum / 8 + c / 2; }
@@ -90,12 +95,13 @@ bool MixPass(Engine& e, uint8_t* buffer) {
     return changed.load(std::memory_order_relaxed);
 }
 
-// Each pass costs one unit per pixel and a shape's worth for itself, so
-// hostile counts end with the budget, far beyond any sensible script.
+// Each pass costs kWorkPerMixedPixel units per pixel and a shape's worth for
+// itself, so hostile counts end with the budget, far beyond any sensible
+// script.
 template <class Formula>
 void RepeatMix(Engine& e, uint8_t* buffer, int32_t passes, bool wrap) {
     if (e.pixelCount <= 0) return;
-    const int64_t workPerPass = e.pixelCount + kWorkPerShape;
+    const int64_t workPerPass = PassWork(e, kWorkPerMixedPixel) + kWorkPerShape;
     if (wrap) {
         RepeatPaidPasses(e, passes, workPerPass, [&] { return MixPass<true, Formula>(e, buffer); });
     } else {
@@ -107,6 +113,8 @@ void RepeatMix(Engine& e, uint8_t* buffer, int32_t passes, bool wrap) {
 // softened byte, trunc(d * amount + c) clamped to 0 .. 255. Built once per
 // run so each byte costs a lookup.
 using RaiseTable = std::vector<std::array<uint8_t, 256>>;
+// Each entry a truncation and a clamp in double precision.
+constexpr int64_t kRaiseTableWork = 2 * 256 * 256;
 
 RaiseTable BuildRaiseTable(float amount) {
     RaiseTable raised(256);
@@ -142,6 +150,8 @@ void Blur(Engine& e, Step& step) {
 }
 
 void Sharpen(Engine& e, Step& step) {
+    // The copy, the table and the sharpening pass; the softening passes pay one by one.
+    if (!PayWork(e, PassWork(e, 1 + kWorkPerSharpenedPixel) + kRaiseTableWork)) return;
     CopyCanvasToScratchA(e);
     const float amount = static_cast<float>(step.words[kSharpenAmount] * static_cast<double>(0.01f));
     const int32_t threshold = step.words[kSharpenThreshold];
@@ -157,6 +167,8 @@ void Sharpen(Engine& e, Step& step) {
 }
 
 void ThresholdBand(Engine& e, Step& step) {
+    // The band's pass; the softening passes pay one by one.
+    if (!PayWork(e, PassWork(e, 1))) return;
     // Channel sums lie in 0 .. 765; bounds beyond that range act alike.
     const int32_t lower = static_cast<int32_t>(std::clamp<int64_t>(3 * int64_t{step.words[kBandLow]}, -1, 766));
     const int32_t upper = static_cast<int32_t>(std::clamp<int64_t>(3 * int64_t{step.words[kBandHigh]}, -1, 766));

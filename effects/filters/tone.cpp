@@ -21,6 +21,9 @@ enum ContrastWords { kContrastPercent = 3 };
 
 using ByteTable = std::array<uint8_t, 256>;
 
+// Work of one pixel through its tables, in units of about one pixel update.
+constexpr int64_t kWorkPerMappedPixel = 2;
+
 constexpr double kPercentToGain = 2.56;  // 100 % is a gain of 256
 constexpr double kByteToUnit = 0.00392156862745098;
 constexpr double kHundredth = 0.01;
@@ -68,8 +71,10 @@ ByteTable TintTable(int32_t factor) {
 
 // Calls map(first, end) on the canvas pixels of row bands, on the workers:
 // each pixel depends on itself alone. Rows follow each other without gaps.
+// The pass is paid first; the canvas stays as it is when the run cannot pay.
 template <typename Map>
 void MapPixels(Engine& e, Map map) {
+    if (!PayWork(e, PassWork(e, kWorkPerMappedPixel))) return;
     ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
         map(e.canvas + e.rowOffset[begin], e.canvas + int64_t{end} * e.rowBytes);
     });

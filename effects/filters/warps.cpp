@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -24,6 +25,16 @@ enum RippleWords { kRippleAmplitude = 3, kFrequency = 4, kRippleEdges = 5, kPhas
 // Single-precision constants of the ripple, widened exactly.
 constexpr double kRippleRing = 0.00390625f;
 constexpr double kRippleDegree = 0.017453292f;
+// Work of one warped pixel, a bilinear sample, in units of about one pixel
+// update; the ripple adds a root and a sine for every four pixels. A pixel
+// whose neighbours may lie past an edge is sampled the long way, which costs
+// more, most when it wraps (remainders of 64-bit values).
+constexpr int64_t kWorkPerWarpedPixel = 10;
+constexpr int64_t kWorkPerRipplePixel = 12;
+constexpr int64_t kWorkPerWrappedEdgePixel = 48;
+constexpr int64_t kWorkPerClampedEdgePixel = 16;
+// A brightness warp's shift for one grey: a sine and a cosine.
+constexpr int64_t kWorkPerShiftLevel = 16;
 // Integer parts beyond this are far outside any image; clamping them keeps
 // wrapping and clamping exact without overflow.
 constexpr double kFarAway = 0x1p62;
@@ -55,9 +66,20 @@ float FloatNotAbove(int32_t n) {
     return static_cast<double>(f) > n ? std::nextafter(f, 0.0f) : f;
 }
 
-WarpFrame BeginWarp(Engine& e) {
+// Edge mode word 1 wraps neighbours outside the image; any other clamps.
+bool Wraps(int32_t mode) { return mode == 1; }
+
+// Pays for the copy and a warp pass of `workPerPixel` units a pixel, and
+// more for the pixels of the `columns` columns and `rows` rows whose samples
+// may fall near an edge; then makes the copy. Nothing, the canvas left
+// alone, when the run cannot pay.
+std::optional<WarpFrame> BeginWarp(Engine& e, int64_t workPerPixel, int32_t mode, int64_t columns, int64_t rows) {
+    const int64_t nearEdges = std::min<int64_t>(
+        e.pixelCount, std::min<int64_t>(columns, e.width) * e.height + std::min<int64_t>(rows, e.height) * e.width);
+    const int64_t perEdgePixel = Wraps(mode) ? kWorkPerWrappedEdgePixel : kWorkPerClampedEdgePixel;
+    if (!PayWork(e, PassWork(e, 1 + workPerPixel) + nearEdges * perEdgePixel)) return std::nullopt;
     CopyCanvasToScratchA(e);
-    return {e, e.scratchA, FloatNotAbove(e.width - 1), FloatNotAbove(e.height - 1)};
+    return WarpFrame{e, e.scratchA, FloatNotAbove(e.width - 1), FloatNotAbove(e.height - 1)};
 }
 
 // Blends four pixels with 8-bit weights, truncating as the integer formula
@@ -147,7 +169,7 @@ void WarpRow(const WarpFrame& f, int32_t y, PositionOf at) {
 // Runs a warp with the sampler its edge-mode word selects.
 template <class Warp>
 void WithEdgeMode(int32_t mode, Warp warp) {
-    if (mode == 1) {
+    if (Wraps(mode)) {
         warp(EdgeTag<Edge::Wrapped>{});
     } else {
         warp(EdgeTag<Edge::Clamped>{});
@@ -167,7 +189,10 @@ void SineWarp(Engine& e, Step& step) {
     const int32_t ax = step.words[kXAmplitude], ay = step.words[kYAmplitude];
     const int32_t nx = step.words[kXWaves], ny = step.words[kYWaves];
     const int32_t px = step.words[kXPhase], py = step.words[kYPhase];
-    const WarpFrame f = BeginWarp(e);
+    // Positions reach 2A past their pixel, A the amplitude, toward the far edges.
+    const auto frame = BeginWarp(e, kWorkPerWarpedPixel, step.words[kSineEdges], 2 * int64_t{ax} + 1, 2 * int64_t{ay} + 1);
+    if (!frame) return;
+    const WarpFrame& f = *frame;
     const double columnPeriod = e.width / (2.0 * nx);
     const double rowPeriod = e.height / (2.0 * ny);
     std::vector<double> down(e.width);
@@ -199,13 +224,18 @@ void BrightnessWarp(Engine& e, Step& step) {
     const int32_t kx = step.words[kXDivisor], ky = step.words[kYDivisor];
     // A divisor of 0 would make every angle infinite: such words give angle 0.
     auto angle = [](int32_t g, int32_t k) { return k == 129 ? 0.0 : g * kPi / (129.0 - k); };
+    // A sine and a cosine for every grey.
+    if (!PayWork(e, 255 * kWorkPerShiftLevel)) return;
     double across[255];
     double down[255];
     for (int32_t g = 0; g < 255; ++g) {
         across[g] = std::sin(angle(g, kx)) * ax;
         down[g] = std::cos(angle(g, ky)) * ay;
     }
-    const WarpFrame f = BeginWarp(e);
+    const auto frame =
+        BeginWarp(e, kWorkPerWarpedPixel, step.words[kBrightnessEdges], 2 * int64_t{ax} + 1, 2 * int64_t{ay} + 1);
+    if (!frame) return;
+    const WarpFrame& f = *frame;
     const LookupTables& t = e.tables;
     WithEdgeMode(step.words[kBrightnessEdges], [&](auto edge) {
         ParallelRows(e, e.height, e.width, [&](int32_t begin, int32_t end) {
@@ -231,7 +261,11 @@ void Ripple(Engine& e, Step& step) {
     const double phase = step.words[kPhase] * kRippleDegree;
     const int64_t o = a / 16;
     const int32_t cx = e.width / 2, cy = e.height / 2;
-    const WarpFrame f = BeginWarp(e);
+    // Positions lie A/16 + A/32 at most from their pixel, A the amplitude.
+    const int64_t reach = 3 * std::abs(int64_t{a}) / 32 + 2;
+    const auto frame = BeginWarp(e, kWorkPerRipplePixel, step.words[kRippleEdges], reach, reach);
+    if (!frame) return;
+    const WarpFrame& f = *frame;
     // Each pair of mirrored rows is written once: the pairs split freely.
     WithEdgeMode(step.words[kRippleEdges], [&](auto edge) {
         ParallelRows(e, cy + 1, 2 * int64_t{e.width}, [&](int32_t begin, int32_t end) {

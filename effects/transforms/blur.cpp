@@ -26,6 +26,8 @@ constexpr int32_t kGaussianTableSize = 1024;
 // Work units of one weighted sum of one pixel, against a brush stamp's one
 // per pixel update.
 constexpr int64_t kWorkPerBlurSum = 1;
+// Work units of one pixel of a box pass.
+constexpr int64_t kWorkPerBoxPixel = 5;
 // A box window of at most 2^23 pixels keeps its sums below 2^31, as the
 // division needs; far wider than any image, so only hostile radii are cut.
 constexpr int32_t kMaxBoxRadius = (1 << 22) - 1;
@@ -609,6 +611,9 @@ bool PayForGaussianPasses(Engine& e, size_t sumsPerPixel) {
 void GaussianBlur(Engine& e, int32_t radius, int32_t strength, bool wrap) {
     uint32_t total = 0;
     const std::vector<Tap> taps = GaussianTaps(radius, strength, total);
+    // The search for levels looks at every tap for each distinct weight
+    // (weights are 1 .. 256); on a small image it outweighs the passes.
+    if (!PayWork(e, static_cast<int64_t>(taps.size()) * std::min<int64_t>(taps.size(), 256))) return;
     // A level costs about two taps, and its prefix sums one more.
     const std::vector<Level> levels = LevelsOf(taps);
     if (!levels.empty() && 2 * levels.size() + 1 < taps.size()) {
@@ -634,7 +639,8 @@ void GaussianBlur(Engine& e, int32_t radius, int32_t strength, bool wrap) {
 // memory order, which run on into the neighbouring rows. The last pixel's
 // next is the buffer's slack; the first pixel's previous is itself.
 void MedianDenoise(Engine& e, Step&) {
-    if (!e.canvas) return;
+    // The copy and the median pass.
+    if (!e.canvas || !PayWork(e, PassWork(e, 2))) return;
     CopyCanvasToScratchA(e);
     const int32_t rowBytes = 4 * e.width;
     ParallelRows(e, e.height, e.width, [&](int32_t first, int32_t last) {
@@ -660,6 +666,8 @@ void MotionBlur(Engine& e, Step& step) {
     if (!e.canvas) return;
     ClampUnsignedAbove(step.words[kHalfLength], std::min(e.width, e.height) / 2);
     const int32_t half = step.words[kHalfLength];
+    // The copy, and every pixel's 2L samples.
+    if (!PayWork(e, PassWork(e, 1 + 2 * int64_t{half}))) return;
     CopyCanvasToScratchA(e);
     if (half == 0) return;  // no samples to average
     const double angle = step.words[kMotionAngle] * kRadiansPerDegree;
@@ -687,7 +695,8 @@ void SoftBlur(Engine& e, Step& step) {
     if (!e.canvas) return;
     const int32_t radius = step.words[kRadius];
     if (step.words[kBlurMode] == kBoxMode) {
-        BoxBlur(e, std::clamp(radius, 0, kMaxBoxRadius), step.tileable);
+        // Rows then columns, each pixel's window by running sums.
+        if (PayWork(e, PassWork(e, 2 * kWorkPerBoxPixel))) BoxBlur(e, std::clamp(radius, 0, kMaxBoxRadius), step.tileable);
     } else {
         static_assert(2 * (kMaxGaussianRadius + 1) == kGaussianTableSize);
         GaussianBlur(e, std::clamp(radius, 0, kMaxGaussianRadius), std::max(step.words[kStrength], 0), step.tileable);

@@ -14,6 +14,12 @@
 namespace vyx {
 namespace {
 
+// Work of one canvas pixel under the pieces (a tiled bilinear sample, more
+// where pieces overlap) and of one row of a piece, in units of about one
+// pixel update.
+constexpr int64_t kWorkPerPiecePixel = 8;
+constexpr int64_t kWorkPerPieceRow = 16;
+
 enum KaleidoscopeWords { kSourceLeft = 3, kSourceTop = 4, kCellsPerSide = 5, kPieceSet = 6 };
 
 // A triangle corner: canvas position (x, y) and scratch A position (u, v).
@@ -200,6 +206,14 @@ void DrawCell(Engine& e, RowBand band, const Cells& cells, std::span<const Piece
     }
 }
 
+// The copy, every canvas pixel under the pieces, and every row of every
+// piece drawn, which each band of rows steps through.
+int64_t KaleidoscopeWork(const Engine& e, const Cells& c, int64_t pieces) {
+    const int64_t down = std::min<int64_t>(c.count, (2 * int64_t{e.height} + c.stepH - 1) / c.stepH);
+    const int64_t across = std::min<int64_t>(c.count, (3 * int64_t{e.width} + c.stepW - 1) / c.stepW);
+    return PassWork(e, 1 + kWorkPerPiecePixel) + down * across * pieces * (c.halfH + 1) * kWorkPerPieceRow;
+}
+
 }  // namespace
 
 void Kaleidoscope(Engine& e, Step& step) {
@@ -208,9 +222,11 @@ void Kaleidoscope(Engine& e, Step& step) {
     ClampUnsignedAbove(step.words[kSourceTop], e.height - 1);
     const std::span<const Piece> set =
         step.words[kPieceSet] == 0 ? std::span<const Piece>(kSquareSet) : kTriangularSet;
-    CopyCanvasToScratchA(e);
     const int32_t n = step.words[kCellsPerSide];
-    if (n <= 0) return;
+    if (n <= 0) {
+        if (PayWork(e, PassWork(e, 1))) CopyCanvasToScratchA(e);
+        return;
+    }
     const Cells cells{n,
                       static_cast<int32_t>(std::ceil(e.width / (2.0 * n))),
                       static_cast<int32_t>(std::ceil(e.height / (2.0 * n))),
@@ -218,6 +234,8 @@ void Kaleidoscope(Engine& e, Step& step) {
                       static_cast<int32_t>(std::ceil(static_cast<double>(e.height) / n)),
                       step.words[kSourceLeft],
                       step.words[kSourceTop]};
+    if (!PayWork(e, KaleidoscopeWork(e, cells, static_cast<int64_t>(set.size())))) return;
+    CopyCanvasToScratchA(e);
     // Cells starting two canvas sizes out have no pixel that one wrap brings
     // back, so they are passed over: on long thin canvases most cells are.
     // Pixel rows are whole numbers from the cell's top on; columns follow

@@ -16,6 +16,12 @@
 namespace vyx {
 namespace {
 
+// Work of one pixel resampled from the carried image, three channels
+// blended in double precision, and of one pixel of the radial light, with
+// its root, in units of about one pixel update.
+constexpr int64_t kWorkPerResampledPixel = 5;
+constexpr int64_t kWorkPerRadialPixel = 3;
+
 // The stored length is the byte length of the words after it, up to the image.
 enum ImageLayerWords { kStoredLength = 3, kImageOpacity = 4 };
 
@@ -217,7 +223,9 @@ void ImageLayer(Engine& e, Step& step) {
     const bool atReferenceSize = e.width == e.referenceWidth && e.height == e.referenceHeight;
     // Another size than the script's (on a caller's photo or with explicit
     // buffer sizes) resamples; a plain copy would read the wrong rows.
-    if (e.onImage || !atReferenceSize) {
+    const bool resample = e.onImage || !atReferenceSize;
+    if (!PayWork(e, PassWork(e, resample ? kWorkPerResampledPixel : 1) + BlendWork(e, blend))) return;
+    if (resample) {
         const ScaledImage plan =
             PlanScaledImage(image, e.referenceWidth, e.referenceHeight, e.scratchA, e.width, e.height);
         const auto rows = static_cast<int32_t>(plan.rows.size());
@@ -234,6 +242,9 @@ void GradientLight(Engine& e, Step& step) {
     const uint32_t shape = static_cast<uint32_t>(step.words[kGradientShape]);
     if (shape < 2) ClampUnsignedAbove(step.words[kGradientSize], LargerSide(e) - 1);
     const Blend blend = BlendFromWords(e, step, kGradientOpacity);
+    // The clearing, the light's pass (a root a pixel for the radial one) and the blend.
+    const int64_t light = shape == kRadial ? kWorkPerRadialPixel : shape < 4 ? 1 : 0;
+    if (!PayWork(e, PassWork(e, 1 + light) + BlendWork(e, blend))) return;
     ClearImage(e, e.scratchA);
     const int32_t s = step.words[kGradientSize];
     switch (shape) {
@@ -253,6 +264,8 @@ void Border(Engine& e, Step& step) {
     const int32_t t = std::min(step.words[kBorderThickness], std::min(e.width, e.height) / 2);
     const uint32_t c = static_cast<uint32_t>(step.words[kBorderColour]);
     const uint32_t colour = (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    // The clearing, the frame (at most every pixel) and the blend.
+    if (!PayWork(e, PassWork(e, 2) + BlendWork(e, blend))) return;
     ClearImage(e, e.scratchA);
     for (int32_t k = 0; k < t; ++k) {
         for (int32_t y : {k, e.height - 1 - k}) {

@@ -15,6 +15,9 @@
 namespace vyx {
 namespace {
 
+// Work of one bilinear sample, in units of about one pixel update.
+constexpr int64_t kWorkPerBilinearPixel = 5;
+
 enum ZoomWords { kZoomPercent = 3, kZoomShiftX = 4, kZoomShiftY = 5, kZoomSampling = 7 };
 enum RotateWords { kRotateAngle = 3, kRotateZoomPercent = 4 };
 enum ShearWords { kShearAcross = 3, kShearDown = 4 };
@@ -371,28 +374,35 @@ void ClampMagnitude(int32_t& word, int64_t limit) {
 void Zoom(Engine& e, Step& step) {
     ClampOffset(step.words[kZoomShiftX], e.width);
     ClampOffset(step.words[kZoomShiftY], e.height);
-    CopyCanvasToScratchA(e);
     const int32_t percent = step.words[kZoomPercent];
+    const bool bilinear = step.words[kZoomSampling] != 0;
+    // The copy and, for a picture to show, its pass.
+    const int64_t perPixel = percent == 0 ? 0 : bilinear ? kWorkPerBilinearPixel : 1;
+    if (!PayWork(e, PassWork(e, 1 + perPixel))) return;
+    CopyCanvasToScratchA(e);
     // A zoom of 0 has no picture to show: the canvas stays as it is.
     if (percent == 0) return;
     const int32_t zoomedW = TruncToInt(e.width * static_cast<double>(percent) * 0.01);
     const int32_t zoomedH = TruncToInt(e.height * static_cast<double>(percent) * 0.01);
     const int32_t shiftX = step.words[kZoomShiftX];
     const int32_t shiftY = step.words[kZoomShiftY];
-    if (step.words[kZoomSampling] == 0) {
-        ZoomNearest(e, percent, shiftX, shiftY, zoomedW, zoomedH);
-    } else {
+    if (bilinear) {
         ZoomBilinear(e, percent, shiftX, shiftY, zoomedW, zoomedH);
+    } else {
+        ZoomNearest(e, percent, shiftX, shiftY, zoomedW, zoomedH);
     }
 }
 
 void Rotate(Engine& e, Step& step) {
-    CopyCanvasToScratchA(e);
     const RotationFactors f = FactorsOf(step.words[kRotateAngle], step.words[kRotateZoomPercent]);
     const float cx = static_cast<float>((e.width - 1) * 0.5);
     const float cy = static_cast<float>((e.height - 1) * 0.5);
     // No turn at 100 %: every pixel samples itself exactly.
-    if (f.sinK == 0 && f.cosK == 1) return;
+    const bool turns = !(f.sinK == 0 && f.cosK == 1);
+    // The copy and, for a turn, its pass.
+    if (!PayWork(e, PassWork(e, turns ? 1 + kWorkPerBilinearPixel : 1))) return;
+    CopyCanvasToScratchA(e);
+    if (!turns) return;
     if (IsExactInDouble(f, cx, cy)) {
         RotateExactly(e, f, cx, cy);
     } else {
@@ -403,9 +413,12 @@ void Rotate(Engine& e, Step& step) {
 void Shear(Engine& e, Step& step) {
     ClampMagnitude(step.words[kShearAcross], 2 * int64_t{e.width});
     ClampMagnitude(step.words[kShearDown], 2 * int64_t{e.height});
-    CopyCanvasToScratchA(e);
     const int32_t across = step.words[kShearAcross];
     const int32_t down = step.words[kShearDown];
+    // The copy, and for each shear a clearing, its pass and the next copy.
+    const int64_t shears = (across != 0 ? 1 : 0) + (down != 0 ? 1 : 0);
+    if (!PayWork(e, PassWork(e, 1 + shears * (2 + kWorkPerBilinearPixel)))) return;
+    CopyCanvasToScratchA(e);
     // Untiled, each pass starts from a cleared canvas: fourth bytes become 0.
     const auto clearUntiled = [&e, &step] {
         if (!step.tileable) ClearImage(e, e.canvas);

@@ -23,6 +23,11 @@ enum ChannelShiftWords { kRedShift = 3, kGreenShift = 5, kBlueShift = 7 };
 enum NoiseWarpWords { kWarpSeed = 3, kWarpRange = 4, kWarpSmoothing = 5 };
 enum SeamlessEdgeWords { kBandWidth = 3 };
 
+// Work of one pixel of a noise warp's smoothing pass (both maps) and of its
+// displacement, in units of about one pixel update.
+constexpr int64_t kWorkPerSmoothedPixel = 3;
+constexpr int64_t kWorkPerDisplacedPixel = 2;
+
 // Noise warp displacements are signed bytes, so a source lies at most this
 // far from its pixel.
 constexpr int32_t kMaxDisplacement = 128;
@@ -150,7 +155,7 @@ bool SmoothPass(int8_t* mx, int8_t* my, int32_t width, int32_t height, bool wrap
 // of passes. Each pass is paid from the run's work budget, which bounds
 // hostile counts on maps that might never settle.
 void SmoothMaps(Engine& e, int8_t* mx, int8_t* my, int32_t passes, bool wrap) {
-    for (int32_t pass = 0; pass < passes && PayWork(e, e.pixelCount); ++pass) {
+    for (int32_t pass = 0; pass < passes && PayWork(e, PassWork(e, kWorkPerSmoothedPixel)); ++pass) {
         if (!SmoothPass(mx, my, e.width, e.height, wrap)) return;
     }
 }
@@ -197,6 +202,8 @@ void ImageShift(Engine& e, Step& step) {
     if (!e.canvas) return;
     ClampOffset(step.words[kShiftX], e.width);
     ClampOffset(step.words[kShiftY], e.height);
+    // The copy, the clearing and the shifted pass.
+    if (!PayWork(e, PassWork(e, 3))) return;
     CopyCanvasToScratchA(e);
     ClearImage(e, e.canvas);
     const ShiftRuns columns = RunsOfShift(e.width, step.words[kShiftX], step.tileable);
@@ -215,6 +222,9 @@ void ImageShift(Engine& e, Step& step) {
 // Only the value 1 selects a flip.
 void Mirror(Engine& e, Step& step) {
     if (!e.canvas) return;
+    // A copy and a pass for each flip.
+    const int32_t flips = (step.words[kFlipAcross] == 1 ? 1 : 0) + (step.words[kFlipDown] == 1 ? 1 : 0);
+    if (!PayWork(e, PassWork(e, 2 * flips))) return;
     if (step.words[kFlipAcross] == 1) {
         CopyCanvasToScratchA(e);
         for (int32_t y = 0; y < e.height; ++y) {
@@ -237,7 +247,8 @@ void Mirror(Engine& e, Step& step) {
 // Where a channel's source is outside the image (no wrapping), that channel
 // keeps its own value.
 void ChannelShift(Engine& e, Step& step) {
-    if (!e.canvas) return;
+    // The copy and a pass for each channel.
+    if (!e.canvas || !PayWork(e, PassWork(e, 4))) return;
     CopyCanvasToScratchA(e);
     ShiftChannel(e, step.words, kRedShift, 2, step.tileable);
     ShiftChannel(e, step.words, kGreenShift, 1, step.tileable);
@@ -249,6 +260,9 @@ void NoiseWarp(Engine& e, Step& step) {
     if (!e.canvas) return;
     ClampUnsignedAbove(step.words[kWarpRange], LargerSide(e) - 1);
     const int32_t range = step.words[kWarpRange];
+    // The copy, two draws for every pixel and the displacement; the smoothing
+    // passes pay one by one.
+    if (!PayWork(e, PassWork(e, 1 + 2 * kWorkPerDraw + kWorkPerDisplacedPixel))) return;
     SeedRandom(e, step.words[kWarpSeed]);
     CopyCanvasToScratchA(e);
     const size_t count = static_cast<size_t>(e.width) * static_cast<size_t>(e.height);
@@ -274,6 +288,8 @@ void SeamlessEdges(Engine& e, Step& step) {
     if (bandWidth <= 0) return;
     const int32_t rows = std::min(bandWidth, e.height);
     const int32_t columns = std::min(bandWidth, e.width);
+    // Each pixel of the bands, two units for its three channels.
+    if (!PayWork(e, 2 * (int64_t{rows} * e.width + int64_t{e.height} * columns))) return;
     const std::vector<int32_t> levels = BandLevels(bandWidth, std::max(rows, columns));
     for (int32_t k = 0; k < rows; ++k) {
         uint8_t* bottom = e.canvas + e.rowOffset[e.height - 1 - k];

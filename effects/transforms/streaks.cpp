@@ -18,10 +18,14 @@ namespace {
 enum StreakWords { kSeed = 3, kDensity = 4, kLength = 5, kAngle = 6, kFade = 7, kSource = 8, kAngleMode = 9 };
 
 // Streaks pay for their pixel steps from the script run's work budget.
-// Random draws and set-up of one line, in the same units.
+// Random draws and set-up of one line, in the same units, and one step: its
+// pixel, on a line at any angle, seldom shares a cache line with the last.
 constexpr int64_t kWorkPerLine = 32;
+constexpr int64_t kWorkPerStep = 2;
 // Lines at random angles add a draw below this to the angle word.
 constexpr int32_t kAngleDraws = 360;
+// A direction's sine and cosine.
+constexpr int64_t kWorkPerDirection = 16;
 
 struct LineColour {
     uint8_t blue = 0;
@@ -124,6 +128,9 @@ std::array<Direction, kAngleDraws> Directions(int32_t angleWord, bool drawn) {
 void ColourStreaks(Engine& e, Step& step) {
     if (!HasBuffers(e)) return;
     ClampUnsignedAbove(step.words[kLength], LargerSide(e) - 1);
+    const bool randomAngles = step.words[kAngleMode] == 0;
+    // The copy and the directions; the lines pay one by one.
+    if (!PayWork(e, PassWork(e, 1) + (randomAngles ? kAngleDraws : 1) * kWorkPerDirection)) return;
     CopyCanvasToScratchA(e);
     const uint8_t* source = StreakSource(e, step.words[kSource]);
     SeedRandom(e, step.words[kSeed]);
@@ -133,7 +140,6 @@ void ColourStreaks(Engine& e, Step& step) {
     const int32_t count = static_cast<int32_t>(lines) / 100;
     const int32_t length = step.words[kLength];
     const LineFn draw = ChooseLine(step.tileable, step.words[kFade] != 0);
-    const bool randomAngles = step.words[kAngleMode] == 0;
     const std::array<Direction, kAngleDraws> directions = Directions(step.words[kAngle], randomAngles);
 
     const int64_t workGranted = e.drawingWorkLeft;
@@ -151,7 +157,7 @@ void ColourStreaks(Engine& e, Step& step) {
         // Longer lines than 16.16 fixed point can step are not drawn.
         if (!LineFitsFixedPoint(line)) continue;
         const int32_t steps = LineSteps(line);
-        workLeft -= steps;
+        workLeft -= steps * kWorkPerStep;
         // A line of no steps draws nothing: its start pixel, a likely cache
         // miss, is not read.
         if (steps == 0) continue;
