@@ -14,6 +14,7 @@
 
 #include "batch_dialog.h"
 #include "engine/vyx.h"
+#include "scoped_environment.h"
 
 namespace {
 
@@ -51,27 +52,6 @@ void WritePhoto(const QString& path, int width, int height) {
     }
     QVERIFY(VYX_SaveJPGImage(QFile::encodeName(path).constData(), pixels.data(), width, height));
 }
-
-// Sets an environment variable for a scope, then puts back what was there.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name), had_(qEnvironmentVariableIsSet(name)) {
-        if (had_) before_ = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~ScopedEnvironment() {
-        if (had_) {
-            qputenv(name_, before_);
-        } else {
-            qunsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray before_;
-};
 
 // The library calls of one photo of a batch, written to expectedPath.
 void ExpectedResult(const QString& script, const QString& photo, const QString& expectedPath) {
