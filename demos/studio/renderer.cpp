@@ -162,8 +162,8 @@ void Renderer::render(const RenderJob& job) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const QByteArray raw(reinterpret_cast<const char*>(pixels.data()), static_cast<qsizetype>(pixels.size()));
     emit rendered(job.number, ImageFromPixels(pixels, width, height), raw, ms);
-    int32_t cutRecord = -1, cutEffectId = 0;
     if (status == VYX_STATUS_WORK_LIMIT) {
+        int32_t cutRecord = -1, cutEffectId = 0;
         vyx_engine_work_report(e, &cutRecord, &cutEffectId);
         emit cutShort(job.number, cutRecord, cutEffectId);
     }
