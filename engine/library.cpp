@@ -9,12 +9,10 @@
 #include "effect_kind.h"
 #include "engine.h"
 #include "execute.h"
+#include "handle.h"
 #include "imagefiles/image_files.h"
 #include "loader.h"
 #include "vyx.h"
-
-// The C handle is the engine itself.
-struct vyx_engine : vyx::Engine {};
 
 using namespace vyx;
 

@@ -9,7 +9,7 @@ set -eu
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-/tmp/vyx-coverage-build}
 report=${2:-/tmp/vyx-coverage-report}
-targets="script_fuzzer record_fuzzer jpeg_fuzzer script_text_fuzzer image_write_fuzzer photo_fuzzer"
+targets="script_fuzzer record_fuzzer jpeg_fuzzer script_text_fuzzer image_write_fuzzer photo_fuzzer interface_fuzzer"
 
 corpus_of() {
     case $1 in
@@ -19,6 +19,7 @@ corpus_of() {
         script_text_fuzzer) echo script_text ;;
         image_write_fuzzer) echo image_write ;;
         photo_fuzzer) echo photo ;;
+        interface_fuzzer) echo interface ;;
     esac
 }
 

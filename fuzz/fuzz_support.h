@@ -28,6 +28,13 @@ public:
         for (int i = 0; i < 4; ++i) w |= static_cast<uint32_t>(Byte()) << (8 * i);
         return static_cast<int32_t>(w);
     }
+    // The next n bytes (fewer at the end), copied so that a read past them is caught.
+    std::vector<uint8_t> Take(size_t n) {
+        n = std::min(n, Left());
+        std::vector<uint8_t> bytes(data_ + pos_, data_ + pos_ + n);
+        pos_ += n;
+        return bytes;
+    }
     size_t Left() const { return size_ - pos_; }
     const uint8_t* Rest() const { return data_ + pos_; }
 

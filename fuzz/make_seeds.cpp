@@ -1,8 +1,9 @@
 // Writes the seed corpora of the fuzz targets (fuzz/corpus/*): scripts the
 // compiler writes for every effect kind, the demo scripts, one record of every
 // kind with its default words, small JPEG files of each coding the decoder
-// meets, sizes and pixels for the writers, and PNG and BMP photos of each
-// layout the tool reads. Run by hand after the formats or the targets change:
+// meets, sizes and pixels for the writers, PNG and BMP photos of each layout
+// the tool reads, and sequences of interface calls over every kind. Run by
+// hand after the formats or the targets change:
 //   build-fuzz/fuzz/make_seeds SOURCE_DIR
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "engine/effect_kind.h"
 #include "engine/vyx.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/interface_steps.h"
 #include "image_input.h"
 #include "script_text.h"
 
@@ -43,17 +45,23 @@ std::string EffectText(const vyx::EffectKind& k, int32_t width, int32_t height, 
     return t;
 }
 
+// The script of EffectText, compiled.
+std::vector<uint8_t> EffectScript(const vyx::EffectKind& k, const fs::path& images) {
+    std::vector<uint8_t> vys;
+    std::string error;
+    const vyx::tool::ImageFiles files{images, vyx::tool::ReadImageFile};
+    if (!vyx::tool::CompileScriptText(EffectText(k, 24, 16, "seed.bmp"), "seed", files, vys, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(1);
+    }
+    return vys;
+}
+
 void ScriptSeeds(const fs::path& source, const fs::path& images) {
     const fs::path scripts = source / "fuzz/corpus/script", texts = source / "fuzz/corpus/script_text";
     for (int32_t id = 1; id <= vyx::kEffectCount; ++id) {
         const vyx::EffectKind& k = *vyx::FindEffectKind(id);
-        std::vector<uint8_t> vys;
-        std::string error;
-        const vyx::tool::ImageFiles files{images, vyx::tool::ReadImageFile};
-        if (!vyx::tool::CompileScriptText(EffectText(k, 24, 16, "seed.bmp"), "seed", files, vys, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::exit(1);
-        }
+        std::vector<uint8_t> vys = EffectScript(k, images);
         // Option byte: photo or not, generator, one run or two, photo size.
         vys.insert(vys.begin(), static_cast<uint8_t>(id * 37));
         WriteBytes(scripts / (std::string(k.name) + ".vys"), vys);
@@ -241,12 +249,107 @@ void PhotoSeeds(const fs::path& source) {
     WriteBytes(photos / "bmp24-v5-header-2x2.bmp", Bmp(2, 2, 24, 124, false, 0));
 }
 
+// Steps of the interface target, written as it reads them.
+class Steps {
+public:
+    Steps& Call(vyxfuzz::Call call, int engine = 0) { return Byte(vyxfuzz::Operation(call, engine)); }
+    Steps& Byte(uint8_t b) {
+        bytes.push_back(b);
+        return *this;
+    }
+    Steps& Value(int32_t v) {
+        Byte(vyxfuzz::kWordFollows);
+        PutWord(bytes, static_cast<uint32_t>(v));
+        return *this;
+    }
+    Steps& Size(int32_t width, int32_t height) {
+        return Byte(static_cast<uint8_t>(width + 1)).Byte(static_cast<uint8_t>(height + 1));
+    }
+    Steps& Length(size_t n) { return Byte(static_cast<uint8_t>(n)).Byte(static_cast<uint8_t>(n >> 8)); }
+    Steps& Block(const std::vector<uint8_t>& b) {
+        Length(b.size());
+        bytes.insert(bytes.end(), b.begin(), b.end());
+        return *this;
+    }
+    std::vector<uint8_t> bytes;
+};
+
+using vyxfuzz::Call;
+
+// Per kind: its script rendered, edited and run in two steps on one engine,
+// the next kind's over a photo on the other; then the cursor, queries and a
+// clear. Beside them: scripts built effect by effect, limits, image files
+// and the described calls.
+void InterfaceSeeds(const fs::path& source, const fs::path& images) {
+    const fs::path folder = source / "fuzz/corpus/interface";
+    for (int32_t id = 1; id <= vyx::kEffectCount; ++id) {
+        const vyx::EffectKind& k = *vyx::FindEffectKind(id);
+        const vyx::EffectKind& next = *vyx::FindEffectKind(id % vyx::kEffectCount + 1);
+        Steps s;
+        s.Call(Call::kLoad).Block(EffectScript(k, images)).Call(Call::kRender).Size(40, 30);
+        s.Call(Call::kReadWords).Byte(0).Value(3).Byte(2).Byte(255);
+        s.Call(Call::kSetTileable).Byte(0).Byte(1 - id % 2);
+        // Between the runs, the first word one up, then the last back at its default.
+        const int32_t last = k.size / 4 - 4;
+        s.Call(Call::kTwoStep).Byte(1 | 1 << 2).Size(33, 21).Byte(0).Value(3).Value(k.defaults[0] + 1);
+        s.Byte(0).Value(3 + last).Value(k.defaults[last]);
+        s.Call(Call::kLoad, 1).Block(EffectScript(next, images)).Call(Call::kApply, 1).Size(17, 48);
+        s.Call(Call::kCursor).Byte(16).Length(8).Call(Call::kQuery).Byte(id);
+        s.Call(Call::kClear).Call(Call::kTwoStep).Byte(0).Byte(0).Byte(0).Byte(0);
+        WriteBytes(folder / (std::string(k.name) + ".bin"), s.bytes);
+    }
+    Steps built;
+    for (int32_t id : {1, 29, 42, 47, 56}) built.Call(Call::kAddEffect).Byte(static_cast<uint8_t>(id)).Byte(1);
+    built.Call(Call::kSetWord).Byte(2).Value(5).Value(-7).Call(Call::kWorkLimit).Length(5000);
+    built.Call(Call::kTwoStep).Byte(2 | 2 << 2).Byte(0).Value(3).Value(9).Byte(3).Value(3).Value(1);
+    built.Byte(1).Value(3).Value(100).Call(Call::kRender).Size(48, 48).Call(Call::kAddEffect).Byte(60).Byte(0);
+    WriteBytes(folder / "built.bin", built.bytes);
+
+    Steps limits;
+    for (uint8_t field = 0; field < 8; ++field)
+        limits.Call(Call::kSetLimits, 1).Value(field == 2 ? 100 : 2).Byte(field);
+    limits.Call(Call::kSetLimits, 1)
+        .Value(0)
+        .Byte(3)
+        .Call(Call::kLoad, 1)
+        .Block(EffectScript(*vyx::FindEffectKind(47), images));
+    limits.Call(Call::kAddEffect, 1).Byte(1).Byte(0).Call(Call::kAddEffect, 1).Byte(2).Byte(0);
+    limits.Call(Call::kApply, 1).Size(12, 12).Call(Call::kRender, 1).Size(0, 5);
+    WriteBytes(folder / "limits.bin", limits.bytes);
+
+    Steps files;
+    const std::vector<uint8_t> jpeg = ReadBytes(source / "fuzz/corpus/jpeg/subsampled-17x9.jpg");
+    files.Call(Call::kImageFile).Byte(1).Byte(0).Block(jpeg).Call(Call::kImageFile).Byte(1).Byte(0x81).Block(jpeg);
+    files.Call(Call::kImageFile).Byte(0).Size(30, 24).Byte(1).Call(Call::kImageFile).Byte(0).Size(9, 9).Byte(0);
+    files.Call(Call::kLoadFile, 1)
+        .Block(ReadBytes(source / "demos/data/bricks2.vys"))
+        .Call(Call::kRender, 1)
+        .Size(32, 24);
+    WriteBytes(folder / "files.bin", files.bytes);
+
+    Steps described;
+    described.Call(Call::kDescribed).Byte(0).Block(EffectScript(*vyx::FindEffectKind(45), images));
+    described.Call(Call::kDescribed)
+        .Byte(3)
+        .Size(20, 12)
+        .Byte(0)
+        .Call(Call::kDescribed)
+        .Byte(2)
+        .Byte(0)
+        .Value(4)
+        .Byte(0)
+        .Value(9);
+    described.Call(Call::kDescribed).Byte(3).Size(20, 12).Byte(1).Call(Call::kDescribed).Byte(1).Byte(12).Byte(1);
+    described.Call(Call::kDescribed).Byte(4).Size(16, 16).Call(Call::kDescribed).Byte(5).Call(Call::kDescribed).Byte(6);
+    WriteBytes(folder / "described.bin", described.bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) return std::fprintf(stderr, "usage: make_seeds SOURCE_DIR\n"), 2;
     const fs::path source = argv[1];
-    for (const char* c : {"script", "record", "jpeg", "script_text", "image_write", "photo"}) {
+    for (const char* c : {"script", "record", "jpeg", "script_text", "image_write", "photo", "interface"}) {
         fs::create_directories(source / "fuzz/corpus" / c);
     }
     VYX_Initialize();
@@ -259,5 +362,6 @@ int main(int argc, char** argv) {
     JpegSeeds(source);
     ImageWriteSeeds(source);
     PhotoSeeds(source);
+    InterfaceSeeds(source, images);
     return 0;
 }

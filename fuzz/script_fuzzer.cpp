@@ -1,25 +1,15 @@
 // The script loader on the fuzzer's bytes, then a run of whatever loaded at a
-// small size, through the exported functions. The input's layout is in
+// small size, through the engine's C interface. The input's layout is in
 // script_input.h; mutations mostly keep it a script (script_mutator.h).
-#include <cstdlib>
-
 #include "engine/vyx.h"
 #include "fuzz/script_input.h"
 #include "fuzz/script_mutator.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Engine threads would all bump the fuzzer's coverage counters, fighting
-    // over their cache lines: a wide blur then runs ten times slower than on
-    // one thread. The threads have tests of their own under ThreadSanitizer.
-    setenv("VYX_THREADS", "1", 0);
-    VYX_Initialize();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vyxfuzz::RunScriptInput(data, size);
+    static vyx_engine* const engine = vyxfuzz::NewScriptEngine();
+    vyxfuzz::RunScriptInput(engine, data, size);
     return 0;
 }
 

@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/loader.h"
 #include "engine/vyx.h"
 #include "fuzz/fuzz_support.h"
 #include "image_input.h"
@@ -49,9 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(!error.empty());
         return 0;
     }
-    static vyx::Engine* engine = new vyx::Engine;
-    vyx::ScriptBytes in{vys.data(), vys.size(), 0};
-    Require(vyx::LoadScript(*engine, in));
+    static vyx_engine* const engine = vyx_engine_new();
+    Require(vyx_engine_load(engine, vys.data(), vys.size()) == VYX_STATUS_OK);
 
     std::string dumped;
     Require(vyx::tool::DumpScriptText(vys, dumped, error));

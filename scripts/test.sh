@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, a sanitizer build, the fuzz
 # targets (each for a short fixed number of runs over its corpus), then the
-# tests that run the engine's worker threads under ThreadSanitizer.
+# tests that run the engine's worker threads, and engines on threads of their
+# own, under ThreadSanitizer.
 # Every stage runs even when an earlier one failed; the last line sums them
 # up, and the exit status is 1 when any stage failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh || exit 1
 jobs=$(nproc)
-tsan_filter='Workers.*:RenderSet.*:*.BlurOnWorkers*:*.RowBandsOnWorkers*:*.BandsOfRows*'
+tsan_filter='Workers.*:RenderSet.*:EngineValues.*:*.BlurOnWorkers*:*.RowBandsOnWorkers*:*.BandsOfRows*'
 
 results=()
 passed_total=0

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -74,12 +75,12 @@ const Finding kScriptFindings[] = {
 };
 
 TEST(FuzzFindings, ScriptInputsRun) {
-    VYX_Initialize();
+    const std::unique_ptr<vyx_engine, void (*)(vyx_engine*)> engine(vyxfuzz::NewScriptEngine(), vyx_engine_free);
     for (const Finding& f : kScriptFindings) {
         SCOPED_TRACE(f.what);
         const std::vector<uint8_t> input = FromHex(f.hex);
-        vyxfuzz::RunScriptInput(input.data(), input.size());
-        EXPECT_EQ(vyx::TheEngine().canvas, nullptr);  // left empty for the next input
+        vyxfuzz::RunScriptInput(engine.get(), input.data(), input.size());
+        EXPECT_EQ(static_cast<vyx::Engine&>(*engine).canvas, nullptr);  // left empty for the next input
     }
 }
 

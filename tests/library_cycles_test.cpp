@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "engine/vyx.h"
@@ -44,13 +45,15 @@ bool ThreadCacheOff() {
 
 TEST_F(LibraryCycles, ThousandsOfCyclesLeaveTheHeapAsItWas) {
     ASSERT_TRUE(ThreadCacheOff()) << "run with GLIBC_TUNABLES=glibc.malloc.tcache_count=0";
-    // One thread: the heap measured is the main arena's, and worker threads
-    // allocate from arenas of their own.
-    setenv("VYX_THREADS", "1", 1);
+    // The script target's engine runs on one thread: the heap measured is the
+    // main arena's, and worker threads would allocate from arenas of their own.
+    const std::unique_ptr<vyx_engine, void (*)(vyx_engine*)> engine(vyxfuzz::NewScriptEngine(), vyx_engine_free);
     const std::vector<std::vector<uint8_t>> inputs = SeedInputs();
     ASSERT_GE(inputs.size(), 59u);
     auto round = [&] {
-        for (const std::vector<uint8_t>& input : inputs) vyxfuzz::RunScriptInput(input.data(), input.size());
+        for (const std::vector<uint8_t>& input : inputs) {
+            vyxfuzz::RunScriptInput(engine.get(), input.data(), input.size());
+        }
     };
     // Containers reach their working capacity over the first rounds; a
     // container may still grow once later (a few dozen bytes), while one

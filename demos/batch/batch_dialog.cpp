@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "demos/own_engine.h"
 #include "engine/vyx.h"
 
 namespace sheafer {
@@ -38,9 +39,14 @@ QLineEdit* Edit(const char* name, QWidget* parent) {
     return edit;
 }
 
-QString Listed(const QStringList& photos, const QString& why) {
+// One line a photo: the engine's reason names the file when a file failed;
+// otherwise the photo is named in front of it.
+QString Listed(const QList<PhotoNote>& notes) {
     QString text;
-    for (const QString& photo : photos) text += QStringLiteral("\n%1 (%2)").arg(photo, why);
+    for (const PhotoNote& n : notes) {
+        text += QLatin1Char('\n') +
+                (n.reason.startsWith(n.photo + QLatin1Char(':')) ? n.reason : n.photo + ": " + n.reason);
+    }
     return text;
 }
 
@@ -64,10 +70,14 @@ Prompts QtPrompts() {
 
 FinalReport ReportOf(const BatchOutcome& outcome, const QString& script) {
     if (!outcome.scriptLoaded) {
+        // A file the engine could not read is named in its reason already.
+        QString why = outcome.scriptError;
+        if (why.startsWith(script + QLatin1Char(':'))) why.remove(0, script.size() + 1);
         return {QMessageBox::Warning, kWarningCaption,
-                QStringLiteral("The script file \"%1\" could not be loaded; no file was processed.").arg(script)};
+                QStringLiteral("The script file \"%1\" could not be loaded: %2. No file was processed.")
+                    .arg(script, why.trimmed())};
     }
-    const auto failed = outcome.unread.size() + outcome.unprocessed.size() + outcome.unsaved.size();
+    const auto failed = outcome.failed.size();
     const auto cut = outcome.cutShort.size();
     if (failed == 0 && cut == 0) {
         return {QMessageBox::Information, QStringLiteral("Info"), QStringLiteral("Batch process complete successfully!")};
@@ -75,15 +85,13 @@ FinalReport ReportOf(const BatchOutcome& outcome, const QString& script) {
     QString text;
     if (failed > 0) {
         text = QStringLiteral("%1 of %2 files could not be processed:").arg(failed).arg(outcome.photoCount) +
-               Listed(outcome.unread, QStringLiteral("could not be read")) +
-               Listed(outcome.unprocessed, QStringLiteral("too large to process")) +
-               Listed(outcome.unsaved, QStringLiteral("could not be saved"));
+               Listed(outcome.failed);
     }
     if (cut > 0) {
         if (failed > 0) text += QStringLiteral("\n");
         // Written, but the work limit stopped the script part way: not a success.
         text += QStringLiteral("%1 of %2 files are incomplete:").arg(cut).arg(outcome.photoCount) +
-                Listed(outcome.cutShort, QStringLiteral("cut short by the work limit")) +
+                Listed(outcome.cutShort) +
                 QStringLiteral("\nSet VYX_WORK_LIMIT to a higher count, or to none, to finish them.");
     }
     return {QMessageBox::Warning, kWarningCaption, text};
@@ -159,25 +167,18 @@ BatchDialog::BatchDialog(Prompts prompts, QWidget* parent) : QDialog(parent), pr
     connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
     connect(start_, &QPushButton::clicked, this, &BatchDialog::start);
     connect(&runner_, &BatchRunner::finished, this, &BatchDialog::batchFinished);
-    VYX_SetMessageHook(&BatchDialog::libraryMessage, this);
+    // The library speaks on the batch thread: the box is shown on the
+    // dialog's own thread, and the batch goes on meanwhile.
+    connect(&runner_, &BatchRunner::libraryMessage, this, &BatchDialog::libraryMessage, Qt::QueuedConnection);
 }
 
 BatchDialog::~BatchDialog() {
     if (runner_.busy()) QApplication::restoreOverrideCursor();
-    // The batch thread may be speaking through the hook until it has ended.
     runner_.stop();
-    VYX_SetMessageHook(nullptr, nullptr);
 }
 
-// The library speaks on the batch thread: the box is shown on the dialog's
-// own thread, and the batch goes on meanwhile.
-void BatchDialog::libraryMessage(const char* caption, const char* text, void* context) {
-    auto* dialog = static_cast<BatchDialog*>(context);
-    const QString boxCaption = QString::fromUtf8(caption);
-    const QString boxText = QString::fromLocal8Bit(text);
-    QMetaObject::invokeMethod(
-        dialog, [dialog, boxCaption, boxText] { dialog->prompts_.message(dialog, QMessageBox::Warning, boxCaption, boxText); },
-        Qt::QueuedConnection);
+void BatchDialog::libraryMessage(const QString& caption, const QString& text) {
+    prompts_.message(this, QMessageBox::Warning, caption, text);
 }
 
 QStringList BatchDialog::inputFiles() const {
@@ -247,7 +248,7 @@ void BatchDialog::start() {
     progress_->move(frame.topLeft());
     connect(&runner_, &BatchRunner::progress, progress_, &ProgressDialog::showFile);
     setBusy(true);
-    runner_.start({script, photos, WithSeparator(output)});
+    runner_.start({script, photos, WithSeparator(output), vyxdemos::WorkLimitFromEnvironment()});
 }
 
 void BatchDialog::batchFinished(const BatchOutcome& outcome) {

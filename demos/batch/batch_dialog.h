@@ -58,9 +58,9 @@ private slots:
     void browseOutput();
     void start();
     void batchFinished(const sheafer::BatchOutcome& outcome);
+    void libraryMessage(const QString& caption, const QString& text);
 
 private:
-    static void libraryMessage(const char* caption, const char* text, void* context);
     void warn(const QString& text);
     void setBusy(bool busy);
 
@@ -75,7 +75,7 @@ private:
     BatchRunner runner_;
 };
 
-// The closing report: success, or how many and which photos failed.
+// The closing report: success, or how many and which photos failed, and why.
 struct FinalReport {
     QMessageBox::Icon icon;
     QString caption;

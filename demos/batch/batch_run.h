@@ -1,10 +1,12 @@
 // One batch: a script applied to photos, each result written as JPEG.
 #pragma once
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 namespace sheafer {
@@ -13,15 +15,21 @@ struct BatchJob {
     QString script;
     QStringList photos;
     QString outputFolder;  // ends with "/"
+    int64_t workLimit = 0;  // as vyx_engine_set_work_limit
+};
+
+// A photo and what the engine said of it.
+struct PhotoNote {
+    QString photo;
+    QString reason;
 };
 
 struct BatchOutcome {
     bool scriptLoaded = false;
+    QString scriptError;  // why the script did not load
     int photoCount = 0;
-    QStringList unread;       // photos that could not be read
-    QStringList unprocessed;  // photos read but too large to run the script over
-    QStringList unsaved;      // photos whose result could not be written
-    QStringList cutShort;     // written, but the work limit cut the script's run short
+    QList<PhotoNote> failed;    // no result written
+    QList<PhotoNote> cutShort;  // written, but the work limit cut the script's run short
 };
 
 // "output-" + the photo's own file name, in the output folder.
@@ -30,10 +38,13 @@ QString OutputPath(const QString& outputFolder, const QString& photo);
 // The folder with one "/" at its end.
 QString WithSeparator(const QString& folder);
 
-// Runs the job through the library on the calling thread. progress(i, n) is
-// called before photo i (1-based) of n; stop is checked between photos.
-BatchOutcome RunBatch(const BatchJob& job, const std::function<void(int, int)>& progress,
-                      const std::atomic<bool>& stop);
+// The JPEG library's messages: caption and text.
+using MessageSink = std::function<void(const QString& caption, const QString& text)>;
+
+// Runs the job on the calling thread with an engine of its own. progress(i, n)
+// is called before photo i (1-based) of n; stop is checked between photos.
+BatchOutcome RunBatch(const BatchJob& job, const std::function<void(int, int)>& progress, const std::atomic<bool>& stop,
+                      const MessageSink& message);
 
 // Runs one batch at a time on a thread of its own; the signals arrive on the
 // thread that owns the runner.
@@ -50,6 +61,8 @@ public:
 
 signals:
     void progress(int number, int count);
+    // The JPEG library's messages, from the batch thread.
+    void libraryMessage(const QString& caption, const QString& text);
     void finished(const sheafer::BatchOutcome& outcome);
 
 private:

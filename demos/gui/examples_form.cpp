@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "built_in_script.h"
+#include "demos/own_engine.h"
 #include "engine/vyx.h"
 
 namespace vyxdemo {
@@ -31,8 +32,65 @@ Report Failure(const QString& text) { return {QMessageBox::Warning, text}; }
 
 QString Quoted(const char* name) { return QStringLiteral("\"%1\"").arg(QString::fromUtf8(name)); }
 Report Generated(const char* output) { return Success(Quoted(output) + " was successfully generated."); }
-Report NotRendered(const QString& script) { return Failure(script + " could not be rendered."); }
-Report NotSaved(const char* output) { return Failure(Quoted(output) + " could not be saved."); }
+
+// The JPEG library's messages of a step redone: they were shown when the step first failed.
+void Unheard(const char*, const char*, void*) {}
+
+// The described calls only say that a step failed: the same step redone on
+// an engine of the program's own says why ("" when the redone step works).
+QString WhyItFailed(const std::function<int(vyx_engine*)>& step) {
+    const vyxdemos::OwnEngine engine = vyxdemos::NewOwnEngine(0);
+    if (!engine) return QString::fromUtf8(vyx_status_text(VYX_STATUS_OUT_OF_MEMORY));
+    vyx_engine_set_message_hook(engine.get(), &Unheard, nullptr);
+    return step(engine.get()) == VYX_STATUS_OK ? QString()
+                                               : QString::fromLocal8Bit(vyx_engine_last_error(engine.get()));
+}
+
+// ": why." closing a failure's text, without the file's name when the reason
+// starts with it; "." when there is no reason.
+QString Because(const QString& why, const QString& file = {}) {
+    const QString name = file + QLatin1Char(':');
+    const QString reason = !file.isEmpty() && why.startsWith(name) ? why.mid(name.size()).trimmed() : why;
+    return reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason + QLatin1Char('.');
+}
+
+// The script's file loaded again, with buffers of width x height (0 x 0: the
+// script's own size), which is all a run allocates before it draws.
+int LoadWithBuffers(vyx_engine* engine, const char* script, int32_t width, int32_t height) {
+    const int loaded = vyx_engine_load_file(engine, script);
+    return loaded != VYX_STATUS_OK ? loaded : vyx_engine_init_buffers(engine, width, height);
+}
+
+Report NotRendered(const char* script, int32_t width = 0, int32_t height = 0) {
+    const QString why = WhyItFailed([&](vyx_engine* e) { return LoadWithBuffers(e, script, width, height); });
+    return Failure(Quoted(script) + " could not be rendered" + Because(why, script));
+}
+
+// A header that does not read: a missing file is "File not found.", as the
+// described program says; a file that is no script says what it is.
+Report HeaderUnread(const char* script) {
+    vyx_script_header header;
+    int status = VYX_STATUS_OK;
+    const QString why =
+        WhyItFailed([&](vyx_engine* e) { return status = vyx_engine_read_header_file(e, script, &header); });
+    if (status == VYX_STATUS_FILE_ERROR) return Failure(kNotFound);
+    return Failure(Quoted(script) + " could not be read" + Because(why, script));
+}
+
+Report PhotoUnread(const std::function<int(vyx_engine*)>& step) {
+    return Failure(Quoted(kPhoto) + " could not be read" + Because(WhyItFailed(step), kPhoto));
+}
+
+// Saves the picture as BMP; a save that fails is redone on an engine to say
+// why, and only a save that fails again is reported.
+std::optional<Report> SaveFailure(const char* output, const std::vector<uint8_t>& pixels, int32_t width,
+                                  int32_t height) {
+    if (VYX_SaveBMPImage(output, pixels.data(), width, height) == 1) return std::nullopt;
+    const QString why =
+        WhyItFailed([&](vyx_engine* e) { return vyx_engine_save_bmp(e, output, pixels.data(), width, height); });
+    if (why.isEmpty()) return std::nullopt;
+    return Failure(Quoted(output) + " could not be saved" + Because(why, output));
+}
 
 // The work limit stopped the last run: its picture is saved but incomplete,
 // which must not read as a success.
@@ -62,18 +120,15 @@ std::vector<uint8_t> PixelArray(int32_t width, int32_t height) {
     return std::vector<uint8_t>(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
 }
 
-// Renders the script just loaded at the header's size and saves it as BMP.
-// A script that did not load, or whose buffers cannot be made, is reported
-// rather than saved as a blank picture.
-Report RenderLoaded(bool loaded, const vyx_script_header& header, const QString& script, const char* output) {
-    FinishOnExit finish;
+// Runs the script loaded into buffers of the header's size and saves the
+// picture as BMP. A script that did not load, or whose buffers could not be
+// made, is reported before this rather than saved as a blank picture.
+Report RenderLoaded(const vyx_script_header& header, const char* output) {
     const int32_t width = header.width;
     const int32_t height = header.height;
-    if (!loaded || width <= 0 || height <= 0) return NotRendered(script);
-    if (VYX_InitBuffers() != 1) return NotRendered(script);
     std::vector<uint8_t> pixels = PixelArray(width, height);
     VYX_ExecuteScript(pixels.data());
-    if (VYX_SaveBMPImage(output, pixels.data(), width, height) != 1) return NotSaved(output);
+    if (auto failure = SaveFailure(output, pixels, width, height)) return *failure;
     return GeneratedOrCut(output);
 }
 
@@ -81,19 +136,27 @@ std::optional<Report> ScriptFromFile() {
     if (!LibraryMatches()) return std::nullopt;
     VYX_Initialize();
     vyx_script_header header{};
-    if (!VYX_ReadScriptHeaderFromFile(kRobotScript, &header)) return Failure(kNotFound);
-    const bool loaded = VYX_LoadScriptFromFile(kRobotScript) == 1;
-    return RenderLoaded(loaded, header, Quoted(kRobotScript), "output_file.bmp");
+    if (!VYX_ReadScriptHeaderFromFile(kRobotScript, &header)) return HeaderUnread(kRobotScript);
+    FinishOnExit finish;
+    if (VYX_LoadScriptFromFile(kRobotScript) != 1 || VYX_InitBuffers() != 1) return NotRendered(kRobotScript);
+    return RenderLoaded(header, "output_file.bmp");
 }
 
 std::optional<Report> ScriptFromMemory() {
     if (!LibraryMatches()) return std::nullopt;
     VYX_Initialize();
-    const uint8_t* script = BuiltInScript().data();
+    const std::span<const uint8_t> script = BuiltInScript();
     vyx_script_header header{};
-    if (!VYX_ReadScriptHeaderFromMemory(script, &header)) return Failure(kNotFound);
-    const bool loaded = VYX_LoadScriptFromMemory(script) == 1;
-    return RenderLoaded(loaded, header, QStringLiteral("The built-in script"), "output_memory.bmp");
+    if (!VYX_ReadScriptHeaderFromMemory(script.data(), &header)) return Failure(kNotFound);
+    FinishOnExit finish;
+    if (VYX_LoadScriptFromMemory(script.data()) != 1 || VYX_InitBuffers() != 1) {
+        const QString why = WhyItFailed([&](vyx_engine* e) {
+            const int loaded = vyx_engine_load(e, script.data(), script.size());
+            return loaded != VYX_STATUS_OK ? loaded : vyx_engine_init_buffers(e, 0, 0);
+        });
+        return Failure(QStringLiteral("The built-in script could not be rendered") + Because(why));
+    }
+    return RenderLoaded(header, "output_memory.bmp");
 }
 
 QString FrameFileName(int n) { return QStringLiteral("output%1.bmp").arg(n, 2, 10, QLatin1Char('0')); }
@@ -103,14 +166,13 @@ std::optional<Report> Animation(const std::function<void(int)>& frameStarting) {
     if (!LibraryMatches()) return std::nullopt;
     VYX_Initialize();
     vyx_script_header header{};
-    if (!VYX_ReadScriptHeaderFromFile(kAnimationScript, &header)) return Failure(kNotFound);
+    if (!VYX_ReadScriptHeaderFromFile(kAnimationScript, &header)) return HeaderUnread(kAnimationScript);
     FinishOnExit finish;
     const int32_t width = header.width;
     const int32_t height = header.height;
-    if (VYX_LoadScriptFromFile(kAnimationScript) != 1 || width <= 0 || height <= 0 || VYX_InitBuffers() != 1) {
-        return NotRendered(Quoted(kAnimationScript));
-    }
+    if (VYX_LoadScriptFromFile(kAnimationScript) != 1 || VYX_InitBuffers() != 1) return NotRendered(kAnimationScript);
     std::vector<uint8_t> pixels = PixelArray(width, height);
+    std::optional<Report> firstUnsaved;
     int unsaved = 0;
     int cut = 0;
     for (int n = 1; n <= kFrames; ++n) {
@@ -120,10 +182,15 @@ std::optional<Report> Animation(const std::function<void(int)>& frameStarting) {
         int32_t effectId = 0;
         if (LastRunCut(record, effectId)) ++cut;
         const QByteArray name = FrameFileName(n).toUtf8();
-        if (VYX_SaveBMPImage(name.constData(), pixels.data(), width, height) != 1) ++unsaved;
+        if (auto failure = SaveFailure(name.constData(), pixels, width, height)) {
+            if (unsaved++ == 0) firstUnsaved = failure;
+        }
         VYX_SetEffectValue(0, 9, VYX_GetEffectValue(0, 9) + 10);
     }
-    if (unsaved > 0) return Failure(QStringLiteral("%1 of %2 frames could not be saved.").arg(unsaved).arg(kFrames));
+    if (unsaved > 0) {
+        return Failure(QStringLiteral("%1 of %2 frames could not be saved. The first: ").arg(unsaved).arg(kFrames) +
+                       firstUnsaved->text);
+    }
     if (cut > 0) {
         return Failure(QStringLiteral("The animation was generated, but the work limit cut %1 of %2 frames short. ")
                            .arg(cut)
@@ -138,25 +205,28 @@ std::optional<Report> ScriptOnImage() {
     if (!LibraryMatches()) return std::nullopt;
     VYX_Initialize();
     vyx_script_header header{};
-    if (!VYX_ReadScriptHeaderFromFile(kPhotoScript, &header)) return Failure(kNotFound);
+    if (!VYX_ReadScriptHeaderFromFile(kPhotoScript, &header)) return HeaderUnread(kPhotoScript);
     FinishOnExit finish;
     int32_t width = 0;
     int32_t height = 0;
     // Without a readable photo there is no size to allocate.
-    if (VYX_GetJPGImageDimensions(kPhoto, &width, &height) != 1 || width <= 0 || height <= 0) {
-        return Failure(Quoted(kPhoto) + " could not be read.");
+    if (VYX_GetJPGImageDimensions(kPhoto, &width, &height) != 1) {
+        return PhotoUnread([&](vyx_engine* e) { return vyx_engine_jpeg_size_file(e, kPhoto, &width, &height); });
     }
-    if (VYX_LoadScriptFromFile(kPhotoScript) != 1) return NotRendered(Quoted(kPhotoScript));
+    if (VYX_LoadScriptFromFile(kPhotoScript) != 1) return NotRendered(kPhotoScript);
     std::vector<uint8_t> pixels;
     try {
         pixels = PixelArray(width, height);
     } catch (const std::bad_alloc&) {
         return Failure(Quoted(kPhoto) + " is too large.");
     }
-    if (VYX_LoadJPGImage(kPhoto, pixels.data()) != 1) return Failure(Quoted(kPhoto) + " could not be read.");
-    if (VYX_ExecuteScriptOnImage(pixels.data(), width, height) != 1) return NotRendered(Quoted(kPhotoScript));
+    if (VYX_LoadJPGImage(kPhoto, pixels.data()) != 1) {
+        return PhotoUnread(
+            [&](vyx_engine* e) { return vyx_engine_load_jpeg_file(e, kPhoto, pixels.data(), width, height); });
+    }
+    if (VYX_ExecuteScriptOnImage(pixels.data(), width, height) != 1) return NotRendered(kPhotoScript, width, height);
     constexpr char kOutput[] = "output_image_file.bmp";
-    if (VYX_SaveBMPImage(kOutput, pixels.data(), width, height) != 1) return NotSaved(kOutput);
+    if (auto failure = SaveFailure(kOutput, pixels, width, height)) return *failure;
     return GeneratedOrCut(kOutput);
 }
 

@@ -7,6 +7,11 @@
 #include "engine/vyx.h"
 
 namespace studio {
+namespace {
+
+QString LastError(const vyx_engine* engine) { return QString::fromLocal8Bit(vyx_engine_last_error(engine)); }
+
+}  // namespace
 
 QImage ImageFromPixels(const std::vector<uint8_t>& pixels, int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -23,7 +28,7 @@ QImage ImageFromPixels(const std::vector<uint8_t>& pixels, int width, int height
     return image;
 }
 
-Renderer::Renderer() : thread_([this] { work(); }) {}
+Renderer::Renderer() : workLimit_(vyxdemos::WorkLimitFromEnvironment()), thread_([this] { work(); }) {}
 
 Renderer::~Renderer() {
     cancelFrames();
@@ -71,21 +76,27 @@ void Renderer::renderFrames(quint64 batch, std::vector<uint8_t> vys, int record,
     });
 }
 
+// Every render and every batch of frames gets a fresh engine, so a picture is
+// the one `vyx` gives for the script, whatever was rendered before it.
+vyxdemos::OwnEngine Renderer::newEngine() const { return vyxdemos::NewOwnEngine(workLimit_); }
+
 void Renderer::renderFrameBatch(quint64 batch, const std::vector<uint8_t>& vys, int record, int word, int step,
                                 int count) {
-    VYX_Initialize();
-    int32_t header[25] = {};
-    if (VYX_ReadScriptHeaderFromMemory(vys.data(), header) && VYX_LoadScriptFromMemory(vys.data()) &&
-        header[4] > 0 && header[5] > 0 && VYX_InitBuffers() == 1) {
-        std::vector<uint8_t> pixels(static_cast<size_t>(header[4]) * header[5] * 4);
-        const int32_t base = VYX_GetEffectValue(record, word);
-        for (int n = 1; n <= count && latestBatch_ == batch; ++n) {
-            VYX_SetEffectValue(record, word, vyx::tool::WordOfFrame(base, step, n));
-            VYX_ExecuteScript(pixels.data());
-            emit frameRendered(batch, n, ImageFromPixels(pixels, header[4], header[5]));
-        }
+    const vyxdemos::OwnEngine engine = newEngine();
+    vyx_engine* e = engine.get();
+    int32_t width = 0, height = 0, base = 0;
+    if (!e || vyx_engine_load(e, vys.data(), vys.size()) != VYX_STATUS_OK ||
+        vyx_engine_init_buffers(e, 0, 0) != VYX_STATUS_OK ||
+        vyx_engine_script_size(e, &width, &height) != VYX_STATUS_OK ||
+        vyx_engine_get_word(e, record, word, &base) != VYX_STATUS_OK) {
+        return;
     }
-    VYX_Finish();
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    for (int n = 1; n <= count && latestBatch_ == batch; ++n) {
+        vyx_engine_set_word(e, record, word, vyx::tool::WordOfFrame(base, step, n));
+        vyx_engine_execute(e, pixels.data());
+        emit frameRendered(batch, n, ImageFromPixels(pixels, width, height));
+    }
 }
 
 void Renderer::work() {
@@ -117,40 +128,45 @@ void Renderer::work() {
 
 void Renderer::render(const RenderJob& job) {
     const auto start = std::chrono::steady_clock::now();
-    VYX_Initialize();
-    int32_t header[25] = {};
-    if (!VYX_ReadScriptHeaderFromMemory(job.vys.data(), header) || !VYX_LoadScriptFromMemory(job.vys.data())) {
-        emit failed(job.number, QStringLiteral("The engine does not load this script."));
+    const vyxdemos::OwnEngine engine = newEngine();
+    vyx_engine* e = engine.get();
+    if (!e) {
+        emit failed(job.number, QStringLiteral("Not rendered: %1.").arg(vyx_status_text(VYX_STATUS_OUT_OF_MEMORY)));
+        return;
+    }
+    if (vyx_engine_load(e, job.vys.data(), job.vys.size()) != VYX_STATUS_OK) {
+        emit failed(job.number, QStringLiteral("The engine does not load this script: %1.").arg(LastError(e)));
         return;
     }
     std::vector<uint8_t> pixels;
-    int width, height;
-    bool ran;
+    int32_t width = 0, height = 0;
+    int status;
     if (job.photo) {
         width = job.photo->width;
         height = job.photo->height;
         pixels = job.photo->pixels;
-        ran = VYX_ExecuteScriptOnImage(pixels.data(), width, height) == 1;
+        status = vyx_engine_apply(e, pixels.data(), width, height);
     } else {
-        width = header[4];
-        height = header[5];
-        ran = width > 0 && height > 0 && VYX_InitBuffers() == 1;
-        if (ran) {
+        status = vyx_engine_init_buffers(e, 0, 0);
+        if (status == VYX_STATUS_OK) {
+            vyx_engine_script_size(e, &width, &height);
             pixels.resize(static_cast<size_t>(width) * height * 4);
-            VYX_ExecuteScript(pixels.data());
+            status = vyx_engine_execute(e, pixels.data());
         }
     }
-    int32_t cutRecord = -1, cutEffectId = 0;
-    const bool cut = ran && VYX_GetWorkReport(&cutRecord, &cutEffectId) == 1;
-    VYX_Finish();
-    if (!ran) {
-        emit failed(job.number, QStringLiteral("The engine could not allocate the image buffers."));
+    // A run the work limit cut short still gives its picture, shown as incomplete.
+    if (status != VYX_STATUS_OK && status != VYX_STATUS_WORK_LIMIT) {
+        emit failed(job.number, QStringLiteral("Not rendered: %1.").arg(LastError(e)));
         return;
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const QByteArray raw(reinterpret_cast<const char*>(pixels.data()), static_cast<qsizetype>(pixels.size()));
     emit rendered(job.number, ImageFromPixels(pixels, width, height), raw, ms);
-    if (cut) emit cutShort(job.number, cutRecord, cutEffectId);
+    if (status == VYX_STATUS_WORK_LIMIT) {
+        int32_t cutRecord = -1, cutEffectId = 0;
+        vyx_engine_work_report(e, &cutRecord, &cutEffectId);
+        emit cutShort(job.number, cutRecord, cutEffectId);
+    }
 }
 
 }  // namespace studio

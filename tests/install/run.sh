@@ -26,6 +26,14 @@ readme_lines=$(grep -E '^    (export PKG_CONFIG_PATH=|cc app\.c )' "$here/../../
 cp "$here/consumer.c" "$work/app.c"
 (cd "$work" && env -u LD_LIBRARY_PATH bash -euo pipefail -c "$readme_lines" && env -u LD_LIBRARY_PATH ./app a.bmp)
 test "$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --modversion vyx)" = 2.5.0
+# The embedding example, built with the link line at its top.
+data=$here/../../demos/data
+embedding_line=$(grep -E '^ \*   cc embedding\.c ' "$here/../../docs/embedding.c" | sed -e 's/^ \*   //')
+[ -n "$embedding_line" ] || { echo "docs/embedding.c: no link line found"; exit 1; }
+cp "$here/../../docs/embedding.c" "$work/embedding.c"
+(cd "$work" && env -u LD_LIBRARY_PATH bash -euo pipefail -c "$(head -1 <<<"$readme_lines"); $embedding_line" &&
+  env -u LD_LIBRARY_PATH ./embedding "$data/cords.vys" "$data/flower.jpg")
+test -s "$work/script.bmp" && test -s "$work/photo.jpg"
 test "$(stat -c %s "$work/a.bmp")" = $((8 * 4 * 4 + 54))
 
 # find_package

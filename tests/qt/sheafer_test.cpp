@@ -14,6 +14,7 @@
 
 #include "batch_dialog.h"
 #include "engine/vyx.h"
+#include "scoped_environment.h"
 
 namespace {
 
@@ -257,10 +258,12 @@ private slots:
         QCOMPARE(messages_.size(), 1u);
         QCOMPARE(messages_[0].icon, QMessageBox::Warning);
         QCOMPARE(messages_[0].caption, QStringLiteral("Warning..."));
-        QVERIFY2(messages_[0].text.startsWith("2 of 3 files could not be processed:"), qPrintable(messages_[0].text));
-        QVERIFY(messages_[0].text.contains(bad + " (could not be read)"));
-        QVERIFY(messages_[0].text.contains(missing + " (could not be read)"));
-        QVERIFY(!messages_[0].text.contains(good));
+        // Each photo on a line of its own, with the engine's reason.
+        const QStringList lines = messages_[0].text.split('\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("2 of 3 files could not be processed:"));
+        QVERIFY2(lines[1].startsWith(bad + ": damaged JPEG: Not a JPEG file"), qPrintable(lines[1]));
+        QCOMPARE(lines[2], missing + ": cannot open the file (No such file or directory)");
         QCOMPARE(JpegSize(dir_->filePath("output-good.jpg")), QSize(50, 30));
         QVERIFY(!QFile::exists(dir_->filePath("output-bad.jpg")));
     }
@@ -295,14 +298,19 @@ private slots:
         QVERIFY(QFile::exists(dir_->filePath("output-cut.jpg")));
     }
 
-    // A photo that was read but whose buffers cannot be made is named as such.
-    void photoTooLargeToProcessIsReportedSo() {
+    // The engine's reason follows the photo's name, which is not said twice
+    // when the reason starts with it.
+    void reportNamesEachPhotoOnceBeforeItsReason() {
         sheafer::BatchOutcome outcome;
         outcome.scriptLoaded = true;
-        outcome.photoCount = 2;
-        outcome.unprocessed << "huge.jpg";
+        outcome.photoCount = 3;
+        outcome.failed << sheafer::PhotoNote{"/p/huge.jpg", "the image size 9 x 9 is too large"}
+                       << sheafer::PhotoNote{"/p/gone.jpg", "/p/gone.jpg: cannot open the file"};
         const sheafer::FinalReport report = sheafer::ReportOf(outcome, "s.vys");
-        QCOMPARE(report.text, QStringLiteral("1 of 2 files could not be processed:\nhuge.jpg (too large to process)"));
+        QCOMPARE(report.icon, QMessageBox::Warning);
+        QCOMPARE(report.text,
+                 QStringLiteral("2 of 3 files could not be processed:\n/p/huge.jpg: the image size 9 x 9 is "
+                                "too large\n/p/gone.jpg: cannot open the file"));
     }
 
     void photoTheWorkLimitCutIsReportedIncomplete() {
@@ -312,14 +320,19 @@ private slots:
         click("addFiles");
         edit("scriptEdit")->setText(kData + "inside_the_robot.vys");
         edit("outputEdit")->setText(dir_->path() + "/");
-        VYX_SetWorkLimit(5000);
-        runBatch();
-        VYX_SetWorkLimit(0);
+        {
+            // The batch's engine takes its limit from the environment, as the library does.
+            const ScopedEnvironment limit("VYX_WORK_LIMIT", "5000");
+            click("start");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!messages_.empty(), kBatchTimeoutMs);
         QCOMPARE(messages_.size(), 1u);
         QCOMPARE(messages_[0].icon, QMessageBox::Warning);
-        QCOMPARE(messages_[0].text, "1 of 1 files are incomplete:\n" + cut +
-                                        " (cut short by the work limit)\nSet VYX_WORK_LIMIT to a higher count, or to "
-                                        "none, to finish them.");
+        QCOMPARE(messages_[0].text,
+                 "1 of 1 files are incomplete:\n" + cut +
+                     ": the work limit stopped record 0 (grid-patterns, effect 42) before it finished; the "
+                     "image is incomplete\nSet VYX_WORK_LIMIT to a higher count, or to none, to "
+                     "finish them.");
         QVERIFY(QFile::exists(dir_->filePath("output-cut.jpg")));
     }
 
@@ -333,21 +346,65 @@ private slots:
         runBatch();
         QCOMPARE(messages_.size(), 1u);
         QCOMPARE(messages_[0].icon, QMessageBox::Warning);
-        QCOMPARE(messages_[0].text, "1 of 1 files could not be processed:\n" + photo + " (could not be saved)");
+        QCOMPARE(messages_[0].text, "1 of 1 files could not be processed:\n" + photo + ": " +
+                                        dir_->filePath("no/such/folder/output-p.jpg") +
+                                        ": cannot create the file (No such file or directory)");
     }
 
+    // The engine's reason is given: a missing file, or what is wrong inside one.
     void scriptThatDoesNotLoadStopsTheBatch() {
         const QString photo = dir_->filePath("p.jpg");
         WritePhoto(photo, 20, 20);
         photosToAdd_ = {photo};
         click("addFiles");
-        const QString script = dir_->filePath("none.vys");
-        edit("scriptEdit")->setText(script);
         edit("outputEdit")->setText(dir_->path());
+        const QByteArray demo = FileBytes(kData + "ground3.vys");
+        const struct {
+            const char* file;
+            QByteArray content;
+            const char* reason;
+        } cases[] = {
+            {"none.vys", QByteArray(), "cannot read the file (No such file or directory)"},
+            {"cut.vys", demo.left(200), "the script ends at byte 200, inside record "},
+            {"photo.vys", FileBytes(photo), "not a VYX script: it does not start with a \"VYS2\" header"},
+        };
+        for (const auto& c : cases) {
+            const QString script = dir_->filePath(c.file);
+            if (!c.content.isNull()) {
+                QFile file(script);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(c.content);
+            }
+            edit("scriptEdit")->setText(script);
+            messages_.clear();
+            runBatch();
+            QCOMPARE(messages_.size(), 1u);
+            QCOMPARE(messages_[0].caption, QStringLiteral("Warning..."));
+            const QString text = messages_[0].text;
+            QVERIFY2(text.startsWith("The script file \"" + script + "\" could not be loaded: " + c.reason),
+                     qPrintable(text));
+            QVERIFY2(text.endsWith(". No file was processed."), qPrintable(text));
+            QVERIFY(!QFile::exists(dir_->filePath("output-p.jpg")));
+        }
+    }
+
+    // The batch runs on an engine of its own: the process-wide engine's script
+    // and work limit are neither used nor disturbed.
+    void batchLeavesTheProcessWideEngineAlone() {
+        const QString photo = dir_->filePath("p.jpg");
+        WritePhoto(photo, 40, 30);
+        photosToAdd_ = {photo};
+        click("addFiles");
+        edit("scriptEdit")->setText(kData + "ground3.vys");
+        edit("outputEdit")->setText(dir_->path());
+        VYX_Initialize();
+        QVERIFY(VYX_AddEffect(29, 0));
+        VYX_SetWorkLimit(1);
         runBatch();
-        expectOnly(QMessageBox::Warning, "Warning...",
-                   qPrintable("The script file \"" + script + "\" could not be loaded; no file was processed."));
-        QVERIFY(!QFile::exists(dir_->filePath("output-p.jpg")));
+        VYX_SetWorkLimit(0);
+        expectOnly(QMessageBox::Information, "Info", "Batch process complete successfully!");
+        QCOMPARE(VYX_GetEffectValue(0, 1), 29);
+        VYX_Finish();
     }
 
     void closingDuringABatchStopsIt() {

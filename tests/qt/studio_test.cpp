@@ -5,25 +5,29 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSlider>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUndoStack>
+#include <QtEndian>
 #include <QtTest>
 #include <cstring>
+#include <optional>
 
+#include "demos/own_engine.h"
 #include "document.h"
 #include "engine/vyx.h"
 #include "image_input.h"
+#include "scoped_environment.h"
 #include "script_files.h"
 #include "studio_window.h"
 
@@ -129,14 +133,69 @@ private slots:
         QCOMPARE(ReadFile(dir_.filePath(name + ".compiled")), ReadFile(saved));
     }
 
-    // A preview the work limit cut short says so in the status bar.
+    // A preview the work limit cut short says so in the status bar. The
+    // renderer takes its limit from the environment, as the library does.
     void aRunTheWorkLimitCutIsShownIncomplete() {
-        VYX_SetWorkLimit(5000);  // the engine thread is idle until the file opens
+        // Set only while the window is made, so nothing else reads it.
+        std::optional<ScopedEnvironment> limit(std::in_place, "VYX_WORK_LIMIT", "5000");
         StudioWindow w;
+        limit.reset();
         QVERIFY(w.openFile(DemoPath("cords.vys")));
         QVERIFY(WaitForNewest(w));
         QTRY_VERIFY(w.statusBar()->currentMessage().startsWith(QStringLiteral("Incomplete: the work limit")));
-        VYX_SetWorkLimit(0);
+    }
+
+    // The preview renders on engines of its own: the process-wide engine's
+    // script and work limit are neither used nor disturbed.
+    void previewLeavesTheProcessWideEngineAlone() {
+        struct Restore {
+            ~Restore() {
+                VYX_SetWorkLimit(0);
+                VYX_Finish();
+            }
+        } restore;
+        VYX_Initialize();
+        QVERIFY(VYX_AddEffect(29, 0));
+        VYX_SetWorkLimit(1);
+        StudioWindow w;
+        QVERIFY(w.openFile(DemoPath("cords.vys")));
+        QVERIFY(WaitForNewest(w));
+        QVERIFY2(!w.statusBar()->currentMessage().startsWith(QStringLiteral("Incomplete")),
+                 qPrintable(w.statusBar()->currentMessage()));
+        QCOMPARE(VYX_GetEffectValue(0, 1), 29);
+    }
+
+    // What the renderer cannot render is named with the engine's reason.
+    void renderFailuresGiveTheEnginesReason() {
+        const std::vector<uint8_t> demo = ReadFile(DemoPath("cords.vys"));
+        // Buffers of 20000 x 20000 for 256 layers: more than a machine holds.
+        std::vector<uint8_t> huge = demo;
+        for (const auto& [offset, value] : {std::pair{16, 20000}, {20, 20000}, {92, 256}}) {
+            qToLittleEndian<int32_t>(value, huge.data() + offset);
+        }
+        if (vyxdemos::MachineMemoryBytes() / 258 > int64_t{20004} * 20004 * 4) QSKIP("this machine holds the buffers");
+        const struct {
+            std::vector<uint8_t> script;
+            QString message;
+        } cases[] = {
+            {{demo.begin(), demo.begin() + 120},
+             QStringLiteral("The engine does not load this script: the script ends at byte 120, inside ")},
+            {huge, QStringLiteral("Not rendered: the buffers for 20000 x 20000 with 256 layers and the script take ")},
+        };
+        studio::Renderer renderer;
+        // The failures come from the renderer's thread, queued to this one.
+        QObject receiver;
+        std::vector<std::pair<quint64, QString>> failures;
+        connect(&renderer, &studio::Renderer::failed, &receiver,
+                [&](quint64 number, const QString& message) { failures.emplace_back(number, message); });
+        for (const auto& c : cases) {
+            failures.clear();
+            const quint64 number = renderer.request(c.script, nullptr);
+            QTRY_VERIFY_WITH_TIMEOUT(!failures.empty(), 60000);
+            QCOMPARE(failures.size(), 1u);
+            QCOMPARE(failures[0].first, number);
+            QVERIFY2(failures[0].second.startsWith(c.message), qPrintable(failures[0].second));
+        }
     }
 
     void aWordControlChangesTheImageAndTheSavedFile() {

@@ -108,15 +108,28 @@ private slots:
         QCOMPARE(vyxdemo::VersionText(0), QStringLiteral("-48.-48"));
     }
 
-    void eachFileButtonWithoutItsScriptSaysFileNotFound() {
-        for (int i : {1, 3, 4}) {
+    // A missing script is "File not found."; a file that is no script says so.
+    void eachFileButtonWithoutItsScriptSaysWhy() {
+        const std::pair<int, const char*> buttons[] = {
+            {1, "inside_the_robot.vys"}, {3, "ground3.vys"}, {4, "molecular2.vys"}};
+        for (const auto& [i, script] : buttons) {
             click(i);
-            QCOMPARE(messages_.size(), 1u);
-            QCOMPARE(messages_[0].icon, QMessageBox::Warning);
-            QCOMPARE(messages_[0].text, QStringLiteral("File not found."));
+            expectOnly(QMessageBox::Warning, "File not found.");
             messages_.clear();
         }
         QCOMPARE(QDir().entryList(QDir::Files), QStringList());
+        for (const auto& [i, script] : buttons) {
+            QFile junk(QString::fromLatin1(script));
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write("not a script at all");
+            junk.close();
+            click(i);
+            expectOnly(QMessageBox::Warning,
+                       qPrintable(QStringLiteral("\"%1\" could not be read: not a VYX script: it does not start with a "
+                                                 "\"VYS2\" header.")
+                                      .arg(QLatin1String(script))));
+            messages_.clear();
+        }
     }
 
     void scriptFromFileWritesItsPicture() {
@@ -149,7 +162,13 @@ private slots:
         out.write(script);
         out.close();
         click(1);
-        expectOnly(QMessageBox::Warning, "\"inside_the_robot.vys\" could not be rendered.");
+        QCOMPARE(messages_.size(), 1u);
+        QCOMPARE(messages_[0].icon, QMessageBox::Warning);
+        const QString why = QStringLiteral(
+                                "\"inside_the_robot.vys\" could not be rendered: the script ends at byte %1, "
+                                "inside record ")
+                                .arg(script.size());
+        QVERIFY2(messages_[0].text.startsWith(why), qPrintable(messages_[0].text));
         QVERIFY(!QFile::exists("output_file.bmp"));
     }
 
@@ -250,7 +269,8 @@ private slots:
     void scriptOnImageWithoutThePhotoSaysSo() {
         copyData({"molecular2.vys"});
         click(4);
-        expectOnly(QMessageBox::Warning, "\"flower.jpg\" could not be read.");
+        expectOnly(QMessageBox::Warning,
+                   "\"flower.jpg\" could not be read: cannot open the file (No such file or directory).");
         QVERIFY(!QFile::exists("output_image_file.bmp"));
     }
 
@@ -286,7 +306,8 @@ private slots:
         copyData({"inside_the_robot.vys"});
         QVERIFY(QDir().mkdir("output_file.bmp"));  // a folder where the file should go
         click(1);
-        expectOnly(QMessageBox::Warning, "\"output_file.bmp\" could not be saved.");
+        expectOnly(QMessageBox::Warning,
+                   "\"output_file.bmp\" could not be saved: cannot create the file (Is a directory).");
     }
 
 private:
