@@ -255,7 +255,8 @@ void ChannelShift(Engine& e, Step& step) {
     ShiftChannel(e, step.words, kBlueShift, 0, step.tileable);
 }
 
-// Maps that cannot be allocated leave the canvas as it is.
+// Maps that cannot be allocated fail the run (out of memory): an image
+// without its warp must not pass for a finished one.
 void NoiseWarp(Engine& e, Step& step) {
     if (!e.canvas) return;
     ClampUnsignedAbove(step.words[kWarpRange], LargerSide(e) - 1);
@@ -266,9 +267,8 @@ void NoiseWarp(Engine& e, Step& step) {
     SeedRandom(e, step.words[kWarpSeed]);
     CopyCanvasToScratchA(e);
     const size_t count = static_cast<size_t>(e.width) * static_cast<size_t>(e.height);
-    std::unique_ptr<int8_t[]> mx(new (std::nothrow) int8_t[count]);
-    std::unique_ptr<int8_t[]> my(new (std::nothrow) int8_t[count]);
-    if (!mx || !my) return;
+    std::unique_ptr<int8_t[]> mx(new int8_t[count]);
+    std::unique_ptr<int8_t[]> my(new int8_t[count]);
     // Displacements keep their low 8 bits, so large ones wrap around.
     for (size_t i = 0; i < count; ++i) {
         mx[i] = static_cast<int8_t>(range / 2 - RandomBelow(e, range));

@@ -105,6 +105,8 @@ int Animate(const AnimateOptions& o, std::string& error) {
     }
     int64_t workLimit = 0;
     if (!ReadWorkLimit(o.workLimit, workLimit, error)) return kExitUsage;
+    int64_t memoryLimit = 0;
+    if (!ReadMemoryLimit(o.maxMemory, memoryLimit, error)) return kExitUsage;
     InputFiles inputs;
     inputs.Add(o.script);
     const std::vector<std::string> outputs = OutputNames(o);
@@ -115,7 +117,7 @@ int Animate(const AnimateOptions& o, std::string& error) {
         return kExitFailed;
     }
     LoadedScript script;
-    if (!StartLibrary(error) || !LoadScriptToRun(o.script, workLimit, script, error)) return kExitFailed;
+    if (!StartLibrary(error) || !LoadScriptToRun(o.script, workLimit, memoryLimit, script, error)) return kExitFailed;
     if (!IsUsableImageSize(script.width, script.height)) {
         error = InputName(o.script) + ": the script's size " + SizeText(script.width, script.height) +
                 " cannot be rendered";

@@ -258,6 +258,8 @@ int RunApply(const ApplyOptions& o) {
     if (!o.shard.empty() && !ParseShard(o.shard, shard, error)) return Fail(kSelf, error, kExitUsage);
     int64_t workLimit = 0;
     if (!ReadWorkLimit(o.workLimit, workLimit, error)) return Fail(kSelf, error, kExitUsage);
+    int64_t memoryLimit = 0;
+    if (!ReadMemoryLimit(o.maxMemory, memoryLimit, error)) return Fail(kSelf, error, kExitUsage);
     if (!o.format.empty() && !FormatNamed(o.format)) {
         return Fail(kSelf, "unknown --format '" + o.format + "' (use png, jpg or bmp)", kExitUsage);
     }
@@ -271,7 +273,7 @@ int RunApply(const ApplyOptions& o) {
     }
     if (!o.inPlace && !CheckNoPhotoReplaced(o, plan, error)) return Fail(kSelf, error, kExitFailed);
     LoadedScript script;
-    if (!StartLibrary(error) || !LoadScriptToRun(o.script, workLimit, script, error)) {
+    if (!StartLibrary(error) || !LoadScriptToRun(o.script, workLimit, memoryLimit, script, error)) {
         return Fail(kSelf, error, kExitFailed);
     }
     const bool writable = IsStreamOutput(o.output) ? CheckBinaryOutput(o.output, error)

@@ -23,6 +23,7 @@ struct RenderOptions {
     std::string output;
     std::string size;  // "WxH", or empty for the script's own size
     std::string workLimit;  // "N" or "none", or empty for the default
+    std::string maxMemory;  // bytes ("4G"), "none", or empty for the default
     bool quiet = false;
     bool inPlace = false;  // the output may replace the script
 };
@@ -36,6 +37,7 @@ struct ApplyOptions {
     std::string format;  // empty: from -o FILE's extension, else png
     std::string shard;   // "K/N", or empty for all photos
     std::string workLimit;
+    std::string maxMemory;
     bool quiet = false;
     bool timings = false;  // report the time spent per stage
     uint64_t maxPixels = kDefaultMaxPixels;  // photos larger are refused before decoding
@@ -54,6 +56,7 @@ struct AnimateOptions {
     int32_t fps = 25;
     std::string output;
     std::string workLimit;
+    std::string maxMemory;
     bool quiet = false;
     bool inPlace = false;  // the output may replace the script
 };

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <new>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "commands.h"
@@ -100,6 +102,13 @@ void AddWorkLimitOption(CLI::App& app, std::string& limit) {
         ->type_name("N|none");
 }
 
+void AddMemoryOption(CLI::App& app, std::string& limit) {
+    app.add_option("--max-memory", limit,
+                   "memory one script run may take for the script and its buffers, in bytes with an optional K, M "
+                   "or G (default 2G), or none")
+        ->type_name("BYTES|none");
+}
+
 void AddInPlaceOption(CLI::App& app, bool& inPlace) {
     app.add_flag("--in-place", inPlace, "let an output replace an input file (refused otherwise)");
 }
@@ -113,6 +122,7 @@ void DefineRender(CLI::App& app, Options& o) {
                    "render at this size instead, e.g. 1920x1080 (words in pixels are not scaled)")
         ->type_name("WxH");
     AddWorkLimitOption(app, o.render.workLimit);
+    AddMemoryOption(app, o.render.maxMemory);
     app.add_flag("-q,--quiet", o.render.quiet, "no progress report");
     AddInPlaceOption(app, o.render.inPlace);
 }
@@ -131,6 +141,7 @@ void DefineApply(CLI::App& app, Options& o) {
     app.add_option("--shard", o.apply.shard, "only slice K of N: the photos sorted by name, every N-th from the K-th")
         ->type_name("K/N");
     AddWorkLimitOption(app, o.apply.workLimit);
+    AddMemoryOption(app, o.apply.maxMemory);
     app.add_option("--max-pixels", o.apply.maxPixels,
                    "refuse photos of more than N pixels before decoding them (default " +
                        std::to_string(kDefaultMaxPixels) + " = 2^28)")
@@ -164,6 +175,7 @@ void DefineAnimate(CLI::App& app, Options& o) {
         ->check(CLI::Range(1, 1000))
         ->type_name("F");
     AddWorkLimitOption(app, o.animate.workLimit);
+    AddMemoryOption(app, o.animate.maxMemory);
     app.add_flag("-q,--quiet", o.animate.quiet, "no progress report");
     AddInPlaceOption(app, o.animate.inPlace);
 }
@@ -487,5 +499,14 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     // The command's own parser sees the command name as its program name.
-    return RunCommand(*c, argc - 1, argv + 1);
+    // Memory the tool itself cannot get (beyond what the engine reports) still
+    // ends the command with a message and a failure, never an abort.
+    try {
+        return RunCommand(*c, argc - 1, argv + 1);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "vyx %s: out of memory\n", std::string(c->name).c_str());
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "vyx %s: %s\n", std::string(c->name).c_str(), error.what());
+    }
+    return kExitFailed;
 }

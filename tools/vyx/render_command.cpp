@@ -70,6 +70,8 @@ int RunRender(const RenderOptions& o) {
     if (!o.size.empty() && !ParseSize(o.size, width, height, error)) return Fail(self, error, kExitUsage);
     int64_t workLimit = 0;
     if (!ReadWorkLimit(o.workLimit, workLimit, error)) return Fail(self, error, kExitUsage);
+    int64_t memoryLimit = 0;
+    if (!ReadMemoryLimit(o.maxMemory, memoryLimit, error)) return Fail(self, error, kExitUsage);
     if (IsStreamOutput(o.output) ? !CheckBinaryOutput(o.output, error)
                                  : !CanCreateFilesIn(OutputFolder(o.output), error)) {
         return Fail(self, error, kExitFailed);
@@ -78,7 +80,7 @@ int RunRender(const RenderOptions& o) {
     inputs.Add(o.script);
     if (!o.inPlace && !inputs.CheckNotAnInput(o.output, error)) return Fail(self, error, kExitFailed);
     LoadedScript script;
-    if (!StartLibrary(error) || !LoadScriptToRun(o.script, workLimit, script, error)) {
+    if (!StartLibrary(error) || !LoadScriptToRun(o.script, workLimit, memoryLimit, script, error)) {
         return Fail(self, error, kExitFailed);
     }
     if (o.size.empty()) {

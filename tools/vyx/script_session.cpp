@@ -31,9 +31,9 @@ int64_t MachineMemoryBytes() {
     return static_cast<int64_t>(std::min<uint64_t>(bytes, INT64_MAX));
 }
 
-void AllowMachineMemory(api::Engine& engine) {
+void LimitMemory(api::Engine& engine, int64_t bytes) {
     vyx_limits limits = engine.Limits();
-    limits.max_image_bytes = limits.max_memory_bytes = MachineMemoryBytes();
+    limits.max_image_bytes = limits.max_memory_bytes = bytes;
     engine.SetLimits(limits);
 }
 
@@ -56,7 +56,27 @@ bool ReadWorkLimit(const std::string& text, int64_t& limit, std::string& error) 
     return error = "bad --work-limit '" + text + "': expected a count of 1 or more, or none", false;
 }
 
-bool LoadScriptToRun(const std::string& path, int64_t workLimit, LoadedScript& script, std::string& error) {
+bool ReadMemoryLimit(const std::string& text, int64_t& bytes, std::string& error) {
+    constexpr int64_t kDefaultMemoryLimit = int64_t{2} << 30;
+    if (text.empty()) return bytes = kDefaultMemoryLimit, true;
+    if (text == "none") return bytes = MachineMemoryBytes(), true;
+    int64_t count = 0;
+    const char* end = text.data() + text.size();
+    const auto [rest, ec] = std::from_chars(text.data(), end, count);
+    const std::string_view suffix(rest, static_cast<size_t>(end - rest));
+    int shift = -1;
+    if (suffix.empty()) shift = 0;
+    else if (suffix == "K" || suffix == "k") shift = 10;
+    else if (suffix == "M" || suffix == "m") shift = 20;
+    else if (suffix == "G" || suffix == "g") shift = 30;
+    if (ec != std::errc() || shift < 0 || count < 1 || count > (INT64_MAX >> shift)) {
+        return error = "bad --max-memory '" + text + "': expected bytes such as 4G or 500M, or none", false;
+    }
+    return bytes = count << shift, true;
+}
+
+bool LoadScriptToRun(const std::string& path, int64_t workLimit, int64_t memoryLimit, LoadedScript& script,
+                     std::string& error) {
     std::vector<uint8_t> bytes;
     const std::string name = InputName(path);
     if (!ReadInputFile(path, ScriptLimit(), bytes, error)) {
@@ -64,7 +84,7 @@ bool LoadScriptToRun(const std::string& path, int64_t workLimit, LoadedScript& s
     }
     try {
         api::Engine engine;
-        AllowMachineMemory(engine);
+        LimitMemory(engine, memoryLimit);
         engine.SetWorkLimit(workLimit);
         const ScriptHeader header = LoadScriptBytes(engine, bytes);
         script.width = header[kHeaderWidth];

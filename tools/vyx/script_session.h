@@ -24,11 +24,14 @@ bool StartLibrary(std::string& error);
 // library do, and else the default (0).
 bool ReadWorkLimit(const std::string& text, int64_t& limit, std::string& error);
 
-// Loads the script at `path` into a new engine that runs with `workLimit`.
-// Its runs may use as much memory as the machine has, as the library's
-// process-wide engine does, not the 2 GiB a new engine starts with: a large
-// photo's buffers need more.
-bool LoadScriptToRun(const std::string& path, int64_t workLimit, LoadedScript& script, std::string& error);
+// Reads --max-memory: bytes with an optional K, M or G (powers of 1024), or
+// "none" for the machine's memory; empty is the engine's default, 2 GiB.
+bool ReadMemoryLimit(const std::string& text, int64_t& bytes, std::string& error);
+
+// Loads the script at `path` into a new engine whose runs may do `workLimit`
+// units of work and take `memoryLimit` bytes for the script and its buffers.
+bool LoadScriptToRun(const std::string& path, int64_t workLimit, int64_t memoryLimit, LoadedScript& script,
+                     std::string& error);
 // "FILE: the engine's reason".
 std::string ScriptError(const std::string& file, const api::Error& error);
 
