@@ -78,16 +78,15 @@ TEST(CppApi, WordsOfAnImageRecordIncludeItsPixels) {
 // the run reports false, and the cut names the record that stopped.
 TEST(CppApi, ACutRunHandsOverItsImage) {
     Engine e;
-    e.AddEffect(8, 0);
     e.AddEffect(1, 1);
-    e.SetTileable(1, 0);
+    e.SetTileable(0, 0);
     std::vector<uint32_t> whole(32 * 32), cut(32 * 32, 0xDEADBEEF);
     EXPECT_TRUE(e.Render(whole.data(), 32, 32));
     EXPECT_EQ(e.LastCut().record, -1);
     e.SetWorkLimit(1);
     EXPECT_FALSE(e.Render(cut.data(), 32, 32));
     EXPECT_EQ(cut[0], 0u);
-    EXPECT_EQ(e.LastCut().record, 1);
+    EXPECT_EQ(e.LastCut().record, 0);
     EXPECT_EQ(e.LastCut().effectId, 1);
     e.SetWorkLimit(0);
     e.InitBuffers(32, 32);
