@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "engine/engine.h"
+#include "engine/script_format.h"
 #include "engine/vyx.h"
 #include "input_files.h"
 #include "script_session.h"

@@ -12,8 +12,7 @@
 
 #include "commands.h"
 #include "huge_pages.h"
-#include "engine/engine.h"
-#include "engine/effect_kind.h"
+#include "engine/kinds.h"
 #include "engine/vyx.h"
 #include "script_files.h"
 #include "spelling.h"
