@@ -185,7 +185,7 @@ bool FitsMemoryLimit(Engine& e, int32_t width, int32_t height) {
     if (needed <= static_cast<uint64_t>(e.limits.maxMemoryBytes)) return true;
     return Fail(e, Status::kOverLimit,
                 "the buffers for " + SizeText(width, height) + " with " + std::to_string(e.bufferCount) +
-                    " layers and the script take " + MegabytesText(needed) + ", more than the memory limit of " +
+                    (e.bufferCount == 1 ? " layer" : " layers") + " and the script take " + MegabytesText(needed) + ", more than the memory limit of " +
                     MegabytesText(e.limits.maxMemoryBytes));
 }
 
