@@ -173,11 +173,13 @@ VYX_API void VYX_SetMessageHook(VYX_MessageHook hook, void* context);
 
 /* --- Script bytes in memory ------------------------------------------------ */
 
-/* The work limit. A script run may do a bounded amount of drawing work (about
- * one unit per pixel update: a stamped or walked brush pixel, a pixel of a
- * repeated pass), so that hostile counts and sizes end in bounded time. Once
- * a run has spent its budget, the effects stop drawing and the image is
- * incomplete; VYX_GetWorkReport says so.
+/* The work limit. A script run may do a bounded amount of work (about one
+ * unit per pixel update: a stamped or walked brush pixel, a pixel of every
+ * pass an effect makes, more for dearer samples; every record pays 256
+ * units before it runs), so that hostile counts and sizes end in bounded
+ * time. An effect pays for a pass before making it; once the budget cannot
+ * pay, the effects stop and the image is incomplete; VYX_GetWorkReport says
+ * so.
  *
  * VYX_SetWorkLimit sets the budget of every later run: a positive value is
  * that many units, a negative value means no limit, and 0 restores the
