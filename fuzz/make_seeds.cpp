@@ -107,7 +107,8 @@ struct JpegKind {
     int restartRows;
 };
 
-void WriteJpeg(const fs::path& path, const JpegKind& kind) {
+// `app1` is written as an APP1 segment when not empty.
+void WriteJpeg(const fs::path& path, const JpegKind& kind, const std::vector<uint8_t>& app1 = {}) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     jpeg_compress_struct c;
     jpeg_error_mgr err;
@@ -125,6 +126,7 @@ void WriteJpeg(const fs::path& path, const JpegKind& kind) {
     c.arith_code = kind.arithmetic;
     c.restart_in_rows = kind.restartRows;
     jpeg_start_compress(&c, TRUE);
+    if (!app1.empty()) jpeg_write_marker(&c, JPEG_APP0 + 1, app1.data(), static_cast<unsigned>(app1.size()));
     const std::vector<uint8_t> picture = vyxfuzz::TestPicture(kind.width, kind.height * kind.components, 5);
     const size_t rowBytes = static_cast<size_t>(kind.width) * kind.components;
     while (c.next_scanline < c.image_height) {
@@ -232,6 +234,32 @@ std::vector<uint8_t> Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t 
     return b;
 }
 
+// An APP1 segment's payload: the EXIF header and a TIFF directory holding
+// only the orientation tag.
+std::vector<uint8_t> ExifOrientationSegment(int orientation, bool little) {
+    std::vector<uint8_t> b = {'E', 'x', 'i', 'f', 0, 0};
+    const auto u16 = [&](uint32_t v) {
+        b.push_back(static_cast<uint8_t>(little ? v : v >> 8));
+        b.push_back(static_cast<uint8_t>(little ? v >> 8 : v));
+    };
+    const auto u32 = [&](uint32_t v) {
+        u16(little ? v & 0xFFFF : v >> 16);
+        u16(little ? v >> 16 : v & 0xFFFF);
+    };
+    b.push_back(little ? 'I' : 'M');
+    b.push_back(little ? 'I' : 'M');
+    u16(42);
+    u32(8);  // the directory follows the header
+    u16(1);  // one entry: orientation, a SHORT, one value
+    u16(0x0112);
+    u16(3);
+    u32(1);
+    u16(static_cast<uint32_t>(orientation));
+    u16(0);
+    u32(0);  // no next directory
+    return b;
+}
+
 void PhotoSeeds(const fs::path& source) {
     const fs::path photos = source / "fuzz/corpus/photo";
     const PngKind kinds[] = {
@@ -247,6 +275,15 @@ void PhotoSeeds(const fs::path& source) {
     WriteBytes(photos / "bmp32-top-down-4x2.bmp", Bmp(4, 2, 32, 40, true, 0));
     WriteBytes(photos / "bmp32-bitfields-3x3.bmp", Bmp(3, 3, 32, 40, false, 3));
     WriteBytes(photos / "bmp24-v5-header-2x2.bmp", Bmp(2, 2, 24, 124, false, 0));
+    // JPEG photos turned by each EXIF orientation, in both byte orders.
+    const JpegKind jpeg{"", 5, 3, 3, JCS_RGB, false, true, false, 0};
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        for (const bool little : {true, false}) {
+            WriteJpeg(photos / ("exif-" + std::string(little ? "ii" : "mm") + "-" + std::to_string(orientation) + ".jpg"),
+                      jpeg, ExifOrientationSegment(orientation, little));
+        }
+    }
+    fs::copy_file(source / "tests/data/truncated.jpg", photos / "truncated.jpg", fs::copy_options::overwrite_existing);
 }
 
 // Steps of the interface target, written as it reads them.

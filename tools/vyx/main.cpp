@@ -336,11 +336,12 @@ PARALLEL AND CLUSTER WORK
 
 WORK LIMIT
   A script run may do a bounded amount of drawing work, so that a hostile script (counts near
-  2^31, huge brushes) ends in bounded time: by default 2048 units per image pixel and never
-  fewer than 2^32, a unit being about one pixel update (a brush pixel stamped, a pixel of a
-  repeated pass). Once the budget is spent the effects stop drawing: the image is written, but
-  incomplete, with a warning that names the file, the record and the effect, and the exit
-  status is 3. --work-limit N sets the budget of every run to N units, --work-limit none
+  2^31, huge brushes, thousands of records) ends in bounded time: by default 2048 units per
+  image pixel and never fewer than 2^32, a unit being about one pixel update. Every record
+  pays 256 units, then each pass over the image before it starts (more a pixel where a pixel
+  costs more), and each brush pixel stamped as it goes. Once the budget is spent the effects
+  stop: a pass it cannot pay is not done, and the image is written, but incomplete, with a
+  warning that names the file, the record and the effect; the exit status is 3. --work-limit N sets the budget of every run to N units, --work-limit none
   removes it; the environment variable VYX_WORK_LIMIT does the same for programs that only
   link the library.
 
