@@ -9,12 +9,15 @@
 
 namespace vyxfuzz {
 
-// Drawing work one input may do: a few milliseconds, and enough for every
-// kind to run at the fuzz sizes (noise octaves draws its 130 x 130 nodes per
-// octave, some 1.4 million units, whatever the size). Effects that bound their
-// work by the run's budget stop there; an effect that is slow beyond its
-// budget shows up as a timeout.
-constexpr int64_t kFuzzWorkPerRun = int64_t{1} << 21;
+// Drawing work one input may do: under a millisecond of brush stamping.
+// Effects that bound their work by the run's budget stop there; an effect
+// that is slow beyond its budget shows up as a timeout.
+constexpr int64_t kFuzzWorkPerRun = int64_t{1} << 16;
+// The record target's budget: one record alone, so every kind can run at
+// the fuzz sizes (noise octaves draws its 130 x 130 nodes per octave, some
+// 1.4 million units, whatever the size). Scripts keep the smaller budget:
+// their many records would spend this one on brushes.
+constexpr int64_t kFuzzWorkPerRecord = int64_t{1} << 21;
 
 // Memory the loader may hold for one script's records.
 constexpr uint64_t kFuzzRecordMemory = uint64_t{64} << 20;

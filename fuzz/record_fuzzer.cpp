@@ -20,7 +20,7 @@ vyx::Engine& FuzzEngine() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vyx::Engine& e = FuzzEngine();
-    vyxfuzz::RunRecordInput(e, data, size, vyxfuzz::kFuzzWorkPerRun);
+    vyxfuzz::RunRecordInput(e, data, size, vyxfuzz::kFuzzWorkPerRecord);
     vyx::ReleaseBuffers(e);
     return 0;
 }
