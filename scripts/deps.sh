@@ -4,8 +4,8 @@
 set -euo pipefail
 packages=(cmake g++ pkg-config libucl-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev
   qt6-base-dev fonts-dejavu-core
-  # The vyx tool: command line, PNG and animated WebP.
-  libcli11-dev libspng-dev libwebp-dev
+  # The vyx tool: command line, PNG (read by spng, written through zlib) and animated WebP.
+  libcli11-dev libspng-dev zlib1g-dev libwebp-dev
   # Vector code: SSE2 names, NEON on ARM, plain C++ elsewhere.
   libsimde-dev
   # Screenshots of the windowed demos: a virtual X server, a window manager,

@@ -1,6 +1,5 @@
 #include "image_output.h"
 
-#include <spng.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,32 +14,15 @@
 #include "files.h"
 #include "input_files.h"
 #include "library_messages.h"
+#include "png_writer.h"
 
 namespace vyx::tool {
 namespace {
-
-// zlib level 3 encodes a 2048 x 2048 render three times faster than the
-// default 6, for files about a tenth larger.
-constexpr int kPngCompressionLevel = 3;
-
-struct SpngFree {
-    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
-};
 
 std::string Lowercase(std::string_view s) {
     std::string out(s);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
     return out;
-}
-
-std::vector<uint8_t> ToRgb(const Image& image) {
-    std::vector<uint8_t> rgb(image.pixels.size() / 4 * 3);
-    for (size_t i = 0, o = 0; i < image.pixels.size(); i += 4, o += 3) {
-        rgb[o] = image.pixels[i + 2];
-        rgb[o + 1] = image.pixels[i + 1];
-        rgb[o + 2] = image.pixels[i];
-    }
-    return rgb;
 }
 
 // The system's reason (a full disk, say) if the writer left one, else the
@@ -96,24 +78,7 @@ std::string_view ExtensionOf(ImageFormat format) {
 }
 
 bool EncodePng(const Image& image, std::vector<uint8_t>& png, std::string& error) {
-    const std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!ctx) return error = "out of memory", false;
-    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, kPngCompressionLevel);
-    spng_ihdr ihdr{};
-    ihdr.width = static_cast<uint32_t>(image.width);
-    ihdr.height = static_cast<uint32_t>(image.height);
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-    spng_set_ihdr(ctx.get(), &ihdr);
-    const std::vector<uint8_t> rgb = ToRgb(image);
-    int err = spng_encode_image(ctx.get(), rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-    size_t length = 0;
-    void* buffer = err ? nullptr : spng_get_png_buffer(ctx.get(), &length, &err);
-    if (!buffer) return error = std::string("cannot encode PNG (") + spng_strerror(err) + ")", false;
-    png.assign(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length);
-    std::free(buffer);
-    return true;
+    return EncodePngStrips(image, PngLevel::kDefault, png, error);
 }
 
 namespace {
