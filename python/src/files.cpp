@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include <pybind11/stl.h>
+
 #include "core.h"
 #include "engine/vyx.hpp"
 #include "files.h"
