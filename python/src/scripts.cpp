@@ -108,10 +108,6 @@ void DefineScripts(py::module_& m) {
           "Renders script bytes at width x height (0 x 0: the script's size) without the GIL.");
     m.def("apply", &Apply, py::arg("script"), py::arg("image"), py::arg("work_limit"),
           "Runs script bytes over an (h, w, 3|4) uint8 image without the GIL; returns a new array.");
-    m.def("read_header", [](const py::bytes& script) {
-        api::Engine engine;
-        return HeaderOf(engine, BytesOf(script));
-    }, py::arg("script"), "The 100 header bytes of a script.");
 }
 
 }  // namespace vyx::python
