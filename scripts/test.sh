@@ -27,7 +27,7 @@ count_tests() {
         return
     fi
     # pytest's closing line: "== 30 passed, 1 failed, 2 errors in 9.1s ==".
-    line=$(grep -E '[0-9]+ (passed|failed|errors?)[ ,].* in [0-9.]+s' "$log" | tail -1)
+    line=$(grep -E '[0-9]+ (passed|failed|errors?).* in [0-9.]+s' "$log" | tail -1)
     if [ -n "$line" ]; then
         local passed failed errors
         passed=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+')
