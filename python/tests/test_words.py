@@ -77,3 +77,16 @@ def test_a_built_script_renders():
     script.add("plasma-clouds", seed=3)
     assert script.render().shape == (32, 64, 3)
     assert script.render().any()
+
+
+def test_save_replaces_whole_and_keeps_permissions(tmp_path):
+    target = tmp_path / "mine.vys"
+    target.write_bytes(b"older")
+    target.chmod(0o640)
+    script = vyx.Script.open(CORDS)
+    script.save(target)
+    assert target.read_bytes() == CORDS.read_bytes()
+    assert target.stat().st_mode & 0o777 == 0o640
+    with pytest.raises(FileNotFoundError):
+        script.save(tmp_path / "missing" / "mine.vys")
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["mine.vys"]

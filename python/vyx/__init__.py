@@ -31,6 +31,9 @@ from ._script import DEFAULT, Record, Script, Words
 __all__ = ["Script", "Record", "Words", "Kind", "Word", "kinds", "find_kind", "read_image", "write_image",
            "Error", "WorkLimitError", "DEFAULT", "ENGINE_VERSION", "DEFAULT_MAX_PIXELS"]
 
+for _public in (Script, Record, Words, Kind, Word, Error, WorkLimitError, kinds, find_kind):
+    _public.__module__ = "vyx"
+
 #: The engine interface's version, "2.5".
 ENGINE_VERSION = f"{(_core.VERSION >> 16 & 0xFF) - 48}.{(_core.VERSION & 0xFF) - 48}"
 #: Photos of more pixels are refused before they are decoded (2^28).

@@ -60,15 +60,37 @@ def _is_script_bytes(data: bytes) -> bool:
     return len(data) >= 8 and data[4:8] == _MAGIC
 
 
+def _mode_for(path: str) -> int:
+    try:
+        return os.stat(path).st_mode & 0o7777
+    except FileNotFoundError:
+        return 0o666 & ~_umask()
+
+
+def _umask() -> int:
+    """The process's umask, read without changing it (other threads may be
+    creating files)."""
+    try:
+        with open("/proc/self/status") as status:
+            for line in status:
+                if line.startswith("Umask:"):
+                    return int(line.split()[1], 8)
+    except OSError:
+        pass
+    return 0o022
+
+
 def _write_whole(path: str, data: bytes) -> None:
     """Writes `path` through a temporary file beside it, so that a failure
     never leaves a partial file or harms an existing one."""
     folder = os.path.dirname(os.path.abspath(path))
-    fd, temporary = tempfile.mkstemp(prefix=".vyx-tmp-", dir=folder)
+    fd, temporary = tempfile.mkstemp(prefix=".vyx-save-", dir=folder)
     try:
         with os.fdopen(fd, "wb") as f:
             f.write(data)
             f.flush()
+            # A replaced file keeps its permissions; a new one gets the usual.
+            os.fchmod(f.fileno(), _mode_for(path))
             os.fsync(f.fileno())
         os.replace(temporary, path)
     except BaseException:
@@ -89,7 +111,7 @@ class Script:
     gives the records, whose words read and change by name::
 
         script = vyx.Script.open("cords.vys")
-        script.records[0].radius = 10
+        script.records[0].seed = 7
         PIL.Image.fromarray(script.render()).save("cords.png")
 
     Every run starts from the script as it stands (words an effect clamps
@@ -131,6 +153,10 @@ class Script:
         except UnicodeDecodeError:
             raise Error(f"{path}: neither a script (no VYS2 header) nor script text", 2) from None
         return cls.from_bytes(_core.compile_text(text, path, os.path.dirname(path)))
+
+    def __reduce__(self):
+        # Pickled (for processes, Dask) as its bytes.
+        return (Script.from_bytes, (self.to_bytes(),))
 
     def copy(self) -> "Script":
         """An independent copy."""
@@ -207,9 +233,11 @@ class Script:
         return [Record(self, i) for i in range(self._model.record_count())]
 
     def __len__(self) -> int:
+        """The number of records."""
         return self._model.record_count()
 
     def __iter__(self) -> Iterator["Record"]:
+        """The records in run order."""
         return iter(self.records)
 
     def add(self, kind: Union[str, int], tileable: bool = True, **words) -> "Record":
@@ -369,9 +397,11 @@ class Record:
         self[2] = 0 if value else 1
 
     def __getitem__(self, word: int) -> int:
+        """Word `word` of the record by index (0 size, 1 id, 2 disabled flag, 3 on parameters)."""
         return self._script._model.word(self._index, word)
 
     def __setitem__(self, word: int, value: int) -> None:
+        """Sets word `word` by index to a 32-bit value."""
         self._script._model.set_word(self._index, word, _check_int32(f"word {word}", value))
         self._script._changed()
 
