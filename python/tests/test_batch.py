@@ -34,6 +34,11 @@ def expected(run_tool, tmp_path_factory):
     return {e: (folder / f"result.{e}").read_bytes() for e in ("png", "jpg", "bmp")}
 
 
+def finished(folder):
+    """The results written so far (temporaries of writes under way aside)."""
+    return [n for n in os.listdir(folder) if not n.startswith(".")] if folder.is_dir() else []
+
+
 def only_results(folder):
     """The results, and no temporary left behind."""
     names = sorted(os.listdir(folder))
@@ -99,12 +104,12 @@ def cluster(tmp_path):
                 process.wait()
 
 
-def worker_running(client, processes):
-    """The worker process that has a task running, if any."""
-    for address, tasks in client.processing().items():
-        if tasks:
-            return processes[client.scheduler_info()["workers"][address]["name"]]
-    return None
+def worker_of_last_task(client, processes):
+    """The worker process running the batch's one remaining task, if only one remains."""
+    busy = [(address, tasks) for address, tasks in client.processing().items() if tasks]
+    if len(busy) != 1 or len(busy[0][1]) != 1:
+        return None
+    return processes[client.scheduler_info()["workers"][busy[0][0]]["name"]]
 
 
 def test_cluster_batch_survives_a_lost_worker(cluster, expected, tmp_path):
@@ -119,11 +124,11 @@ def test_cluster_batch_survives_a_lost_worker(cluster, expected, tmp_path):
     batch = threading.Thread(target=lambda: outcome.update(problems=vyx.batch.apply(CORDS, photos + [pipe], out,
                                                                                     client)))
     batch.start()
-    # Once the six plain photos are done, only the pipe's task is running.
-    while not (out.is_dir() and len(only_results(out)) == len(photos) and worker_running(client, processes)):
+    # Once the six plain photos are done, only the pipe's task is left.
+    while not (len(finished(out)) == len(photos) and worker_of_last_task(client, processes)):
         assert batch.is_alive()
         time.sleep(0.05)
-    victim = worker_running(client, processes)
+    victim = worker_of_last_task(client, processes)
     os.killpg(victim.pid, signal.SIGKILL)
     victim.wait()
     with open(pipe, "wb") as feed:
