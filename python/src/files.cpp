@@ -1,6 +1,5 @@
 // Image files and script text through the vyx tool's own readers, writers
 // and compiler, so that files match the tool's byte for byte.
-#include <filesystem>
 #include <mutex>
 
 #include <pybind11/stl.h>

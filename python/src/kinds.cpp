@@ -20,7 +20,6 @@ py::dict WordOf(const WordInfo& info) {
     word["default"] = info.fallback;
     word["range"] = ClampText(info.clamp);
     word["values"] = values;
-    word["read"] = info.read;
     return word;
 }
 
@@ -35,7 +34,6 @@ py::list Kinds() {
         entry["id"] = id;
         entry["name"] = std::string(kind->name);
         entry["family"] = std::string(table.family);
-        entry["size"] = kind->size;
         const Record defaults = DefaultRecord(*kind);
         entry["defaults"] = py::cast(defaults);
         entry["words"] = words;

@@ -1,8 +1,6 @@
 // Scripts: the model that holds a script's records for editing, and runs,
 // each on a fresh engine so that one run never sees the words another run
 // clamped, and so that any number of threads may run at once.
-#include <cstring>
-#include <optional>
 #include <span>
 #include <tuple>
 
