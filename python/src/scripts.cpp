@@ -68,12 +68,11 @@ RunResult Render(const py::bytes& script, int32_t width, int32_t height, int64_t
             width = header.width;
             height = header.height;
         }
-        if (!IsUsableImageSize(width, height)) {
-            FailArgument("the engine cannot hold an image of " + std::to_string(width) + " x " +
-                         std::to_string(height));
-        }
+        // The buffers come first, as in `vyx render`, so that a size the
+        // engine refuses costs no image.
+        engine.InitBuffers(width, height);
         image = {width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
-        if (!engine.Render(image.pixels.data(), width, height)) cut = engine.LastCut();
+        if (!engine.Execute(image.pixels.data())) cut = engine.LastCut();
     }
     return {ArrayOfImage(image, 3), cut.record, cut.effectId};
 }

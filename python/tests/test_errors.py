@@ -55,12 +55,13 @@ def test_work_limit_names_the_record_and_can_be_lifted():
     (lambda s: s.apply(np.zeros((4, 4), np.uint8)), vyx.Error, "shape"),
     (lambda s: s.apply(np.zeros((4, 4, 3), np.float32)), vyx.Error, "uint8"),
     (lambda s: s.render(size=(0, 10)), vyx.Error, "0 x 10"),
+    (lambda s: s.render(size=(30000, 30000)), vyx.Error, "more than the limit"),
     (lambda s: s.render(work_limit=-3), ValueError, "positive"),
     (lambda s: s.records[0].__setitem__(3, 2 ** 31), ValueError, "32 bits"),
     (lambda s: s.records[0][999], vyx.Error, "999"),
     (lambda s: s.add(77), KeyError, "77"),
     (lambda s: s.add("image-layer"), vyx.Error, "script text"),
-], ids=["shape", "dtype", "size", "work-limit", "word-range", "word-index", "kind", "image-kind"])
+], ids=["shape", "dtype", "size", "huge-size", "work-limit", "word-range", "word-index", "kind", "image-kind"])
 def test_bad_calls(call, error, text):
     with pytest.raises(error, match=text):
         call(vyx.Script.open(CORDS))
