@@ -12,7 +12,11 @@ packages=(cmake g++ pkg-config libucl-dev libjpeg62-turbo-dev libgtest-dev libbe
   # a grabber and a clicker.
   xvfb xauth imagemagick openbox xdotool
   # The fuzz targets (fuzz/): clang with libFuzzer and the sanitizer runtimes.
-  clang-14 libclang-rt-14-dev)
+  clang-14 libclang-rt-14-dev
+  # The Python package (python/) on Debian's own Python: the module's build,
+  # numpy, Pillow, Dask and pytest.
+  python3-dev python3-venv python3-pip python3-setuptools python3-wheel pybind11-dev python3-pybind11
+  python3-numpy python3-pil python3-distributed python3-pytest)
 if [ "${1:-}" = --bench ]; then
   packages+=(libvips-tools hyperfine gnuplot-nox)
 fi

@@ -26,6 +26,16 @@ count_tests() {
         echo "$((total - failed)) $failed"
         return
     fi
+    # pytest's closing line: "== 30 passed, 1 failed, 2 errors in 9.1s ==".
+    line=$(grep -E '[0-9]+ (passed|failed|errors?).* in [0-9.]+s' "$log" | tail -1)
+    if [ -n "$line" ]; then
+        local passed failed errors
+        passed=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+')
+        failed=$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+')
+        errors=$(grep -oE '[0-9]+ errors?' <<<"$line" | grep -oE '[0-9]+')
+        echo "${passed:-0} $((${failed:-0} + ${errors:-0}))"
+        return
+    fi
     local ok bad
     ok=$(grep -E '^\[  PASSED  \] [0-9]+ test' "$log" | tail -1 | grep -oE '[0-9]+' | head -1)
     bad=$(grep -E '^\[  FAILED  \] [0-9]+ test' "$log" | tail -1 | grep -oE '[0-9]+' | head -1)
@@ -62,6 +72,34 @@ run_stage fuzz build-fuzz fuzz_targets "ctest --output-on-failure -j $jobs" -DCM
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DVYX_FUZZ=ON -DVYX_TESTS=OFF
 run_stage tsan build-tsan vyx_tests "TSAN_OPTIONS=halt_on_error=1 tests/vyx_tests --gtest_filter='$tsan_filter'" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYX_SANITIZE_THREAD=ON
+
+# The Python package: pip builds it (the engine through CMake, kept in
+# build-python/cmake between runs) into a virtual environment of Debian's
+# Python, then pytest runs its tests and examples against the vyx tool built
+# from the same tree.
+python_stage() {
+    local dir=build-python
+    echo "=== stage python"
+    mkdir -p "$dir"
+    if ! { [ -x "$dir/venv/bin/python" ] || /usr/bin/python3 -m venv --system-site-packages "$dir/venv"; } ||
+        ! VYX_CMAKE_BUILD_DIR="$PWD/$dir/cmake" VYX_BUILD_JOBS="$jobs" \
+            "$dir/venv/bin/pip" install -q --no-build-isolation --no-index ./python ||
+        ! cmake --build "$dir/cmake" -j "$jobs" --target vyx_tool; then
+        results+=("python: build failed")
+        failed_total=$((failed_total + 1))
+        return
+    fi
+    local log=$dir/test-stage.log
+    (cd "$dir" && VYX_TOOL="$PWD/cmake/tools/vyx/vyx" timeout 1200 venv/bin/python -m pytest -p no:cacheprovider \
+        -W ignore::DeprecationWarning ../python/tests) 2>&1 | tee "$log"
+    local status=${PIPESTATUS[0]} passed failed
+    read -r passed failed < <(count_tests "$log")
+    [ "$status" -ne 0 ] && [ "$failed" -eq 0 ] && failed=1
+    results+=("python: $passed passed, $failed failed")
+    passed_total=$((passed_total + passed))
+    failed_total=$((failed_total + failed))
+}
+python_stage
 
 summary=$(printf '%s; ' "${results[@]}")
 echo "test.sh: ${summary}overall: $passed_total passed, $failed_total failed"
