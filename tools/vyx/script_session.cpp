@@ -10,6 +10,7 @@
 #include "engine/kinds.h"
 #include "engine_script.h"
 #include "input_files.h"
+#include "script_files.h"
 
 namespace vyx::tool {
 namespace {
@@ -93,7 +94,8 @@ bool LoadScriptToRun(const std::string& path, int64_t workLimit, int64_t memoryL
         script.engine = std::move(engine);
         return true;
     } catch (const api::Error& e) {
-        return error = ScriptError(name, e), false;
+        const std::string hint = e.status() == VYX_STATUS_BAD_HEADER ? CompileHint(bytes, path) : "";
+        return error = ScriptError(name, e) + hint, false;
     }
 }
 
