@@ -263,8 +263,8 @@ Outcome Run(const Plan& plan, int jobs, const ApplyOptions& o, api::Engine& engi
 // The file, or the folder and how many results it got.
 std::string WhereResultsWent(const std::string& output, bool toFile, size_t written, size_t total) {
     if (toFile) return output;
-    return std::to_string(written) + (written == total ? "" : " of " + std::to_string(total)) + " results in " +
-           output;
+    const std::string count = std::to_string(written) + (written == total ? "" : " of " + std::to_string(total));
+    return count + (total == 1 ? " result in " : " results in ") + output;
 }
 
 void PrintTimings(const Outcome& outcome, size_t photos, int jobs) {

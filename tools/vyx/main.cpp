@@ -237,7 +237,7 @@ const vyx::EffectKind* EffectNamed(const std::string& text, std::string& error) 
     if (const vyx::EffectKind* kind = vyx::FindEffectKindByName(text)) return kind;
     std::vector<std::string> names;
     for (int32_t known = 1; known <= vyx::kEffectCount; ++known) names.emplace_back(vyx::FindEffectKind(known)->name);
-    error = "no effect is named '" + Abbreviated(text) + "'" + DidYouMean(text, names) + " ('vyx effects' lists them)";
+    error = "no effect is named '" + Abbreviated(text) + "'" + DidYouMean(text, names) + "; 'vyx effects' lists them";
     return nullptr;
 }
 
