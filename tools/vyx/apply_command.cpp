@@ -65,7 +65,9 @@ bool PhotosIn(const std::string& folder, std::vector<std::string>& photos, std::
         if (IsPhotoName(it->path().filename()) && it->is_regular_file(ec)) found.push_back(it->path().string());
     }
     if (ec) return error = folder + ": cannot read the folder (" + ec.message() + ")", false;
-    if (found.empty()) return error = folder + ": no photos in the folder (files named *.jpg, *.jpeg, *.png or *.bmp)", false;
+    if (found.empty()) {
+        return error = folder + ": no photos in the folder (files named *.jpg, *.jpeg, *.png or *.bmp)", false;
+    }
     std::sort(found.begin(), found.end());
     photos.insert(photos.end(), found.begin(), found.end());
     return true;

@@ -88,7 +88,9 @@ bool CompileScriptFile(const std::string& textPath, const std::string& outPath, 
     std::vector<uint8_t> text;
     InputFiles inputs;
     if (!ReadScriptInput(textPath, text, inputs, error)) return false;
-    if (const std::string why = WhyNotScriptText(text); !why.empty()) return error = InputName(textPath) + ": " + why, false;
+    if (const std::string why = WhyNotScriptText(text); !why.empty()) {
+        return error = InputName(textPath) + ": " + why, false;
+    }
     const std::string folder = IsStandardStream(textPath) ? "" : std::filesystem::path(textPath).parent_path().string();
     const ImageFiles images{folder, [&](const std::string& path, Image& image, std::string& why) {
                                 inputs.Add(path);
