@@ -1,11 +1,14 @@
 /* Embedding VYX: two engines at work on two threads at once, one rendering
  * a script at its own size, the other running the same script over a photo.
  *
+ *   export PKG_CONFIG_PATH=/opt/vyx/lib/pkgconfig
  *   cc embedding.c $(pkg-config --cflags --libs vyx) -Wl,-rpath,$(pkg-config --variable=libdir vyx) -pthread -o embedding
  *   ./embedding demos/data/cords.vys demos/data/flower.jpg
  *
- * writes script.bmp (the script's own picture) and photo.jpg (the script
- * over the photo) in the current folder. The tests build and run it. */
+ * with the library installed under /opt/vyx as the README shows (the run
+ * path lets ./embedding find it without LD_LIBRARY_PATH), writes script.bmp
+ * (the script's own picture) and photo.jpg (the script over the photo) in
+ * the current folder. The tests build and run it. */
 #define _POSIX_C_SOURCE 200809L
 #include <pthread.h>
 #include <stdio.h>

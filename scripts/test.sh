@@ -68,10 +68,13 @@ run_stage() {
 
 run_stage normal build all "ctest --output-on-failure -j $jobs" -DCMAKE_BUILD_TYPE=Release
 run_stage asan build-asan all "ctest --output-on-failure -j $jobs" -DCMAKE_BUILD_TYPE=Debug -DVYX_SANITIZE=ON
+# The fuzz and thread-sanitizer stages run no windowed program and build only
+# the targets they run.
 run_stage fuzz build-fuzz fuzz_targets "ctest --output-on-failure -j $jobs" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DVYX_FUZZ=ON -DVYX_TESTS=OFF
-run_stage tsan build-tsan vyx_tests "TSAN_OPTIONS=halt_on_error=1 tests/vyx_tests --gtest_filter='$tsan_filter'" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYX_SANITIZE_THREAD=ON
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DVYX_FUZZ=ON -DVYX_TESTS=OFF -DVYX_GUI=OFF
+run_stage tsan build-tsan vyx_thread_tests \
+  "TSAN_OPTIONS=halt_on_error=1 tests/vyx_thread_tests --gtest_filter='$tsan_filter'" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYX_SANITIZE_THREAD=ON -DVYX_GUI=OFF
 
 # The Python package: pip builds it (the engine through CMake, kept in
 # build-python/cmake between runs) into a virtual environment of Debian's

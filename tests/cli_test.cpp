@@ -165,7 +165,6 @@ TEST_F(Cli, ErrorsNameTheProblemAndWriteNothing) {
         {"render " + kCords + out + " --size 10x-3", 2, "bad --size '10x-3'"},
         {"render " + kCords + out + " --size 10x40000", 2, "cannot hold an image of 10 x 40000"},
         {"render " + kCords + " -o " + Path("afile/out.png"), 1, "cannot write in the folder"},
-        {"render " + kCords + " -o " + Path("no/such/out.png"), 1, "cannot write in the folder"},
         {"render " + kCords, 2, "usage: vyx render SCRIPT.vys -o OUT"},
         {"render " + kCords + out + " --bogus", 2, "--bogus"},
         {"info " + Path("cut.vys"), 1, "cut.vys: the script ends at byte 200, inside record 1"},
@@ -395,6 +394,97 @@ TEST_F(Cli, ApplyCommandLineErrors) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.err, "afile: the script ends at byte 1, inside the header")) << run.err;
     EXPECT_FALSE(fs::exists(Path("out/flower.png")));
+}
+
+// A folder given as a photo stands for the photos directly in it; names
+// that are not photos', hidden files and subfolders are left out.
+TEST_F(Cli, ApplyTakesTheFolderOfPhotos) {
+    fs::create_directories(Path("photos/sub"));
+    fs::create_directories(Path("empty"));
+    fs::copy_file(kDemoData + "flower.jpg", Path("photos/flower.jpg"));
+    fs::copy_file(kDemoData + "flower.jpg", Path("photos/Second.JPEG"));
+    for (const std::string other : {"sub/inner.jpg", ".hidden.jpg", "notes.txt"}) {
+        fs::copy_file(kDemoData + "flower.jpg", Path("photos/" + other));
+    }
+    const ToolRun run = Run("apply " + kBricks + " " + Path("photos") + " -o " + Path("out") + " -j 2");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Entries("out"), (std::vector<std::string>{"Second.png", "flower.png"}));
+    EXPECT_EQ(Colours(Decode(Path("out/Second.png")).pixels),
+              Colours(ApplyHere(kBricks, kDemoData + "flower.jpg").pixels));
+    const ToolRun none = Run("apply " + kBricks + " " + Path("empty") + " -o " + Path("out2"));
+    EXPECT_EQ(none.status, 1);
+    EXPECT_TRUE(Contains(none.err, "vyx apply: " + Path("empty") + ": no photos in the folder (files named *.jpg"))
+        << none.err;
+    EXPECT_FALSE(fs::exists(Path("out2")));
+}
+
+// A kind's name is taken wherever its id is; a slip gets a hint.
+TEST_F(Cli, EffectsByIdOrName) {
+    const ToolRun byId = Run("effects 5");
+    ASSERT_EQ(byId.status, 0) << byId.err;
+    EXPECT_TRUE(Contains(byId.out, "plasma-clouds")) << byId.out;
+    EXPECT_EQ(Run("effects plasma-clouds").out, byId.out);
+    const std::pair<std::string, std::string> slips[] = {
+        {"plasma-clowds", "vyx effects: no effect is named 'plasma-clowds' (did you mean 'plasma-clouds'?)"},
+        {"60", "vyx effects: no effect has the id 60 (ids are 1 to 59)"},
+        {"0", "no effect has the id 0"},
+        {"5x", "no effect is named '5x'"},
+    };
+    for (const auto& [word, message] : slips) {
+        const ToolRun run = Run("effects " + word);
+        EXPECT_EQ(run.status, 2) << word;
+        EXPECT_TRUE(Contains(run.err, message)) << word << "\n" << run.err;
+    }
+}
+
+// Every command that writes a file makes the missing folders of its path.
+TEST_F(Cli, OutputsInMissingFoldersAreWritten) {
+    WriteText("s.txt", "width 4\nheight 2\neffect invert\n");
+    const std::string animate = "animate " + kCords + " --record 2 --word 3 --step 1 --frames 2 -q -o ";
+    const std::pair<std::string, std::string> cases[] = {
+        {"render " + kCords + " -q -o ", "a/b/c.png"},
+        {"apply " + kBricks + " " + kDemoData + "flower.jpg -q -o ", "d/e/f.jpg"},
+        {animate, "g/h/i.webp"},
+        {animate, "j/k/frames/"},
+        {"compile " + Path("s.txt") + " ", "l/m/s.vys"},
+        {"dump " + kCords + " -o ", "n/o/cords.txt"},
+    };
+    for (const auto& [command, output] : cases) {
+        const ToolRun run = Run(command + Path(output));
+        EXPECT_EQ(run.status, 0) << command << output << "\n" << run.err;
+        EXPECT_TRUE(fs::exists(Path(output.ends_with('/') ? output + "frame-0002.png" : output))) << output;
+    }
+}
+
+// Binary input to compile is refused saying what it is, never echoed; a
+// script command given script text says how to compile it.
+TEST_F(Cli, WrongKindsOfFileSayWhatToDo) {
+    using namespace std::string_literals;
+    WriteText("nul.txt", "width 4\nheight 2\neffect inv\0ert\x1B[2J\n"s);
+    const struct {
+        std::string args, message, input = "/dev/null";
+    } cases[] = {
+        {"compile " + kCords + " " + Path("x.vys"),
+         "vyx compile: " + kCords + ": a compiled script already; use vyx dump to see its text\n"},
+        {"compile " + kDemoData + "flower.jpg " + Path("x.vys"),
+         "vyx compile: " + kDemoData + "flower.jpg: not a text script (a JPEG image)\n"},
+        {"compile " + Path("nul.txt") + " " + Path("x.vys"),
+         "vyx compile: " + Path("nul.txt") + ": not a text script (binary data)\n"},
+        {"compile - " + Path("x.vys"), "vyx compile: standard input: a compiled script already", kCords},
+        {"render " + kDemoData + "cords.txt -o " + Path("x.png"),
+         "vyx render: " + kDemoData + "cords.txt: not a VYX script: it does not start with a \"VYS2\" header; to "
+         "compile its text form: vyx compile " + kDemoData + "cords.txt OUT.vys\n"},
+        {"dump " + kDemoData + "cords.txt", "to compile its text form: vyx compile"},
+    };
+    const auto isControl = [](char b) { return b != '\n' && b >= 0 && b < 0x20; };
+    for (const auto& c : cases) {
+        const ToolRun run = Run(c.args, "", c.input);
+        EXPECT_EQ(run.status, 1) << c.args;
+        EXPECT_TRUE(Contains(run.err, c.message)) << c.args << "\n" << run.err;
+        EXPECT_TRUE(std::none_of(run.err.begin(), run.err.end(), isControl)) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(Path("x.vys")));
+    EXPECT_FALSE(fs::exists(Path("x.png")));
 }
 
 TEST(CliShards, EveryInputInExactlyOneShard) {

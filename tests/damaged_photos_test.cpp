@@ -296,7 +296,7 @@ TEST_F(Photos, UnusablePhotosAndFailedWritesSayWhy) {
     };
     const Case cases[] = {
         {"", "missing.jpg", "out", "missing.jpg: cannot read the file (No such file or directory)"},
-        {"", "folder.jpg", "out", "folder.jpg: cannot read the file (Is a directory)"},
+        {"", "folder.jpg", "out", "folder.jpg: no photos in the folder"},
         {asUser, "locked.jpg", "out", "locked.jpg: cannot read the file (Permission denied)"},
         {"", "notes.jpg", "out", "notes.jpg: not a PNG, JPEG or BMP file"},
         {"", "cut.png", "out", "cut.png: cannot decode the PNG file ("},
@@ -502,14 +502,17 @@ TEST_F(Photos, CutAndScribbledExifBlocksAreReadSafely) {
     }
 }
 
-// Whatever fails (the script, the photo, the write, the command line), the
-// folders a run made for its results are gone if it wrote none.
+// Whatever fails (the script, the photo, the write, the command line), in
+// any command, the folders a run made for its results are gone if it wrote
+// none.
 TEST_F(Photos, FailedRunsLeaveNoOutputFolder) {
     std::ofstream(Path("bad.vys")) << "VYS2";
-    ASSERT_EQ(Run("render " + std::string(VYX_SOURCE_DIR) + "/demos/data/cords.vys -q -o " + Path("cords.png")).status,
-              0);
+    const std::string cords = std::string(VYX_SOURCE_DIR) + "/demos/data/cords.vys";
+    ASSERT_EQ(Run("render " + cords + " -q -o " + Path("cords.png")).status, 0);
+    WriteText("bad.txt", "width 4\nheight 2\neffect no-such-effect\n");
     const std::string out = " -o " + Path("out/nested/");
     const std::string frames = " --word 3 --step 1 --frames 2 -o " + Path("out/nested");
+    const std::string file = " -o " + Path("out/nested/result.png");
     const struct {
         std::string args, shell, reason;
     } cases[] = {
@@ -519,6 +522,12 @@ TEST_F(Photos, FailedRunsLeaveNoOutputFolder) {
         {"animate " + Path("bad.vys") + " --record 0" + frames, "", "bad.vys: "},
         {"animate " + kBricks + " --record 99" + frames, "", "--record 99 is not a record"},
         {"animate " + kBricks + " --record 0" + frames, "trap '' XFSZ; ulimit -f 1;", "(File too large)"},
+        {"animate " + kBricks + " --record 0 --word 3 --step 1 --frames 2 -o " + Path("out/nested/a.webp"),
+         "trap '' XFSZ; ulimit -f 1;", "(File too large)"},
+        {"render " + Path("bad.vys") + file, "", "bad.vys: "},
+        {"render " + cords + file, "trap '' XFSZ; ulimit -f 1;", "(File too large)"},
+        {"apply " + kBricks + " " + kChelsea + file, "trap '' XFSZ; ulimit -f 1;", "(File too large)"},
+        {"compile " + Path("bad.txt") + " " + Path("out/nested/bad.vys"), "", "unknown effect"},
     };
     for (const auto& c : cases) {
         const ToolRun run = Run(c.args, c.shell);

@@ -476,7 +476,7 @@ TEST_F(ScriptText, ToolCompilesDumpsAndReportsUsage) {
 
     WriteText("bad.txt", "width 4\nheight 2\neffect brush-strok\n");
     EXPECT_EQ(RunTool("compile " + Path("bad.txt") + " " + Path("bad.vys"), out, err, dir_), 1);
-    EXPECT_EQ(err, "vyx: " + Path("bad.txt") + ":3: unknown effect 'brush-strok' (did you mean 'brush-strokes'?)\n");
+    EXPECT_EQ(err, "vyx compile: " + Path("bad.txt") + ":3: unknown effect 'brush-strok' (did you mean 'brush-strokes'?)\n");
     EXPECT_FALSE(fs::exists(Path("bad.vys")));
     EXPECT_EQ(RunTool("dump " + script, out, err, dir_), 1);
     EXPECT_NE(err.find("not a VYX script"), std::string::npos);

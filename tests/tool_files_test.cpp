@@ -39,13 +39,10 @@ Bytes ReadBytes(const std::string& path) {
     return bytes;
 }
 
-// The id of a process that has ended.
-pid_t EndedProcess() {
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    waitpid(child, nullptr, 0);
-    return child;
-}
+// A process id that no process has or will have: ids stay below pid_max,
+// which is at most 2^22. (The id of an ended child could be taken by any
+// process on a busy machine while the test runs.)
+constexpr pid_t kNoProcess = pid_t{1} << 22;
 
 mode_t Permissions(const std::string& path) {
     struct stat status{};
@@ -60,7 +57,7 @@ class ToolFiles : public vyxtest::ToolFolderTest {};
 // goes.
 TEST_F(ToolFiles, OnlyStaleTemporariesOfEndedRunsAreRemoved) {
     fs::copy_file(kChelsea, Path("chelsea.jpg"));
-    const std::string dead = std::to_string(EndedProcess()), alive = std::to_string(getpid());
+    const std::string dead = std::to_string(kNoProcess), alive = std::to_string(getpid());
     struct Case {
         std::string args, folder, name;
     };
@@ -231,6 +228,8 @@ TEST_F(ToolFiles, PipesAndStandardInputGiveWhatFilesGive) {
     ASSERT_EQ(Run("apply " + kBricks + " " + kChelsea + " -q -o " + Path("expected.png")).status, 0);
     ASSERT_EQ(Run("render " + kCords + " -q -o " + Path("expected-render.png")).status, 0);
     ASSERT_EQ(Run("compile " + Path("s.txt") + " " + Path("expected.vys")).status, 0);
+    const std::string animate = "animate " + kCords + " --record 2 --word 3 --step 1 --frames 2 -q -o ";
+    ASSERT_EQ(Run(animate + Path("expected.webp")).status, 0);
     const std::string feed = "timeout 60 cat " + kChelsea + " >" + Path("photo.jpg") + " & ";
     struct Case {
         std::string args, shell, input, output, expected;
@@ -245,6 +244,7 @@ TEST_F(ToolFiles, PipesAndStandardInputGiveWhatFilesGive) {
         {"render - -q -o " + Path("render.png"), "", kCords, Path("render.png"), Path("expected-render.png")},
         {"render " + kCords + " -q -o -", "", "/dev/null", "", Path("expected-render.png")},
         {"compile - -", "", Path("s.txt"), "", Path("expected.vys")},
+        {animate + "-", "", "/dev/null", "", Path("expected.webp")},
         {"dump - -o -", "", Path("expected.vys"), "", Path("s.txt")},
     };
     for (const Case& c : cases) {

@@ -291,7 +291,7 @@ private slots:
         edit("scriptEdit")->setText(kData + "ground3.vys");
         edit("outputEdit")->setText(dir_->path() + "/");
         runBatch();
-        QTRY_COMPARE(jpegMessages_.size(), 2u);
+        QTRY_COMPARE_WITH_TIMEOUT(jpegMessages_.size(), 2u, kBatchTimeoutMs);
         QCOMPARE(jpegMessages_[0].caption, QStringLiteral("JPEG Error"));
         QCOMPARE(jpegMessages_[0].text, QStringLiteral("Premature end of JPEG file"));
         QVERIFY2(jpegMessages_[1].text.startsWith("Not a JPEG file"), qPrintable(jpegMessages_[1].text));

@@ -22,7 +22,10 @@ namespace fs = std::filesystem;
 
 const std::string kSelf = "animate";
 
+// One animated WebP file: a .webp name, or a stream (standard output, a pipe,
+// a device), which takes one file only.
 bool IsWebpName(const std::string& path) {
+    if (IsStreamOutput(path)) return true;
     std::string extension = fs::path(path).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return std::tolower(c); });
@@ -112,10 +115,11 @@ int Animate(const AnimateOptions& o, std::string& error) {
     const std::vector<std::string> outputs = OutputNames(o);
     const auto replaces = [&](const std::string& output) { return !inputs.CheckNotAnInput(output, error); };
     if (!o.inPlace && std::any_of(outputs.begin(), outputs.end(), replaces)) return kExitFailed;
-    const NewFolders madeForFrames(webp ? "" : o.output);
-    if (webp ? !CanCreateFilesIn(OutputFolder(o.output), error) : !PrepareFolder(o.output, error)) {
-        return kExitFailed;
-    }
+    const bool stream = IsStreamOutput(o.output);
+    if (stream && !CheckBinaryOutput(o.output, error)) return kExitFailed;
+    const std::string folder = stream ? "" : webp ? OutputFolder(o.output) : o.output;
+    const NewFolders madeForFrames(folder);
+    if (!folder.empty() && !PrepareFolder(folder, error)) return kExitFailed;
     LoadedScript script;
     if (!StartLibrary(error) || !LoadScriptToRun(o.script, workLimit, memoryLimit, script, error)) return kExitFailed;
     if (!IsUsableImageSize(script.width, script.height)) {
@@ -133,7 +137,7 @@ int Animate(const AnimateOptions& o, std::string& error) {
         error = ScriptError(InputName(o.script), e);
     }
     if (!rendered) return kExitFailed;
-    if (!o.quiet) {
+    if (!o.quiet && !stream) {
         const std::string written = webp ? o.output + " (" + std::to_string(o.frames) + " frames)"
                                          : FrameName(o.output, 1, o.frames) + " to " +
                                                fs::path(FrameName(o.output, o.frames, o.frames)).filename().string();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -45,6 +46,46 @@ int DefaultJobs() {
     if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) return CPU_COUNT(&cores);
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<int>(online) : 1;
+}
+
+bool IsPhotoName(const fs::path& name) {
+    std::string extension = name.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return !name.filename().string().starts_with('.') &&
+           (extension == ".jpg" || extension == ".jpeg" || extension == ".png" || extension == ".bmp");
+}
+
+// The photos a folder holds, in name order: its files (not those of its
+// subfolders) named as photos are, hidden ones left out.
+bool PhotosIn(const std::string& folder, std::vector<std::string>& photos, std::string& error) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (IsPhotoName(it->path().filename()) && it->is_regular_file(ec)) found.push_back(it->path().string());
+    }
+    if (ec) return error = folder + ": cannot read the folder (" + ec.message() + ")", false;
+    if (found.empty()) {
+        return error = folder + ": no photos in the folder (files named *.jpg, *.jpeg, *.png or *.bmp)", false;
+    }
+    std::sort(found.begin(), found.end());
+    photos.insert(photos.end(), found.begin(), found.end());
+    return true;
+}
+
+// Each folder among the photos stands for the photos in it.
+bool ExpandFolders(std::vector<std::string>& photos, std::string& error) {
+    std::vector<std::string> expanded;
+    for (const std::string& photo : photos) {
+        std::error_code ec;
+        if (IsStandardStream(photo) || !fs::is_directory(photo, ec)) {
+            expanded.push_back(photo);
+        } else if (!PhotosIn(photo, expanded, error)) {
+            return false;
+        }
+    }
+    photos = std::move(expanded);
+    return true;
 }
 
 // -o names one file: a single photo, and -o is neither a folder nor ends
@@ -221,6 +262,13 @@ Outcome Run(const Plan& plan, int jobs, const ApplyOptions& o, api::Engine& engi
     return outcome;
 }
 
+// The file, or the folder and how many results it got.
+std::string WhereResultsWent(const std::string& output, bool toFile, size_t written, size_t total) {
+    if (toFile) return output;
+    const std::string count = std::to_string(written) + (written == total ? "" : " of " + std::to_string(total));
+    return count + (total == 1 ? " result in " : " results in ") + output;
+}
+
 void PrintTimings(const Outcome& outcome, size_t photos, int jobs) {
     const auto& s = outcome.seconds;
     const double busy = s[kDecode] + s[kScript] + s[kEncode];
@@ -252,8 +300,10 @@ std::vector<std::string> SelectShard(std::vector<std::string> inputs, const Shar
     return selected;
 }
 
-int RunApply(const ApplyOptions& o) {
+int RunApply(const ApplyOptions& given) {
     std::string error;
+    ApplyOptions o = given;
+    if (!ExpandFolders(o.photos, error)) return Fail(kSelf, error, kExitFailed);
     Shard shard;
     if (!o.shard.empty() && !ParseShard(o.shard, shard, error)) return Fail(kSelf, error, kExitUsage);
     int64_t workLimit = 0;
@@ -276,16 +326,21 @@ int RunApply(const ApplyOptions& o) {
     if (!StartLibrary(error) || !LoadScriptToRun(o.script, workLimit, memoryLimit, script, error)) {
         return Fail(kSelf, error, kExitFailed);
     }
-    const bool writable = IsStreamOutput(o.output) ? CheckBinaryOutput(o.output, error)
-                          : toFile                 ? CanCreateFilesIn(OutputFolder(o.output), error)
-                                                   : CanCreateFolder(o.output, error);
-    if (!writable) return Fail(kSelf, error, kExitFailed);
-    const NewFolders madeForResults(toFile ? "" : o.output);
+    const bool stream = IsStreamOutput(o.output);
+    const std::string folder = stream ? "" : toFile ? OutputFolder(o.output) : o.output;
+    if (stream ? !CheckBinaryOutput(o.output, error) : !CanCreateFolder(folder, error)) {
+        return Fail(kSelf, error, kExitFailed);
+    }
+    const NewFolders madeForResults(folder);
     RemoveStaleTemporaries(plan.outputs);
     const int jobs = o.jobs > 0 ? o.jobs : DefaultJobs();
     const Outcome outcome = Run(plan, jobs, o, *script.engine);
     if (o.timings) PrintTimings(outcome, plan.photos.size(), jobs);
     const auto& failures = outcome.failures;
+    if (const size_t written = plan.photos.size() - failures.size(); written > 0 && !stream) {
+        SayWhereOnTerminal(o.quiet, "vyx apply: wrote " + WhereResultsWent(o.output, toFile, written,
+                                                                            plan.photos.size()));
+    }
     // -q keeps the status of photos cut short, not the warning.
     const bool reportCuts = !outcome.cuts.empty() && !o.quiet;
     if (failures.empty() && !reportCuts) return outcome.cuts.empty() ? kExitOk : kExitWorkLimit;

@@ -81,7 +81,7 @@ int RunInfo(const std::string& input) {
         PrintHeader(path, bytes.size(), header);
         for (int32_t i = 0; i < e.RecordCount(); ++i) PrintRecord(e, header, i);
     } catch (const api::Error& e) {
-        return Fail("info", ScriptError(path, e), kExitFailed);
+        return Fail("info", LoadFailure(input, bytes, e), kExitFailed);
     }
     return std::fflush(stdout) == 0 ? kExitOk : Fail("info", "cannot write to standard output", kExitFailed);
 }

@@ -1,6 +1,7 @@
 // vyx: the engine's command-line tool. Each command is one entry of the
 // table below; CLI11 parses its arguments.
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -32,7 +33,7 @@ struct Options {
     std::string dumpInput, dumpOutput;
     bool inPlace = false;  // compile's and dump's output may replace their input
     std::string helpTopic;
-    int32_t effectId = 0;  // 0: list every kind
+    std::string effect;  // an id or a kind's name; empty: list every kind
 };
 
 struct Command {
@@ -44,23 +45,22 @@ struct Command {
     int (*run)(const Options& o);
 };
 
-int Report(const std::string& error) {
-    std::fprintf(stderr, "vyx: %s\n", error.c_str());
-    return kExitFailed;
-}
-
 constexpr std::string_view kRenderDetails =
     "Renders SCRIPT.vys into a new image of the script's own size, or of the size --size gives\n"
     "(images embedded in the script are then resampled to it), and writes it to OUT. Words in\n"
     "pixels (brush radii, stroke lengths, cell sizes) are not scaled with --size, so a larger\n"
     "size gives a sparser picture, not a bigger copy of the same one. SCRIPT.vys - reads the\n"
-    "script from standard input; -o - writes a PNG to standard output.";
+    "script from standard input; -o - writes a PNG to standard output. Missing folders of OUT\n"
+    "are created.";
 constexpr std::string_view kApplyDetails =
     "Runs SCRIPT.vys over each PHOTO (JPEG, PNG or BMP, told apart by their contents); each result\n"
-    "has the photo's own size. With -o DIR the result of PHOTO is DIR/NAME.EXT (NAME: the photo's\n"
+    "has the photo's own size. A PHOTO that is a folder stands for the photos in it, in name\n"
+    "order: its files named *.jpg, *.jpeg, *.png or *.bmp (any case; not those of its subfolders,\n"
+    "not hidden ones). With -o DIR the result of PHOTO is DIR/NAME.EXT (NAME: the photo's\n"
     "file name without its extension; EXT from --format, png by default); DIR is created if\n"
-    "missing. With one PHOTO and -o FILE (not an existing folder, not ending in /) the result is\n"
-    "FILE, its format from its extension; with several photos -o must name a folder. Photos that\n"
+    "missing. With one photo and -o FILE (not an existing folder, not ending in /) the result is\n"
+    "FILE, its format from its extension, and FILE's missing folders are created; with several\n"
+    "photos -o must name a folder. Photos that\n"
     "fail are listed by name at the end, the others are still written, and the exit status is 1.\n"
     "Photos the work limit cut short are written and listed too (exit status 3 when nothing\n"
     "failed). The output bytes do not depend on -j.\n"
@@ -78,7 +78,8 @@ constexpr std::string_view kAnimateDetails =
     "record R raised by (n - 1) x S (wrapping as a 32-bit integer). Records are numbered from 0\n"
     "and words as in the records (3 is the first parameter word), as `vyx info` shows them.\n"
     "-o DIR writes DIR/frame-0001.png, frame-0002.png, ...; -o OUT.webp writes one lossless\n"
-    "animated WebP that loops forever. SCRIPT.vys - reads the script from standard input.";
+    "animated WebP that loops forever, and -o - writes it to standard output. Missing folders\n"
+    "are created. SCRIPT.vys - reads the script from standard input.";
 constexpr std::string_view kInfoDetails =
     "Prints the script's header fields and size, then each record: its number, effect id and\n"
     "name, its flags (tileable, disabled), every parameter word that differs from the effect's\n"
@@ -86,14 +87,17 @@ constexpr std::string_view kInfoDetails =
 constexpr std::string_view kCompileDetails =
     "Compiles script text (see docs/script-text.md) into a .vys script. SCRIPT.txt - reads the\n"
     "text from standard input (image files are then named from the current folder); OUT.vys -\n"
-    "writes the script to standard output. OUT.vys may not be SCRIPT.txt or an image file the\n"
-    "text names unless --in-place.";
+    "writes the script to standard output; missing folders of OUT.vys are created. OUT.vys may not\n"
+    "be SCRIPT.txt or an image file the text names unless --in-place. A compiled script or other\n"
+    "binary file is refused as input, with what it is.";
 constexpr std::string_view kDumpDetails =
     "Prints a .vys script as script text; compiling the text gives back the same bytes.\n"
-    "IN.vys - reads standard input; -o FILE may not be IN.vys unless --in-place.";
+    "IN.vys - reads standard input; -o FILE may not be IN.vys unless --in-place; missing folders of\n"
+    "FILE are created.";
 constexpr std::string_view kEffectsDetails =
     "Lists every effect kind: id, name and default parameter words 3, 4, ...\n"
-    "With ID, shows that kind's words: name, default, unit, clamping, meaning and named values.";
+    "With ID or NAME (as the list shows them), shows that kind's words: name, default, unit,\n"
+    "clamping, meaning and named values.";
 constexpr std::string_view kHelpDetails = "Shows this manual, or the part about one command.";
 
 void AddWorkLimitOption(CLI::App& app, std::string& limit) {
@@ -196,9 +200,7 @@ void DefineDump(CLI::App& app, Options& o) {
 }
 
 void DefineEffects(CLI::App& app, Options& o) {
-    app.add_option("ID", o.effectId, "an effect id: show its words")
-        ->check(CLI::Range(1, vyx::kEffectCount))
-        ->type_name("");
+    app.add_option("ID|NAME", o.effect, "an effect id or name: show its words")->type_name("");
 }
 
 void DefineHelp(CLI::App& app, Options& o) { app.add_option("COMMAND", o.helpTopic, "a command")->type_name(""); }
@@ -210,19 +212,42 @@ int RunInfoCommand(const Options& o) { return RunInfo(o.info); }
 
 int RunCompileCommand(const Options& o) {
     std::string error;
-    return CompileScriptFile(o.compileText, o.compileOutput, error, o.inPlace) ? kExitOk : Report(error);
+    return CompileScriptFile(o.compileText, o.compileOutput, error, o.inPlace) ? kExitOk
+                                                                               : Fail("compile", error, kExitFailed);
 }
 
 int RunDumpCommand(const Options& o) {
     std::string error;
     const std::string output = o.dumpOutput.empty() ? "-" : o.dumpOutput;
-    return DumpScriptFile(o.dumpInput, output, error, o.inPlace) ? kExitOk : Report(error);
+    return DumpScriptFile(o.dumpInput, output, error, o.inPlace) ? kExitOk : Fail("dump", error, kExitFailed);
+}
+
+int UsageError(std::string_view command, const std::string& message);
+
+// An effect kind by id (1 .. 59) or by name; null, with the reason, for
+// anything else.
+const vyx::EffectKind* EffectNamed(const std::string& text, std::string& error) {
+    int32_t id = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (ec == std::errc() && end == text.data() + text.size()) {
+        if (const vyx::EffectKind* kind = vyx::FindEffectKind(id)) return kind;
+        error = "no effect has the id " + text + " (ids are 1 to " + std::to_string(vyx::kEffectCount) + ")";
+        return nullptr;
+    }
+    if (const vyx::EffectKind* kind = vyx::FindEffectKindByName(text)) return kind;
+    std::vector<std::string> names;
+    for (int32_t known = 1; known <= vyx::kEffectCount; ++known) names.emplace_back(vyx::FindEffectKind(known)->name);
+    error = "no effect is named '" + Abbreviated(text) + "'" + DidYouMean(text, names) + "; 'vyx effects' lists them";
+    return nullptr;
 }
 
 int RunEffectsCommand(const Options& o) {
-    if (o.effectId != 0) {
+    if (!o.effect.empty()) {
+        std::string error;
+        const vyx::EffectKind* kind = EffectNamed(o.effect, error);
+        if (!kind) return UsageError("effects", error);
         std::string table;
-        WordTableText(o.effectId, table);
+        WordTableText(kind->id, table);
         std::printf("%s", table.c_str());
         return kExitOk;
     }
@@ -254,7 +279,7 @@ constexpr Command kCommands[] = {
      RunCompileCommand},
     {"dump", "IN.vys [-o FILE] [--in-place]", "print a .vys script as script text (to stdout, or to FILE)", kDumpDetails, DefineDump,
      RunDumpCommand},
-    {"effects", "[ID]", "list the effect kinds with their ids and default words", kEffectsDetails, DefineEffects,
+    {"effects", "[ID|NAME]", "list the effect kinds with their ids and default words", kEffectsDetails, DefineEffects,
      RunEffectsCommand},
     {"help", "[COMMAND]", "show this manual, or the part about one command", kHelpDetails, DefineHelp, RunHelpCommand},
 };
@@ -308,8 +333,10 @@ FILES
   Every input is read once, from a regular file or a pipe; folders and devices are refused.
   A script or script text may hold at most 1 GiB, a photo at most 16 bytes per pixel of
   --max-pixels plus 64 MiB. - stands for standard input (a script, script text, or the only
-  photo of apply) and for standard output (render -o -, apply -o - with one photo, compile's
-  OUT.vys, dump); images and scripts are not written to a terminal.
+  photo of apply) and for standard output (render -o -, apply -o - with one photo, animate
+  -o - (WebP), compile's OUT.vys, dump); images and scripts are not written to a terminal.
+  The missing folders of every output are created; those a run made are removed again if
+  nothing was written in them.
   An output that is one of the command's inputs (the same file, also through a hard or a
   symbolic link) is refused, and nothing is written, unless --in-place.
   Every output is written as a temporary file .vyx-tmp-PID-XXXXXX-NAME beside it and renamed
@@ -320,11 +347,11 @@ FILES
   into, never replaced. A temporary that a killed run left is removed by a later run that
   writes the same output, once the process named by its PID has ended and no run holds it;
   no other file is ever removed.
-  apply and animate remove the output folders they made if no result was written to them.
 
 PROGRESS
   render, apply and animate report progress on standard error: a bar with counts and time
-  left when standard error is a terminal, one plain line per step otherwise, nothing with -q.
+  left when standard error is a terminal, then a line that says where the results went; one
+  plain line per step otherwise; nothing with -q.
 
 PARALLEL AND CLUSTER WORK
   apply -j N runs N worker processes; each takes the next photo until none is left, and
@@ -357,14 +384,16 @@ EXIT STATUS
      photo failed, and lists the photos cut short with the failures.
 
 EXAMPLES
-  From the top folder of the source tree, on the bundled scripts and photo:
-  vyx render demos/data/cords.vys -o cords.png
-  vyx render demos/data/cords.vys -o wide.jpg --size 800x300
-  vyx apply demos/data/bricks2.vys demos/data/*.jpg -o out/ -j 2 --format jpg
-  vyx apply demos/data/bricks2.vys demos/data/*.jpg -o out/ --shard 1/4
-  vyx animate demos/data/volumetric.vys --record 1 --word 7 --step 10 --frames 25 -o anim.webp
+  From the top folder of the source tree, on the bundled scripts and photo; each writes
+  files of its own under out/help/:
+  vyx render demos/data/cords.vys -o out/help/cords.png
+  vyx render demos/data/cords.vys -o out/help/wide.jpg --size 800x300
+  vyx apply demos/data/bricks2.vys demos/data -o out/help/bricks2/ -j 2 --format jpg
+  vyx apply demos/data/bricks2.vys demos/data/*.jpg -o out/help/shard1/ --shard 1/4
+  vyx animate demos/data/volumetric.vys --record 1 --word 7 --step 10 --frames 25 -o out/help/anim.webp
   vyx info demos/data/cords.vys
-  vyx render demos/data/cords.vys -o - | vyx apply demos/data/bricks2.vys - -o piped.png
+  vyx effects plasma-clouds
+  vyx render demos/data/cords.vys -o - | vyx apply demos/data/bricks2.vys - -o out/help/piped.png
 )";
 
 constexpr char kWhereHelpIs[] = "run 'vyx --help' for the manual, or 'vyx help COMMAND' for one command\n";
@@ -449,7 +478,8 @@ std::string ExtrasMessage(const CLI::App& app) {
     return "unexpected argument '" + (extras.empty() ? std::string() : Abbreviated(extras.front())) + "'";
 }
 
-int UsageError(const Command& c, const std::string& message) {
+int UsageError(std::string_view command, const std::string& message) {
+    const Command& c = *FindCommand(command);
     std::fprintf(stderr, "vyx %s: %s\nusage: %s\n", std::string(c.name).c_str(), message.c_str(),
                  UsageLine(c).c_str());
     return kExitUsage;
@@ -464,12 +494,12 @@ int RunCommand(const Command& c, int argc, char** argv) {
         std::printf("%s", app->help().c_str());
         return kExitOk;
     } catch (const CLI::ExtrasError&) {
-        return UsageError(c, ExtrasMessage(*app));
+        return UsageError(c.name, ExtrasMessage(*app));
     } catch (const CLI::ParseError& e) {
         // A file named like an option (-dash.jpg) is taken for one, and then
         // the argument it was meant to be is missing: name the word instead.
         const std::string unknown = UnknownOption(*app);
-        return UsageError(c, unknown.empty() ? e.what() : unknown);
+        return UsageError(c.name, unknown.empty() ? e.what() : unknown);
     }
     return c.run(options);
 }

@@ -49,6 +49,10 @@ std::string FormatBar(const std::string& label, size_t done, size_t total, const
            TimeLeft(done, total, elapsedSeconds);
 }
 
+void SayWhereOnTerminal(bool quiet, const std::string& line) {
+    if (ProgressStyleFor(quiet) == ProgressStyle::kBar) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 Progress::Progress(ProgressStyle style, std::string label, size_t total, std::string unit)
     : style_(style), label_(std::move(label)), total_(total), unit_(std::move(unit)) {
     Draw(true);

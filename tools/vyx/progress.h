@@ -19,6 +19,10 @@ std::string FormatDuration(double seconds);
 std::string FormatBar(const std::string& label, size_t done, size_t total, const std::string& unit,
                       double elapsedSeconds, int barWidth);
 
+// `line` on a terminal, where the bar has named no file: where the results
+// went.
+void SayWhereOnTerminal(bool quiet, const std::string& line);
+
 class Progress {
 public:
     // `label` starts every line ("vyx apply"); `unit` names the steps ("photos").

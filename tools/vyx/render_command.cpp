@@ -36,7 +36,10 @@ bool RenderAndWrite(const RenderOptions& o, api::Engine& engine, ImageFormat for
         return error = ScriptError(InputName(o.script), e), false;
     }
     progress.Step("rendered " + SizeText(width, height));
-    if (!WriteImageFile(o.output, format, image, error)) return false;
+    const bool stream = IsStreamOutput(o.output);
+    if ((!stream && !PrepareFolder(OutputFolder(o.output), error)) || !WriteImageFile(o.output, format, image, error)) {
+        return false;
+    }
     progress.Step("wrote " + (IsStandardStream(o.output) ? "standard output" : o.output));
     return true;
 }
@@ -72,8 +75,9 @@ int RunRender(const RenderOptions& o) {
     if (!ReadWorkLimit(o.workLimit, workLimit, error)) return Fail(self, error, kExitUsage);
     int64_t memoryLimit = 0;
     if (!ReadMemoryLimit(o.maxMemory, memoryLimit, error)) return Fail(self, error, kExitUsage);
-    if (IsStreamOutput(o.output) ? !CheckBinaryOutput(o.output, error)
-                                 : !CanCreateFilesIn(OutputFolder(o.output), error)) {
+    const bool stream = IsStreamOutput(o.output);
+    const std::string folder = stream ? "" : OutputFolder(o.output);
+    if (stream ? !CheckBinaryOutput(o.output, error) : !CanCreateFolder(folder, error)) {
         return Fail(self, error, kExitFailed);
     }
     InputFiles inputs;
@@ -95,9 +99,11 @@ int RunRender(const RenderOptions& o) {
     RemoveStaleTemporaries({o.output});
     bool cut = false;
     WorkCut where;
+    const NewFolders madeForImage(folder);
     if (!RenderAndWrite(o, *script.engine, format, width, height, cut, where, error)) {
         return Fail(self, error, kExitFailed);
     }
+    if (!stream) SayWhereOnTerminal(o.quiet, "vyx render: wrote " + o.output);
     if (cut) {
         return Fail(self, "warning: " + WorkCutText(InputName(o.script), where) + "; " + kRaiseWorkLimit,
                     kExitWorkLimit);

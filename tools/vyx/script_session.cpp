@@ -10,6 +10,7 @@
 #include "engine/kinds.h"
 #include "engine_script.h"
 #include "input_files.h"
+#include "script_files.h"
 
 namespace vyx::tool {
 namespace {
@@ -93,11 +94,16 @@ bool LoadScriptToRun(const std::string& path, int64_t workLimit, int64_t memoryL
         script.engine = std::move(engine);
         return true;
     } catch (const api::Error& e) {
-        return error = ScriptError(name, e), false;
+        return error = LoadFailure(path, bytes, e), false;
     }
 }
 
 std::string ScriptError(const std::string& file, const api::Error& error) { return file + ": " + error.what(); }
+
+std::string LoadFailure(const std::string& path, std::span<const uint8_t> bytes, const api::Error& error) {
+    const std::string hint = error.status() == VYX_STATUS_BAD_HEADER ? CompileHint(bytes, path) : "";
+    return ScriptError(InputName(path), error) + hint;
+}
 
 std::string WorkCutText(const std::string& file, const WorkCut& cut) {
     const EffectKind* kind = FindEffectKind(cut.effectId);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "engine/vyx.hpp"
@@ -34,6 +35,9 @@ bool LoadScriptToRun(const std::string& path, int64_t workLimit, int64_t memoryL
                      std::string& error);
 // "FILE: the engine's reason".
 std::string ScriptError(const std::string& file, const api::Error& error);
+// ScriptError for a script read from `path` (- for standard input) that did
+// not load; script text is told how to compile.
+std::string LoadFailure(const std::string& path, std::span<const uint8_t> bytes, const api::Error& error);
 
 // Where the work limit cut the last run short.
 using WorkCut = api::WorkCut;
