@@ -113,7 +113,11 @@ TEST_F(Cli, RenderWritesEachFormatWithTheLibrarysPixels) {
     ASSERT_EQ(Run("render " + kCords + " -o " + Path("noext") + " -q").status, 0);
     ASSERT_EQ(Run("render " + kCords + " -o " + Path("c.bmp") + " -q").status, 0);
     ASSERT_EQ(Run("render " + kCords + " -o " + Path("c.JPEG") + " -q").status, 0);
-    for (const std::string name : {"c.png", "noext"}) {
+    ASSERT_EQ(Run("render " + kCords + " -o " + Path("fast.png") + " --png-level fast -q").status, 0);
+    ASSERT_EQ(Run("render " + kCords + " -o " + Path("small.png") + " --png-level small -q").status, 0);
+    EXPECT_EQ(Run("render " + kCords + " -o " + Path("huge.png") + " --png-level huge -q").status, 2);
+    EXPECT_FALSE(fs::exists(Path("huge.png")));
+    for (const std::string name : {"c.png", "noext", "fast.png", "small.png"}) {
         const Image png = Decode(Path(name));
         EXPECT_EQ(png.width, 400);
         EXPECT_EQ(png.height, 300);

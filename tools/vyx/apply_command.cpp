@@ -32,6 +32,7 @@ struct Plan {
     std::vector<std::string> photos;
     std::vector<std::string> outputs;
     ImageFormat format = ImageFormat::kPng;
+    PngLevel pngLevel = PngLevel::kDefault;
 };
 
 bool ParseCount(std::string_view text, uint32_t& value) {
@@ -189,7 +190,8 @@ PhotoRules RulesOf(const ApplyOptions& o) { return {o.maxPixels, o.allowDamaged,
 // The folder is made only for a result, so that a run in which every photo
 // fails leaves none behind. Another run sharing the folder (a task of the
 // same job array) may remove it while it is empty: it is then made again.
-bool WriteResult(const std::string& output, ImageFormat format, const Image& image, std::string& error) {
+bool WriteResult(const std::string& output, ImageFormat format, PngLevel level, const Image& image,
+                 std::string& error) {
     try {
         const std::string folder = fs::path(output).parent_path().string();
         const auto prepared = [&] {
@@ -197,16 +199,16 @@ bool WriteResult(const std::string& output, ImageFormat format, const Image& ima
             return folder.empty() || fs::is_directory(folder, ec) || PrepareFolder(folder, error);
         };
         if (!prepared()) return false;
-        if (WriteImageFile(output, format, image, error)) return true;
+        if (WriteImageFile(output, format, image, error, level)) return true;
         std::error_code ec;
-        return !folder.empty() && !fs::exists(folder, ec) && prepared() && WriteImageFile(output, format, image, error);
+        return !folder.empty() && !fs::exists(folder, ec) && prepared() && WriteImageFile(output, format, image, error, level);
     } catch (const std::bad_alloc&) {
         return error = "not enough memory to encode the result (" + SizeText(image.width, image.height) + ")", false;
     }
 }
 
 // Runs in a worker process, on that process's copy of the script's engine.
-ItemResult ApplyToPhoto(api::Engine& engine, const std::string& photo, const std::string& output, ImageFormat format,
+ItemResult ApplyToPhoto(api::Engine& engine, const std::string& photo, const std::string& output, const Plan& plan,
                         const PhotoRules& rules) {
     ItemResult result;
     StageClock clock(result);
@@ -223,7 +225,7 @@ ItemResult ApplyToPhoto(api::Engine& engine, const std::string& photo, const std
         return result.ok = false, result;
     }
     clock.Lap(kScript);
-    result.ok = WriteResult(output, format, image, result.error);
+    result.ok = WriteResult(output, plan.format, plan.pngLevel, image, result.error);
     clock.Lap(kEncode);
     return result;
 }
@@ -245,7 +247,7 @@ Outcome Run(const Plan& plan, int jobs, const ApplyOptions& o, api::Engine& engi
         Progress progress(ProgressStyleFor(o.quiet), "vyx apply", plan.photos.size(), "photos");
         RunInWorkerProcesses(
             plan.photos.size(), jobs,
-            [&](size_t i) { return ApplyToPhoto(engine, plan.photos[i], plan.outputs[i], plan.format, rules); },
+            [&](size_t i) { return ApplyToPhoto(engine, plan.photos[i], plan.outputs[i], plan, rules); },
             [&](size_t i, const ItemResult& result) {
                 if (!result.ok) outcome.failures[i] = result.error;
                 if (!result.warning.empty()) outcome.cuts[i] = result.warning;
@@ -314,6 +316,7 @@ int RunApply(const ApplyOptions& given) {
         return Fail(kSelf, "unknown --format '" + o.format + "' (use png, jpg or bmp)", kExitUsage);
     }
     Plan plan;
+    plan.pngLevel = o.pngLevel;
     const bool toFile = OutputIsFile(o);
     const std::vector<std::string> selected = SelectShard(o.photos, shard);
     if (!CheckStandardStreams(o, toFile, error) ||

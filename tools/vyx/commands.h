@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image_input.h"
+#include "png_writer.h"
 
 namespace vyx::tool {
 
@@ -24,6 +25,7 @@ struct RenderOptions {
     std::string size;  // "WxH", or empty for the script's own size
     std::string workLimit;  // "N" or "none", or empty for the default
     std::string maxMemory;  // bytes ("4G"), "none", or empty for the default
+    PngLevel pngLevel = PngLevel::kDefault;
     bool quiet = false;
     bool inPlace = false;  // the output may replace the script
 };
@@ -35,6 +37,7 @@ struct ApplyOptions {
     std::string output;
     int jobs = 0;        // 0: one per core
     std::string format;  // empty: from -o FILE's extension, else png
+    PngLevel pngLevel = PngLevel::kDefault;
     std::string shard;   // "K/N", or empty for all photos
     std::string workLimit;
     std::string maxMemory;

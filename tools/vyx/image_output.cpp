@@ -77,8 +77,15 @@ std::string_view ExtensionOf(ImageFormat format) {
     return ".png";
 }
 
-bool EncodePng(const Image& image, std::vector<uint8_t>& png, std::string& error) {
-    return EncodePngStrips(image, PngLevel::kDefault, png, error);
+bool EncodePng(const Image& image, std::vector<uint8_t>& png, std::string& error, PngLevel level) {
+    return EncodePngStrips(image, level, png, error);
+}
+
+std::optional<PngLevel> PngLevelNamed(std::string_view name) {
+    if (name == "fast") return PngLevel::kFast;
+    if (name == "default") return PngLevel::kDefault;
+    if (name == "small") return PngLevel::kSmall;
+    return std::nullopt;
 }
 
 namespace {
@@ -98,20 +105,22 @@ bool EncodeThroughLibrary(ImageFormat format, const Image& image, std::vector<ui
     return saved && read;
 }
 
-bool WriteToStream(const std::string& path, ImageFormat format, const Image& image, std::string& error) {
+bool WriteToStream(const std::string& path, ImageFormat format, const Image& image, std::string& error,
+                   PngLevel level) {
     std::vector<uint8_t> bytes;
-    const bool encoded = format == ImageFormat::kPng ? EncodePng(image, bytes, error)
+    const bool encoded = format == ImageFormat::kPng ? EncodePng(image, bytes, error, level)
                                                      : EncodeThroughLibrary(format, image, bytes, error);
     return encoded && WriteOutputFile(path, bytes, error);
 }
 
 }  // namespace
 
-bool WriteImageFile(const std::string& path, ImageFormat format, const Image& image, std::string& error) {
-    if (IsStreamOutput(path)) return WriteToStream(path, format, image, error);
+bool WriteImageFile(const std::string& path, ImageFormat format, const Image& image, std::string& error,
+                    PngLevel level) {
+    if (IsStreamOutput(path)) return WriteToStream(path, format, image, error, level);
     if (format == ImageFormat::kPng) {
         std::vector<uint8_t> png;
-        if (!EncodePng(image, png, error)) return error = path + ": " + error, false;
+        if (!EncodePng(image, png, error, level)) return error = path + ": " + error, false;
         return WriteFileAtomically(path, png, error);
     }
     return WriteThroughTemporary(

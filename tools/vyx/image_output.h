@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image_input.h"
+#include "png_writer.h"
 
 namespace vyx::tool {
 
@@ -23,8 +24,13 @@ bool FormatOfOutput(const std::string& path, ImageFormat& format, std::string& e
 std::string_view ExtensionOf(ImageFormat format);
 
 // 8-bit RGB PNG of the pixels' first three bytes.
-bool EncodePng(const Image& image, std::vector<uint8_t>& png, std::string& error);
+bool EncodePng(const Image& image, std::vector<uint8_t>& png, std::string& error,
+               PngLevel level = PngLevel::kDefault);
+// The level names of --png-level, "fast", "default" and "small".
+std::optional<PngLevel> PngLevelNamed(std::string_view name);
 
-bool WriteImageFile(const std::string& path, ImageFormat format, const Image& image, std::string& error);
+// `level` is used only for PNG.
+bool WriteImageFile(const std::string& path, ImageFormat format, const Image& image, std::string& error,
+                    PngLevel level = PngLevel::kDefault);
 
 }  // namespace vyx::tool

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <map>
 #include <string>
 #include <new>
 #include <string_view>
@@ -112,6 +113,16 @@ void AddMemoryOption(CLI::App& app, std::string& limit) {
         ->type_name("BYTES|none");
 }
 
+void AddPngLevelOption(CLI::App& app, PngLevel& level) {
+    const std::map<std::string, PngLevel> names = {
+        {"fast", PngLevel::kFast}, {"default", PngLevel::kDefault}, {"small", PngLevel::kSmall}};
+    app.add_option("--png-level", level,
+                   "PNG compression: fast (quicker, files about 7 % larger), default, or small (about 9 % smaller, "
+                   "three times slower); the pixels are the same")
+        ->transform(CLI::CheckedTransformer(names))
+        ->type_name("fast|default|small");
+}
+
 void AddInPlaceOption(CLI::App& app, bool& inPlace) {
     app.add_flag("--in-place", inPlace, "let an output replace an input file (refused otherwise)");
 }
@@ -126,6 +137,7 @@ void DefineRender(CLI::App& app, Options& o) {
         ->type_name("WxH");
     AddWorkLimitOption(app, o.render.workLimit);
     AddMemoryOption(app, o.render.maxMemory);
+    AddPngLevelOption(app, o.render.pngLevel);
     app.add_flag("-q,--quiet", o.render.quiet, "no progress report");
     AddInPlaceOption(app, o.render.inPlace);
 }
@@ -141,6 +153,7 @@ void DefineApply(CLI::App& app, Options& o) {
         ->check(CLI::Range(1, 1024))
         ->type_name("N");
     app.add_option("--format", o.apply.format, "format of the results in DIR (default png)")->type_name("png|jpg|bmp");
+    AddPngLevelOption(app, o.apply.pngLevel);
     app.add_option("--shard", o.apply.shard, "only slice K of N: the photos sorted by name, every N-th from the K-th")
         ->type_name("K/N");
     AddWorkLimitOption(app, o.apply.workLimit);

@@ -37,7 +37,7 @@ bool RenderAndWrite(const RenderOptions& o, api::Engine& engine, ImageFormat for
     }
     progress.Step("rendered " + SizeText(width, height));
     const bool stream = IsStreamOutput(o.output);
-    if ((!stream && !PrepareFolder(OutputFolder(o.output), error)) || !WriteImageFile(o.output, format, image, error)) {
+    if ((!stream && !PrepareFolder(OutputFolder(o.output), error)) || !WriteImageFile(o.output, format, image, error, o.pngLevel)) {
         return false;
     }
     progress.Step("wrote " + (IsStandardStream(o.output) ? "standard output" : o.output));
