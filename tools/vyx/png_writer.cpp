@@ -54,31 +54,41 @@ void RgbRow(const Image& image, int32_t y, uint8_t* rgb) {
     }
 }
 
-void FilterRow(Filter filter, const uint8_t* row, const uint8_t* above, size_t length, uint8_t* out) {
-    constexpr size_t kPixelBytes = 3;
-    for (size_t i = 0; i < length; ++i) {
-        const int a = i >= kPixelBytes ? row[i - kPixelBytes] : 0;
-        const int b = above[i];
-        const int c = i >= kPixelBytes ? above[i - kPixelBytes] : 0;
-        int predicted = 0;
-        switch (filter) {
-            case kNone: break;
-            case kSub: predicted = a; break;
-            case kUp: predicted = b; break;
-            case kAverage: predicted = (a + b) / 2; break;
-            case kPaeth: predicted = Paeth(a, b, c); break;
-        }
-        out[i] = static_cast<uint8_t>(row[i] - predicted);
-    }
+// Row bytes minus their prediction from the byte to the left (a), above
+// (b) and above-left (c); returns the sum of the results read as signed,
+// for the usual heuristic: the filter with the least sum wins.
+template <Filter kFilter>
+uint8_t Predicted(int a, int b, int c) {
+    if constexpr (kFilter == kSub) return static_cast<uint8_t>(a);
+    if constexpr (kFilter == kUp) return static_cast<uint8_t>(b);
+    if constexpr (kFilter == kAverage) return static_cast<uint8_t>((a + b) / 2);
+    if constexpr (kFilter == kPaeth) return Paeth(a, b, c);
+    return 0;
 }
 
-// The usual heuristic: the filter whose bytes, read as signed, sum to the
-// least magnitude.
-uint64_t SignedMagnitude(const uint8_t* bytes, size_t length) {
-    uint64_t sum = 0;
-    for (size_t i = 0; i < length; ++i) sum += static_cast<uint64_t>(std::abs(static_cast<int8_t>(bytes[i])));
-    return sum;
+// Row bytes minus their prediction from the byte to the left (a), above
+// (b) and above-left (c); returns the sum of the results read as signed,
+// for the usual heuristic: the filter with the least sum wins. The first
+// pixel, with nothing to its left, apart, so the rest of the loop has no
+// branch.
+template <Filter kFilter>
+uint64_t FilterRow(const uint8_t* row, const uint8_t* above, size_t length, uint8_t* out) {
+    constexpr size_t kPixelBytes = 3;
+    uint64_t magnitude = 0;
+    const auto put = [&](size_t i, int a, int c) {
+        const auto value = static_cast<uint8_t>(row[i] - Predicted<kFilter>(a, above[i], c));
+        out[i] = value;
+        magnitude += static_cast<uint64_t>(std::abs(static_cast<int8_t>(value)));
+    };
+    const size_t first = std::min(length, kPixelBytes);
+    for (size_t i = 0; i < first; ++i) put(i, 0, 0);
+    for (size_t i = first; i < length; ++i) put(i, row[i - kPixelBytes], above[i - kPixelBytes]);
+    return magnitude;
 }
+
+using RowFilter = uint64_t (*)(const uint8_t*, const uint8_t*, size_t, uint8_t*);
+constexpr RowFilter kRowFilters[kFilterCount] = {FilterRow<kNone>, FilterRow<kSub>, FilterRow<kUp>,
+                                                 FilterRow<kAverage>, FilterRow<kPaeth>};
 
 // Rows [begin, end) filtered, each led by its filter byte.
 std::vector<uint8_t> FilteredRows(const Image& image, int32_t begin, int32_t end) {
@@ -91,8 +101,7 @@ std::vector<uint8_t> FilteredRows(const Image& image, int32_t begin, int32_t end
         RgbRow(image, y, row.data());
         uint64_t best = UINT64_MAX;
         for (int f = 0; f < kFilterCount; ++f) {
-            FilterRow(static_cast<Filter>(f), row.data(), above.data(), length, trial.data());
-            const uint64_t magnitude = SignedMagnitude(trial.data(), length);
+            const uint64_t magnitude = kRowFilters[f](row.data(), above.data(), length, trial.data());
             if (magnitude >= best) continue;
             best = magnitude;
             at[0] = static_cast<uint8_t>(f);
