@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/blend_modes.h"
 #include "engine/engine.h"
 
 namespace vyx {
@@ -40,8 +41,8 @@ constexpr int64_t kWorkPerHsvConversion = 8;
 // Units of blending a whole buffer: two a pixel, and the modes through HSV
 // convert two pixels there and one back.
 inline int64_t BlendWork(const Engine& e, const Blend& blend) {
-    constexpr int32_t kLuminosity = 10, kColour = 11;
-    const bool hsv = blend.mode == kLuminosity || blend.mode == kColour;
+    const bool hsv = blend.mode == static_cast<int32_t>(BlendMode::Luminosity) ||
+                     blend.mode == static_cast<int32_t>(BlendMode::Colour);
     return PassWork(e, hsv ? 3 * kWorkPerHsvConversion : 2);
 }
 

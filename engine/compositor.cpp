@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "blend_modes.h"
 #include "engine.h"
 
 namespace vyx {
@@ -96,15 +97,22 @@ struct PerChannel {
 int64_t Opa(const Pass& p, int sc) { return p.opa[sc]; }
 int64_t Screen(int64_t dc, int64_t o) { return 255 - (255 - dc) * (255 - o) / 256; }
 
+// In the formulas d is the destination channel, s the source channel and
+// o = s * opacity / 255; divisions truncate.
+
+// add: min(255, d + o)
 struct Add {
     static int64_t Mix(int64_t dc, int sc, const Pass& p) { return std::min<int64_t>(255, dc + Opa(p, sc)); }
 };
+// average: (d + o) / 2
 struct Average {
     static int64_t Mix(int64_t dc, int sc, const Pass& p) { return (dc + Opa(p, sc)) / 2; }
 };
+// screen: 255 - (255 - d) * (255 - o) / 256
 struct ScreenMode {
     static int64_t Mix(int64_t dc, int sc, const Pass& p) { return Screen(dc, Opa(p, sc)); }
 };
+// soft light: ((d * o / 256) * (255 - d) + screen(d, o) * d) / 256
 struct SoftLight {
     static int64_t Mix(int64_t dc, int sc, const Pass& p) {
         int64_t o = Opa(p, sc);
@@ -112,39 +120,49 @@ struct SoftLight {
         return (m * (255 - dc) + Screen(dc, o) * dc) / 256;
     }
 };
+// subtract: max(0, d - o)
 struct Subtract {
     static int64_t Mix(int64_t dc, int sc, const Pass& p) { return std::max<int64_t>(0, dc - Opa(p, sc)); }
 };
+// difference: |o - d|
 struct Difference {
     static int64_t Mix(int64_t dc, int sc, const Pass& p) {
         int64_t v = Opa(p, sc) - dc;
         return v < 0 ? -v : v;
     }
 };
+// multiply: min(255, d * o / 256)
 struct Multiply {
     static int64_t Mix(int64_t dc, int sc, const Pass& p) { return std::min<int64_t>(255, dc * Opa(p, sc) / 256); }
 };
+// lighten: o where o > d, else d
 struct Lighten {
     static int64_t Mix(int64_t dc, int sc, const Pass& p) { return Opa(p, sc) > dc ? Opa(p, sc) : dc; }
 };
+// darken: o where o <= d, else d
 struct Darken {
     static int64_t Mix(int64_t dc, int sc, const Pass& p) { return Opa(p, sc) <= dc ? Opa(p, sc) : dc; }
 };
+// overlay: overlay table[o][d]
 struct Overlay {
     // An opacity outside 0 .. 255 gives o outside the table: clamp the row.
     static int64_t Mix(int64_t dc, int sc, const Pass& p) {
         return p.tables->overlay[std::clamp<int64_t>(Opa(p, sc), 0, 255)][dc];
     }
 };
+// normal: s + (d - s) * (255 - opacity) / 256
 struct Normal {
     static int64_t Mix(int64_t dc, int sc, const Pass& p) { return sc + (dc - sc) * (255 - int64_t{p.opacity}) / 256; }
 };
+// and: d & o
 struct And {
     static int64_t Mix(int64_t dc, int sc, const Pass& p) { return dc & Opa(p, sc); }
 };
+// xor: d ^ o
 struct Xor {
     static int64_t Mix(int64_t dc, int sc, const Pass& p) { return dc ^ Opa(p, sc); }
 };
+// or: d | o
 struct Or {
     static int64_t Mix(int64_t dc, int sc, const Pass& p) { return dc | Opa(p, sc); }
 };
@@ -171,6 +189,7 @@ void StoreHsv(uint8_t* d, Hsv& hsv) {
     d[2] = static_cast<uint8_t>(hsv.c2);
 }
 
+// luminosity: the pixel of hue and saturation of d, value of o (through HSV)
 struct Luminosity {
     static void Apply(uint8_t* d, const uint8_t* s, const Pass& p) {
         Hsv kept = DestinationHsv(d);
@@ -180,6 +199,7 @@ struct Luminosity {
         StoreHsv(d, hsv);
     }
 };
+// colour: the pixel of hue and saturation of o, value of d (through HSV)
 struct Colour {
     static void Apply(uint8_t* d, const uint8_t* s, const Pass& p) {
         Hsv kept = DestinationHsv(d);
@@ -193,11 +213,13 @@ void PutScaledSource(uint8_t* d, const uint8_t* s, const Pass& p) {
     for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(p.opa[s[c]]);
 }
 
+// replace where lit: o where the destination pixel is not black, else d
 struct ReplaceWhereLit {
     static void Apply(uint8_t* d, const uint8_t* s, const Pass& p) {
         if (d[0] | d[1] | d[2]) PutScaledSource(d, s, p);
     }
 };
+// fill where black: o where the destination pixel is black, else d
 struct FillWhereBlack {
     static void Apply(uint8_t* d, const uint8_t* s, const Pass& p) {
         if (!(d[0] | d[1] | d[2])) PutScaledSource(d, s, p);
@@ -206,15 +228,40 @@ struct FillWhereBlack {
 
 using BlendFn = void (*)(const Pass&);
 
-// Indexed by blend mode.
-constexpr std::array<BlendFn, 18> kBlendModes = {
-    BlendAll<PerChannel<Add>>,        BlendAll<PerChannel<Average>>,  BlendAll<PerChannel<ScreenMode>>,
-    BlendAll<PerChannel<SoftLight>>,  BlendAll<PerChannel<Subtract>>, BlendAll<PerChannel<Difference>>,
-    BlendAll<PerChannel<Multiply>>,   BlendAll<PerChannel<Lighten>>,  BlendAll<PerChannel<Darken>>,
-    BlendAll<PerChannel<Overlay>>,    BlendAll<Luminosity>,           BlendAll<Colour>,
-    BlendAll<PerChannel<Normal>>,     BlendAll<PerChannel<And>>,      BlendAll<PerChannel<Xor>>,
-    BlendAll<PerChannel<Or>>,         BlendAll<ReplaceWhereLit>,      BlendAll<FillWhereBlack>,
+struct ModeBlend {
+    BlendMode mode;
+    BlendFn blend;
 };
+
+// Entry i blends mode i (names in blend_modes.h).
+constexpr std::array<ModeBlend, kBlendModeCount> kBlendModes = {{
+    {BlendMode::Add, BlendAll<PerChannel<Add>>},
+    {BlendMode::Average, BlendAll<PerChannel<Average>>},
+    {BlendMode::Screen, BlendAll<PerChannel<ScreenMode>>},
+    {BlendMode::SoftLight, BlendAll<PerChannel<SoftLight>>},
+    {BlendMode::Subtract, BlendAll<PerChannel<Subtract>>},
+    {BlendMode::Difference, BlendAll<PerChannel<Difference>>},
+    {BlendMode::Multiply, BlendAll<PerChannel<Multiply>>},
+    {BlendMode::Lighten, BlendAll<PerChannel<Lighten>>},
+    {BlendMode::Darken, BlendAll<PerChannel<Darken>>},
+    {BlendMode::Overlay, BlendAll<PerChannel<Overlay>>},
+    {BlendMode::Luminosity, BlendAll<Luminosity>},
+    {BlendMode::Colour, BlendAll<Colour>},
+    {BlendMode::Normal, BlendAll<PerChannel<Normal>>},
+    {BlendMode::And, BlendAll<PerChannel<And>>},
+    {BlendMode::Xor, BlendAll<PerChannel<Xor>>},
+    {BlendMode::Or, BlendAll<PerChannel<Or>>},
+    {BlendMode::ReplaceWhereLit, BlendAll<ReplaceWhereLit>},
+    {BlendMode::FillWhereBlack, BlendAll<FillWhereBlack>},
+}};
+
+constexpr bool InModeOrder() {
+    for (int i = 0; i < kBlendModeCount; ++i) {
+        if (static_cast<int>(kBlendModes[i].mode) != i) return false;
+    }
+    return true;
+}
+static_assert(InModeOrder(), "entry i of the blend table blends mode i");
 
 }  // namespace
 
@@ -229,7 +276,7 @@ namespace {
 
 void Composite(Engine& e, const Blend& b, const uint8_t* source, uint8_t* destination) {
     if (!source || !destination || e.width <= 0 || e.height <= 0) return;
-    if (b.mode < 0 || b.mode >= static_cast<int32_t>(kBlendModes.size())) return;
+    if (!IsBlendMode(b.mode)) return;
 
     Pass p;
     p.source = source;
@@ -244,7 +291,7 @@ void Composite(Engine& e, const Blend& b, const uint8_t* source, uint8_t* destin
     p.opacity = b.opacity;
     p.tables = &e.tables;
     p.engine = &e;
-    kBlendModes[b.mode](p);
+    kBlendModes[b.mode].blend(p);
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ using namespace vyx;
 
 namespace {
 
-constexpr int32_t kVersion = 0x00322E35;
 
 std::string RecordText(const Engine& e, int32_t index) {
     std::string text = "record " + std::to_string(index);
@@ -516,7 +515,7 @@ int vyx_engine_skip_memory(vyx_engine* engine, uint32_t offset) {
 // The described interface over the process-wide engine. Its calls keep
 // their results as they always were; scripts in memory have no known length.
 
-int32_t VYX_GetVersion(void) { return kVersion; }
+int32_t VYX_GetVersion(void) { return VYX_VERSION; }
 
 vyx_bool VYX_Initialize(void) {
     Engine& e = TheEngine();

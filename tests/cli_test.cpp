@@ -60,14 +60,14 @@ Image Decode(const std::string& path) {
 std::vector<Image> AnimateHere(const std::string& script, int32_t record, int32_t word,
                                const std::vector<int32_t>& values) {
     VYX_Initialize();
-    int32_t header[25] = {};
-    EXPECT_TRUE(VYX_ReadScriptHeaderFromFile(script.c_str(), header));
+    vyx_script_header header{};
+    EXPECT_TRUE(VYX_ReadScriptHeaderFromFile(script.c_str(), &header));
     EXPECT_TRUE(VYX_LoadScriptFromFile(script.c_str()));
     EXPECT_TRUE(VYX_InitBuffers());
     std::vector<Image> frames;
     for (const int32_t value : values) {
         if (record >= 0) VYX_SetEffectValue(record, word, value);
-        frames.push_back(Image{header[4], header[5], Bytes(static_cast<size_t>(header[4]) * header[5] * 4)});
+        frames.push_back(Image{header.width, header.height, Bytes(static_cast<size_t>(header.width) * header.height * 4)});
         VYX_ExecuteScript(frames.back().pixels.data());
     }
     VYX_Finish();

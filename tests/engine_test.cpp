@@ -19,9 +19,11 @@ namespace {
 using Lifecycle = vyxtest::LibraryTest;
 
 TEST_F(Lifecycle, VersionIsTwoPointFive) {
-    EXPECT_EQ(VYX_GetVersion(), 0x00322E35);
+    // Clients compare against this exact word: "2", ".", "5" in the low bytes.
+    EXPECT_EQ(VYX_VERSION, ('2' << 16) | ('.' << 8) | '5');
+    EXPECT_EQ(VYX_GetVersion(), VYX_VERSION);
     EXPECT_EQ(VYX_Initialize(), 1);
-    EXPECT_EQ(VYX_GetVersion(), 3288629);
+    EXPECT_EQ(VYX_GetVersion(), VYX_VERSION);
 }
 
 TEST_F(Lifecycle, AddEffectAppendsDefaultRecord) {

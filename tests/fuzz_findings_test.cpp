@@ -50,7 +50,10 @@ TEST(FuzzFindings, RecordInputsRunWithinTheirBudget) {
         SCOPED_TRACE(f.what);
         const std::vector<uint8_t> input = FromHex(f.hex);
         vyxfuzz::RunRecordInput(*e, input.data(), input.size(), vyxfuzz::kFuzzWorkPerRun);
-        EXPECT_LE(e->drawingWorkLeft, vyxfuzz::kFuzzWorkPerRun);
+        // Far more strokes than the budget pays for: the run stops when it
+        // is spent, having overdrawn nothing.
+        EXPECT_TRUE(e->workReport.cut);
+        EXPECT_GE(e->drawingWorkLeft, 0);
     }
 }
 

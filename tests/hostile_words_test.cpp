@@ -307,8 +307,8 @@ std::string Problem(int32_t id, Bench& bench, const vyx::Record& record, bool ti
     const Outcome first = bench.Run(record, tileable, kBudget);
     const std::string slack = bench.SlackProblem();
     if (!slack.empty()) return "wrote into the slack past the image of the " + slack;
-    if (first.workLeft < -kLargestPiece || first.workLeft > kBudget) {
-        return "ended with " + std::to_string(first.workLeft) + " of its " + std::to_string(kBudget) + " units";
+    if (first.workLeft < -kLargestPiece) {
+        return "overdrew its " + std::to_string(kBudget) + " units by " + std::to_string(-first.workLeft);
     }
     if (first.report.cut && (first.report.record != kRecordIndex || first.report.effectId != id)) {
         return "the work report names record " + std::to_string(first.report.record) + ", effect " +

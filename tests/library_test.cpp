@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "engine/vyx.h"
+
 namespace {
 
 TEST(SharedLibrary, ExportsPlainNamesAndRenders) {
@@ -23,7 +25,7 @@ TEST(SharedLibrary, ExportsPlainNamesAndRenders) {
     auto initBuffers = reinterpret_cast<uint8_t (*)(int32_t, int32_t)>(dlsym(lib, "VYX_InitBuffers_WH"));
     auto execute = reinterpret_cast<void (*)(void*)>(dlsym(lib, "VYX_ExecuteScript"));
     auto finish = reinterpret_cast<void (*)()>(dlsym(lib, "VYX_Finish"));
-    EXPECT_EQ(version(), 0x00322E35);
+    EXPECT_EQ(version(), VYX_VERSION);
     EXPECT_EQ(initialize(), 1);
     EXPECT_EQ(addEffect(8, 0), 1);
     EXPECT_EQ(initBuffers(16, 16), 1);

@@ -3,6 +3,7 @@
 #include <ucl/ucl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <numeric>
 
@@ -90,24 +91,26 @@ TEST_F(Loader, MemoryCursorStandsPastTheLastRecord) {
 
 TEST_F(Loader, HeaderReadersCopyHeaderAndLeaveDestinationOnFailure) {
     auto bytes = ThreeRecordScript().bytes();
-    int32_t header[25];
-    std::fill(std::begin(header), std::end(header), -1);
-    ASSERT_EQ(VYX_ReadScriptHeaderFromMemory(bytes.data(), header), 1);
-    EXPECT_EQ(header[0], 96);
-    EXPECT_EQ(header[3], 3);
-    EXPECT_EQ(header[4], 256);
-    EXPECT_EQ(header[23], 3);
-    EXPECT_EQ(header[24], 0);  // beyond a 96-byte header
+    vyx_script_header header;
+    std::memset(&header, 0xFF, sizeof header);
+    ASSERT_EQ(VYX_ReadScriptHeaderFromMemory(bytes.data(), &header), 1);
+    EXPECT_EQ(header.header_size, 96);
+    EXPECT_EQ(header.record_count, 3);
+    EXPECT_EQ(header.width, 256);
+    EXPECT_EQ(header.buffer_count, 3);
+    EXPECT_EQ(header.random_mode, 0);  // beyond a 96-byte header
     EXPECT_EQ(engine().memoryCursor, 96u);
 
-    ASSERT_EQ(VYX_ReadScriptHeaderFromFile(WriteFile(bytes).c_str(), header), 1);
-    EXPECT_EQ(header[5], 256);
+    ASSERT_EQ(VYX_ReadScriptHeaderFromFile(WriteFile(bytes).c_str(), &header), 1);
+    EXPECT_EQ(header.height, 256);
 
-    std::fill(std::begin(header), std::end(header), -1);
-    EXPECT_EQ(VYX_ReadScriptHeaderFromFile("/nonexistent/script.vys", header), 0);
+    vyx_script_header untouched;
+    std::memset(&untouched, 0xFF, sizeof untouched);
+    header = untouched;
+    EXPECT_EQ(VYX_ReadScriptHeaderFromFile("/nonexistent/script.vys", &header), 0);
     bytes[4] = 'X';
-    EXPECT_EQ(VYX_ReadScriptHeaderFromMemory(bytes.data(), header), 0);
-    for (int32_t w : header) EXPECT_EQ(w, -1);
+    EXPECT_EQ(VYX_ReadScriptHeaderFromMemory(bytes.data(), &header), 0);
+    EXPECT_EQ(std::memcmp(&header, &untouched, sizeof header), 0);
 }
 
 // The header's named fields sit where the loader reads them.

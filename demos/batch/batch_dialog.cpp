@@ -17,7 +17,6 @@
 namespace sheafer {
 namespace {
 
-constexpr int32_t kExpectedVersion = 0x00322E35;
 const QString kWarningCaption = QStringLiteral("Warning...");
 
 QPushButton* Button(const char* name, const QString& text, QWidget* parent) {
@@ -236,7 +235,7 @@ void BatchDialog::start() {
         warn(QStringLiteral("Please specify an output directory."));
         return;
     }
-    if (VYX_GetVersion() != kExpectedVersion) return;
+    if (VYX_GetVersion() != VYX_VERSION) return;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QStringList photos = inputFiles();

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int32_t kExpectedVersion = 0x00322E35;
 constexpr char kPhoto[] = "flower.jpg";
 
 void RenderBuiltScript() {
@@ -34,7 +33,7 @@ void RenderBuiltScript() {
 }  // namespace
 
 int main() {
-    if (VYX_GetVersion() == kExpectedVersion) {
+    if (VYX_GetVersion() == VYX_VERSION) {
         VYX_Initialize();
         RenderBuiltScript();
     }

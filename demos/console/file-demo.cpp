@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int32_t kExpectedVersion = 0x00322E35;
 constexpr char kScript[] = "cords.vys";
 
 void RenderScriptFile() {
@@ -28,7 +27,7 @@ void RenderScriptFile() {
 }  // namespace
 
 int main() {
-    if (VYX_GetVersion() == kExpectedVersion) {
+    if (VYX_GetVersion() == VYX_VERSION) {
         VYX_Initialize();
         RenderScriptFile();
     }

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int32_t kExpectedVersion = 0x00322E35;
 constexpr char kScript[] = "volumetric.vys";
 
 void RenderFrames() {
@@ -37,7 +36,7 @@ void RenderFrames() {
 }  // namespace
 
 int main() {
-    if (VYX_GetVersion() == kExpectedVersion) {
+    if (VYX_GetVersion() == VYX_VERSION) {
         VYX_Initialize();
         RenderFrames();
     }

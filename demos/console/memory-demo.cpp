@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int32_t kExpectedVersion = 0x00322E35;
 
 // The script's bytes, laid out as in a ".vys" file: a 96-byte header of
 // version 301, one tileable flag byte per record, then the records.
@@ -62,7 +61,7 @@ void RenderScriptInMemory() {
 }  // namespace
 
 int main() {
-    if (VYX_GetVersion() == kExpectedVersion) {
+    if (VYX_GetVersion() == VYX_VERSION) {
         VYX_Initialize();
         RenderScriptInMemory();
     }

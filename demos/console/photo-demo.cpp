@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int32_t kExpectedVersion = 0x00322E35;
 constexpr char kScript[] = "bricks2.vys";
 constexpr char kPhoto[] = "flower.jpg";
 
@@ -31,7 +30,7 @@ void RenderOverPhoto() {
 }  // namespace
 
 int main() {
-    if (VYX_GetVersion() == kExpectedVersion) {
+    if (VYX_GetVersion() == VYX_VERSION) {
         VYX_Initialize();
         RenderOverPhoto();
     }

@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
-    if (VYX_GetVersion() != 0x00322E35) return fprintf(stderr, "wrong version\n"), 1;
+    if (VYX_GetVersion() != VYX_VERSION) return fprintf(stderr, "wrong version\n"), 1;
     VYX_Initialize();
     if (!VYX_AddEffect(29, 0) || !VYX_InitBuffers_WH(8, 4)) return fprintf(stderr, "cannot set up\n"), 1;
     uint32_t pixels[8 * 4];

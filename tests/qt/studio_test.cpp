@@ -56,9 +56,9 @@ bool WaitForNewest(StudioWindow& w) {
 // The library's own rendering of a script, as the engine's pixel bytes.
 std::vector<uint8_t> LibraryRender(const std::vector<uint8_t>& vys) {
     VYX_Initialize();
-    int32_t header[25] = {};
-    if (!VYX_ReadScriptHeaderFromMemory(vys.data(), header) || !VYX_LoadScriptFromMemory(vys.data())) return {};
-    std::vector<uint8_t> pixels(static_cast<size_t>(header[4]) * header[5] * 4);
+    vyx_script_header header{};
+    if (!VYX_ReadScriptHeaderFromMemory(vys.data(), &header) || !VYX_LoadScriptFromMemory(vys.data())) return {};
+    std::vector<uint8_t> pixels(static_cast<size_t>(header.width) * header.height * 4);
     if (VYX_InitBuffers() == 1) VYX_ExecuteScript(pixels.data());
     VYX_Finish();
     return pixels;

@@ -28,20 +28,20 @@ QByteArray FileBytes(const QString& path) {
 }
 
 // The library calls of a script rendered at its own size, saved as BMP.
-QByteArray RenderedAtScriptSize(const std::function<bool(int32_t*)>& load) {
+QByteArray RenderedAtScriptSize(const std::function<bool(vyx_script_header*)>& load) {
     VYX_Initialize();
-    int32_t header[25] = {};
-    if (!load(header)) return {};
-    std::vector<uint8_t> pixels(static_cast<size_t>(header[4]) * header[5] * 4);
+    vyx_script_header header{};
+    if (!load(&header)) return {};
+    std::vector<uint8_t> pixels(static_cast<size_t>(header.width) * header.height * 4);
     VYX_InitBuffers();
     VYX_ExecuteScript(pixels.data());
-    VYX_SaveBMPImage("expected.bmp", pixels.data(), header[4], header[5]);
+    VYX_SaveBMPImage("expected.bmp", pixels.data(), header.width, header.height);
     VYX_Finish();
     return FileBytes(QStringLiteral("expected.bmp"));
 }
 
 QByteArray RenderedFromFile(const char* script) {
-    return RenderedAtScriptSize([script](int32_t* header) {
+    return RenderedAtScriptSize([script](vyx_script_header* header) {
         return VYX_ReadScriptHeaderFromFile(script, header) && VYX_LoadScriptFromFile(script) == 1;
     });
 }
@@ -176,14 +176,14 @@ private slots:
         const std::span<const uint8_t> script = vyxdemo::BuiltInScript();
         QCOMPARE(script.size(), size_t{408});
         VYX_Initialize();
-        int32_t header[25] = {};
-        QVERIFY(VYX_ReadScriptHeaderFromMemory(script.data(), header));
-        QCOMPARE(header[0], 92);
-        QCOMPARE(header[2], 200);
-        QCOMPARE(header[3], 9);
-        QCOMPARE(header[4], 256);
-        QCOMPARE(header[5], 256);
-        QCOMPARE(header[6], 1);
+        vyx_script_header header{};
+        QVERIFY(VYX_ReadScriptHeaderFromMemory(script.data(), &header));
+        QCOMPARE(header.header_size, 92);
+        QCOMPARE(header.version, 200);
+        QCOMPARE(header.record_count, 9);
+        QCOMPARE(header.width, 256);
+        QCOMPARE(header.height, 256);
+        QCOMPARE(header.default_flag, 1);
         QCOMPARE(VYX_LoadScriptFromMemory(script.data()), uint8_t{1});
         const std::vector<std::vector<int32_t>> records{
             {1, 0, 29886, 433, 44, 198, 1, 255, 172, 59, 255, 0, 0, 0, 1, 1, 50, 1},
@@ -208,7 +208,7 @@ private slots:
         click(2);
         expectOnly(QMessageBox::Information, "\"output_memory.bmp\" was successfully generated.");
         const uint8_t* script = vyxdemo::BuiltInScript().data();
-        const QByteArray expected = RenderedAtScriptSize([script](int32_t* header) {
+        const QByteArray expected = RenderedAtScriptSize([script](vyx_script_header* header) {
             return VYX_ReadScriptHeaderFromMemory(script, header) && VYX_LoadScriptFromMemory(script) == 1;
         });
         QCOMPARE(FileBytes("output_memory.bmp").size(), 54 + 256 * 256 * 4);
@@ -233,7 +233,7 @@ private slots:
 
         // Frame n is rendered with word 9 of the first record raised by 10 (n - 1) times.
         for (int n : {1, 2, 13, 25}) {
-            const QByteArray expected = RenderedAtScriptSize([n](int32_t* header) {
+            const QByteArray expected = RenderedAtScriptSize([n](vyx_script_header* header) {
                 if (!VYX_ReadScriptHeaderFromFile("ground3.vys", header) || VYX_LoadScriptFromFile("ground3.vys") != 1) {
                     return false;
                 }
