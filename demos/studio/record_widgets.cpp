@@ -2,20 +2,18 @@
 
 #include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 #include <string_view>
 
 #include "effects/effect_words.h"
 #include "engine/kinds.h"
+#include "studio_text.h"
 
 namespace studio {
-namespace {
-
-QString Text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-}  // namespace
 
 AddEffectDialog::AddEffectDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Add effect"));
@@ -43,6 +41,10 @@ AddEffectDialog::AddEffectDialog(QWidget* parent) : QDialog(parent) {
         if (chosen()) accept();
     };
     connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) { applyFilter(text); });
+    // Return in the search box takes the effect found; Up and Down move
+    // through the matches without leaving the box.
+    connect(filter_, &QLineEdit::returnPressed, this, acceptChosen);
+    filter_->installEventFilter(this);
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, acceptChosen);
     connect(buttons, &QDialogButtonBox::accepted, this, acceptChosen);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -51,7 +53,18 @@ AddEffectDialog::AddEffectDialog(QWidget* parent) : QDialog(parent) {
 
 int32_t AddEffectDialog::chosen() const {
     const QTreeWidgetItem* item = tree_->currentItem();
-    return item ? item->data(0, Qt::UserRole).toInt() : 0;
+    return item && !item->isHidden() ? item->data(0, Qt::UserRole).toInt() : 0;
+}
+
+std::vector<QTreeWidgetItem*> AddEffectDialog::shownKinds() const {
+    std::vector<QTreeWidgetItem*> shown;
+    for (int f = 0; f < tree_->topLevelItemCount(); ++f) {
+        QTreeWidgetItem* family = tree_->topLevelItem(f);
+        for (int k = 0; k < family->childCount(); ++k) {
+            if (!family->child(k)->isHidden()) shown.push_back(family->child(k));
+        }
+    }
+    return shown;
 }
 
 void AddEffectDialog::applyFilter(const QString& text) {
@@ -65,6 +78,34 @@ void AddEffectDialog::applyFilter(const QString& text) {
         }
         family->setHidden(!any);
     }
+    // The one match left is the choice; a hidden one never is.
+    const std::vector<QTreeWidgetItem*> shown = shownKinds();
+    if (shown.size() == 1) {
+        tree_->setCurrentItem(shown.front());
+    } else if (tree_->currentItem() && tree_->currentItem()->isHidden()) {
+        tree_->setCurrentItem(nullptr);
+    }
+}
+
+void AddEffectDialog::stepChoice(int by) {
+    const std::vector<QTreeWidgetItem*> shown = shownKinds();
+    if (shown.empty()) return;
+    const auto at = std::find(shown.begin(), shown.end(), tree_->currentItem());
+    int index = at == shown.end() ? (by > 0 ? 0 : static_cast<int>(shown.size()) - 1)
+                                  : static_cast<int>(at - shown.begin()) + by;
+    index = std::clamp(index, 0, static_cast<int>(shown.size()) - 1);
+    tree_->setCurrentItem(shown[index]);
+}
+
+bool AddEffectDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == filter_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            stepChoice(key == Qt::Key_Down ? 1 : -1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void RecordList::dropEvent(QDropEvent* event) {

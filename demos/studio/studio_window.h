@@ -8,12 +8,19 @@
 #include "document.h"
 #include "renderer.h"
 
+namespace vyx {
+struct WordInfo;
+}
+
 class QAction;
+class QLayout;
+class QMenu;
 class QSpinBox;
 class QTimer;
 class QLabel;
 class QScrollArea;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QUndoStack;
 class QVBoxLayout;
 class QFormLayout;
@@ -91,12 +98,45 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildMenus();
+    // The record list's columns.
+    static constexpr int kColumnNumber = 0, kColumnName = 1, kColumnOn = 2, kColumnTileable = 3;
+
+    // Panels (studio_panels.cpp).
     void buildPanels();
+    QWidget* buildRecordPanel();
+    QWidget* buildRecordList();
+    QLayout* buildRecordButtons();
+    QWidget* buildPreview();
+    QWidget* buildWordsPanel();
+    void recordChecked(QTreeWidgetItem* item, int column);
+
+    // Menus (studio_menus.cpp).
+    void buildMenus();
+    void buildFileMenu();
+    void buildEditMenu();
+    void buildViewMenu();
+    void askNewDocument();
+    void rememberRecent(const QString& path);
+    void refreshRecentMenu();
+
+    // Word rows (word_rows.cpp).
+    void rebuildWords();
+    QWidget* wordRow(const vyx::WordInfo& w, int32_t value);
+    void refreshWordValues();
+    void warnIfOutOfRange(int record, int word, int32_t value);
+
+    // Animation dock (animation_dock.cpp).
+    void buildAnimationDock();
+    QLayout* buildAnimationButtons();
+    bool animationFits(QString& why) const;
+    void renderAnimationFrames();
+    void showFrame(quint64 batch, int frame, const QImage& image);
+    void advanceFrame();
+    void reportAnimationExport(int status, const QString& text);
+
+    // The window's own work (studio_window.cpp).
     void edit(const Document& after, const QString& text, int mergeId = -1, int select = -2);
     void refreshRecords();
-    void rebuildWords();
-    void refreshWordValues();
     void requestRender();
     void showRendered(quint64 number, const QImage& image, const QByteArray& pixels, double ms);
     void showFailure(quint64 number, const QString& message);
@@ -104,17 +144,9 @@ private:
     void updatePreview();
     void updateTitle();
     void showMessage(const QString& title, const QString& text);
-    void warnIfOutOfRange(int record, int word, int32_t value);
-    void rememberRecent(const QString& path);
-    void refreshRecentMenu();
     bool maybeSave();
     bool save();
     void chooseAndAdd();
-    void buildAnimationDock();
-    bool animationFits(QString& why) const;
-    void renderAnimationFrames();
-    void showFrame(quint64 batch, int frame, const QImage& image);
-    void advanceFrame();
     const QImage& shownImage() const;
 
     Document doc_;
@@ -139,6 +171,7 @@ private:
     QLabel* wordsTitle_ = nullptr;
     QLabel* renderTime_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
 
     Animation animation_;
     QVector<QImage> frames_;  // frames 1 .. of the newest batch, as they arrive

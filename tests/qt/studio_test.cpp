@@ -89,6 +89,14 @@ bool ShowsLibraryRendering(StudioWindow& w) {
     return WaitForNewest(w) && ShowsPixels(w.image(), LibraryRender(DocumentBytes(w.document())));
 }
 
+// The Edit menu's Add Effect.
+QAction* AddEffectAction(StudioWindow& w) {
+    for (QAction* a : w.findChildren<QAction*>()) {
+        if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_T)) return a;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 class StudioTest : public QObject {
@@ -264,10 +272,7 @@ private slots:
             tree->setCurrentItem(shown[0]);
             dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         });
-        QAction* add = nullptr;
-        for (QAction* a : w.findChildren<QAction*>()) {
-            if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_T)) add = a;
-        }
+        QAction* add = AddEffectAction(w);
         QVERIFY(add);
         add->trigger();
         QCOMPARE(w.document().records.size(), size_t{1});
@@ -277,6 +282,42 @@ private slots:
         QVERIFY(w.findChild<QSlider*>(QStringLiteral("w5-slider")));
         QCOMPARE(w.findChild<QComboBox*>(QStringLiteral("w6-choice"))->currentText(), QStringLiteral("0 square"));
         QVERIFY(ShowsLibraryRendering(w));
+    }
+
+    // From the keyboard alone: type, maybe move with the arrows, Return.
+    void addingAnEffectByKeyboard_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("added");  // 0: nothing
+        QTest::newRow("one match") << QStringLiteral("kalei") << QList<int>{} << 49;
+        QTest::newRow("one match of another case") << QStringLiteral("PLASMA") << QList<int>{} << 5;
+        QTest::newRow("down to the first match") << QStringLiteral("brush-") << QList<int>{Qt::Key_Down} << 1;
+        QTest::newRow("down, down, up") << QStringLiteral("brush-")
+                                        << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << 2;
+        QTest::newRow("several matches, none chosen") << QStringLiteral("brush-") << QList<int>{} << 0;
+        QTest::newRow("no match") << QStringLiteral("zzz") << QList<int>{Qt::Key_Down} << 0;
+        QTest::newRow("chosen, then typed past") << QStringLiteral("kalei") << QList<int>{Qt::Key_X} << 0;
+    }
+    void addingAnEffectByKeyboard() {
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, added);
+        StudioWindow w;
+        w.newDocument(64, 48);
+        QTimer::singleShot(0, this, [typed, keys] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto* filter = dialog->findChild<QLineEdit*>();
+            QTest::keyClicks(filter, typed);
+            for (const int key : keys) QTest::keyClick(filter, static_cast<Qt::Key>(key));
+            QTest::keyClick(filter, Qt::Key_Return);
+            if (dialog->isVisible()) dialog->reject();
+        });
+        QAction* add = AddEffectAction(w);
+        QVERIFY(add);
+        add->trigger();
+        QCOMPARE(w.document().records.size(), size_t{added != 0});
+        if (added != 0) QCOMPARE(w.document().records[0].id(), added);
     }
 
     void undoAndRedoWalkEveryEdit() {
