@@ -1,6 +1,7 @@
 // What every parameter word of every effect kind means: name, meaning, unit,
-// default, the effect's own clamping and the names of enumerated values.
-// Read by the tools to show words by name; the engine itself never reads it.
+// default, the effect's own clamping and the names of enumerated values, as
+// each kind declares them (kind_declaration.h). Read by the tools to show
+// words by name.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -50,12 +51,16 @@ struct WordInfo {
 };
 
 struct EffectWords {
-    std::string_view family;  // for grouping kinds in menus
+    std::string_view family;  // for grouping kinds in menus: the folder of their code
     std::span<const WordInfo> words;
+    std::string_view summary;  // one line: what the kind does
 };
 
 // A bound's value for an image of this size.
 int32_t BoundValue(const Bound& bound, int32_t width, int32_t height);
+// A word's value after the clamp, for an image of this size: what the
+// effects write back.
+int32_t ClampedValue(const Clamp& clamp, int32_t value, int32_t width, int32_t height);
 
 // The words of effect id 1 .. 59 (empty span and family for other ids).
 EffectWords EffectWordTable(int32_t id);

@@ -1,5 +1,6 @@
-// Effect algorithms, one function per effect id; each reads its parameter
-// words from its step and draws into the engine's buffers.
+// Effect algorithms, one function per effect id, grouped by the folder (the
+// family) their code lives in; each reads its parameter words from its step
+// and draws into the engine's buffers.
 #pragma once
 #include <cstdint>
 
@@ -9,7 +10,7 @@ namespace vyx {
 
 struct Engine;
 
-// Buffer operations.
+// effects/buffers/: canvas and layer buffers.
 void ClearCanvas(Engine& e, Step& step);
 void StoreCanvasInLayer(Engine& e, Step& step);
 void CompositeLayerOntoCanvas(Engine& e, Step& step);
@@ -17,6 +18,7 @@ void HsvScale(Engine& e, Step& step);
 void CompositeCanvasOntoLayer(Engine& e, Step& step);
 void SwapCanvasAndLayer(Engine& e, Step& step);
 
+// effects/brush/: brushes and procedural patterns.
 // Brush shapes.
 void BrushStrokes(Engine& e, Step& step);
 void BrushCircles(Engine& e, Step& step);
@@ -42,6 +44,7 @@ void BulgeCells(Engine& e, Step& step);
 // Noise octaves.
 void NoiseOctaves(Engine& e, Step& step);
 
+// effects/filters/: filters, warps and generated patterns.
 // Displacement warps.
 void SineWarp(Engine& e, Step& step);
 void BrightnessWarp(Engine& e, Step& step);
@@ -81,6 +84,7 @@ void Contrast(Engine& e, Step& step);
 void MiniTiles(Engine& e, Step& step);
 void QuadMirror(Engine& e, Step& step);
 
+// effects/transforms/: transforms, image layers and blurs.
 // Overlay layers.
 // Both image layer kinds draw with it; only their defaults differ.
 void ImageLayer(Engine& e, Step& step);

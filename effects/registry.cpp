@@ -1,150 +1,153 @@
-// The registry of effect kinds: name, record size and default words of each.
-#include "engine/kinds.h"
-
+// The registry of effect kinds, built from their declarations: each kind's
+// record size and default words follow from its declared words.
 #include <algorithm>
 #include <array>
+
+#include "effects/kind_declaration.h"
+#include "effects/brush/cells_kinds.h"
+#include "effects/brush/grid_kinds.h"
+#include "effects/brush/noise_octaves_kinds.h"
+#include "effects/brush/plasma_kinds.h"
+#include "effects/brush/scatter_kinds.h"
+#include "effects/brush/shapes_kinds.h"
+#include "effects/buffers/buffer_ops_kinds.h"
+#include "effects/filters/colour_field_kinds.h"
+#include "effects/filters/height_kinds.h"
+#include "effects/filters/neighbourhood_kinds.h"
+#include "effects/filters/overlays_kinds.h"
+#include "effects/filters/rearrange_kinds.h"
+#include "effects/filters/smoothing_kinds.h"
+#include "effects/filters/tone_kinds.h"
+#include "effects/filters/warps_kinds.h"
+#include "effects/transforms/blur_kinds.h"
+#include "effects/transforms/kaleidoscope_kinds.h"
+#include "effects/transforms/overlay_layers_kinds.h"
+#include "effects/transforms/resampling_kinds.h"
+#include "effects/transforms/shifts_kinds.h"
+#include "effects/transforms/streaks_kinds.h"
+#include "engine/kinds.h"
 
 namespace vyx {
 namespace {
 
-// Default parameter words (word 3 onward) of every effect kind.
-constexpr int32_t kBrushStrokes[] = {0, 80, 40, 45, 1, 255, 255, 255, 255, 0, 0, 0, 0, 0, 50, 1};
-constexpr int32_t kBrushCircles[] = {0, 40, 40, 0, 1, 255, 255, 255, 255, 0, 0, 0, 0, 0, 50, 1};
-constexpr int32_t kBrushRectangles[] = {0, 40, 20, 20, 1, 255, 255, 255, 255, 0, 0, 0, 0, 0, 50, 1};
-constexpr int32_t kBrushCurves[] = {0, 10, 4, 64, 128, 1, 255, 255, 255, 255, 0, 0, 0, 0, 50, 1};
-constexpr int32_t kPlasmaClouds[] = {0, 50, 255, 255, 255, 255, 0, 0, 0, 1};
-constexpr int32_t kSwirlCells[] = {120, 1, 1, 50, 1};
-constexpr int32_t kBlur[] = {1, 0};
-constexpr int32_t kClearCanvas[] = {0};
-constexpr int32_t kGamma[] = {100};
-constexpr int32_t kChannelGains[] = {100, 100, 100};
-constexpr int32_t kColourField[] = {0, 64, 64, 255, 255, 255, 255, 0, 0, 0, 0, 1};
-constexpr int32_t kStoreCanvasInLayer[] = {0};
-constexpr int32_t kSineWarp[] = {32, 32, 2, 2, 0, 0, 1};
-constexpr int32_t kBrightnessWarp[] = {32, 32, 16, 16, 1, 0};
-constexpr int32_t kCompositeLayerOntoCanvas[] = {255, 0, 0, 0, 0};
-constexpr int32_t kRipple[] = {255, 32, 1, 0};
-constexpr int32_t kMiniTiles[] = {1, 1};
-constexpr int32_t kQuadMirror[] = {0, 0};
-constexpr int32_t kEdgeBrighten[] = {25, 0, 0};
-constexpr int32_t kGlowSpots[] = {0, 50, 40, 0, 255, 255, 255, 255, 0, 0, 0, 0};
-constexpr int32_t kBlockNoise[] = {0, 1, 1, 0, 255, 255, 255, 255, 0, 0, 0, 0};
-constexpr int32_t kHeightExtrude[] = {16, 0, 0};
-constexpr int32_t kLightRelief[] = {8, 45, 100, 0, 1, 0};
-constexpr int32_t kWavePattern[] = {1, 1, 128, 128, 255, 255, 255, 255, 0, 0, 0};
-constexpr int32_t kDilate[] = {1};
-constexpr int32_t kErode[] = {1};
-constexpr int32_t kEmboss[] = {128, 1, 1};
-constexpr int32_t kTintedGreyscale[] = {256, 256, 256};
-constexpr int32_t kInvert[] = {0};
-constexpr int32_t kThresholdBand[] = {64, 192, 0};
-constexpr int32_t kContrast[] = {100};
-constexpr int32_t kHsvScale[] = {180, 100, 100};
-constexpr int32_t kCompositeCanvasOntoLayer[] = {255, 0, 0, 0, 0};
-constexpr int32_t kSwapCanvasAndLayer[] = {0};
-constexpr int32_t kSharpen[] = {1, 1, 0};
-constexpr int32_t kMedianDenoise[] = {0};
-constexpr int32_t kBrushWalks[] = {0, 50, 128, 5, 1, 255, 255, 255, 255, 0, 0, 0, 0, 50};
-constexpr int32_t kImageShift[] = {0, 0};
-constexpr int32_t kNoiseWarp[] = {0, 64, 2};
-constexpr int32_t kImageLayer[] = {40, 255, 0, 0, 0, 1, 0, 0, 0, 0, 0};
-constexpr int32_t kMirror[] = {0, 0};
-constexpr int32_t kGridPatterns[] = {4, 4, 1, 0, 255, 0, 0, 0, 50, 1, 0};
-constexpr int32_t kBrushDots[] = {0, 250, 1, 255, 255, 255, 255, 0, 0, 0, 0, 50};
-constexpr int32_t kChannelShift[] = {0, 0, 0, 0, 0, 0};
-constexpr int32_t kBulgeCells[] = {120, 1, 1, 0, 1};
-constexpr int32_t kMotionBlur[] = {5, 90};
-constexpr int32_t kImageLayer2[] = {40, 255, 0, 0, 0, 0xFFFFFF, 0, 1, 50, 1, 0};
-constexpr int32_t kGradientLight[] = {128, 255, 255, 255, 255, 0, 0, 6, 0};
-constexpr int32_t kKaleidoscope[] = {0, 0, 2, 0};
-constexpr int32_t kZoom[] = {100, 0, 0, 1, 0};
-constexpr int32_t kRotate[] = {0, 100, 1};
-constexpr int32_t kSeamlessEdges[] = {1};
-constexpr int32_t kBorder[] = {1, 0xFFFFFF, 255, 0, 0, 4};
-constexpr int32_t kShear[] = {0, 0};
-constexpr int32_t kNoiseOctaves[] = {0, 255, 255, 255, 255, 0, 0, 0, 0, 1};
-constexpr int32_t kColourStreaks[] = {0, 20, 0, 0, 0, 0, 0};
-constexpr int32_t kSoftBlur[] = {1, 50, 1};
-constexpr int32_t kBrushTrees[] = {0, 16, 4, 3, 0, 1, 255, 255, 255, 255, 0, 0, 0, 0, 50, 1, 50};
-constexpr int32_t kBrushMesh[] = {0, 80, 5, 1, 1, 255, 255, 255, 50, 1, 255, 0, 0, 0};
-
-template <size_t N>
-constexpr EffectKind Kind(int32_t id, std::string_view name, const int32_t (&defaults)[N]) {
-    return {id, name, static_cast<int32_t>((3 + N) * 4), defaults};
-}
-
-// The registry: entry i describes effect id i + 1 (effects/runs.cpp runs it).
-constexpr std::array<EffectKind, kEffectCount> kKinds = {{
-    Kind(1, "brush-strokes", kBrushStrokes),
-    Kind(2, "brush-circles", kBrushCircles),
-    Kind(3, "brush-rectangles", kBrushRectangles),
-    Kind(4, "brush-curves", kBrushCurves),
-    Kind(5, "plasma-clouds", kPlasmaClouds),
-    Kind(6, "swirl-cells", kSwirlCells),
-    Kind(7, "blur", kBlur),
-    Kind(8, "clear-canvas", kClearCanvas),
-    Kind(9, "gamma", kGamma),
-    Kind(10, "channel-gains", kChannelGains),
-    Kind(11, "colour-field", kColourField),
-    Kind(12, "store-canvas-in-layer", kStoreCanvasInLayer),
-    Kind(13, "sine-warp", kSineWarp),
-    Kind(14, "brightness-warp", kBrightnessWarp),
-    Kind(15, "composite-layer-onto-canvas", kCompositeLayerOntoCanvas),
-    Kind(16, "ripple", kRipple),
-    Kind(17, "mini-tiles", kMiniTiles),
-    Kind(18, "quad-mirror", kQuadMirror),
-    Kind(19, "edge-brighten", kEdgeBrighten),
-    Kind(20, "glow-spots", kGlowSpots),
-    Kind(21, "block-noise", kBlockNoise),
-    Kind(22, "height-extrude", kHeightExtrude),
-    Kind(23, "light-relief", kLightRelief),
-    Kind(24, "wave-pattern", kWavePattern),
-    Kind(25, "dilate", kDilate),
-    Kind(26, "erode", kErode),
-    Kind(27, "emboss", kEmboss),
-    Kind(28, "tinted-greyscale", kTintedGreyscale),
-    Kind(29, "invert", kInvert),
-    Kind(30, "threshold-band", kThresholdBand),
-    Kind(31, "contrast", kContrast),
-    Kind(32, "hsv-scale", kHsvScale),
-    Kind(33, "composite-canvas-onto-layer", kCompositeCanvasOntoLayer),
-    Kind(34, "swap-canvas-and-layer", kSwapCanvasAndLayer),
-    Kind(35, "sharpen", kSharpen),
-    Kind(36, "median-denoise", kMedianDenoise),
-    Kind(37, "brush-walks", kBrushWalks),
-    Kind(38, "image-shift", kImageShift),
-    Kind(39, "noise-warp", kNoiseWarp),
-    Kind(40, "image-layer", kImageLayer),
-    Kind(41, "mirror", kMirror),
-    Kind(42, "grid-patterns", kGridPatterns),
-    Kind(43, "brush-dots", kBrushDots),
-    Kind(44, "channel-shift", kChannelShift),
-    Kind(45, "bulge-cells", kBulgeCells),
-    Kind(46, "motion-blur", kMotionBlur),
-    Kind(47, "image-layer-2", kImageLayer2),
-    Kind(48, "gradient-light", kGradientLight),
-    Kind(49, "kaleidoscope", kKaleidoscope),
-    Kind(50, "zoom", kZoom),
-    Kind(51, "rotate", kRotate),
-    Kind(52, "seamless-edges", kSeamlessEdges),
-    Kind(53, "border", kBorder),
-    Kind(54, "shear", kShear),
-    Kind(55, "noise-octaves", kNoiseOctaves),
-    Kind(56, "colour-streaks", kColourStreaks),
-    Kind(57, "soft-blur", kSoftBlur),
-    Kind(58, "brush-trees", kBrushTrees),
-    Kind(59, "brush-mesh", kBrushMesh),
+// Entry i declares effect id i + 1 (effects/runs.cpp runs it).
+constexpr std::array<const KindDeclaration*, kEffectCount> kDeclarations = {{
+    &kinds::kBrushStrokes,
+    &kinds::kBrushCircles,
+    &kinds::kBrushRectangles,
+    &kinds::kBrushCurves,
+    &kinds::kPlasmaClouds,
+    &kinds::kSwirlCells,
+    &kinds::kBlur,
+    &kinds::kClearCanvas,
+    &kinds::kGamma,
+    &kinds::kChannelGains,
+    &kinds::kColourField,
+    &kinds::kStoreCanvasInLayer,
+    &kinds::kSineWarp,
+    &kinds::kBrightnessWarp,
+    &kinds::kCompositeLayerOntoCanvas,
+    &kinds::kRipple,
+    &kinds::kMiniTiles,
+    &kinds::kQuadMirror,
+    &kinds::kEdgeBrighten,
+    &kinds::kGlowSpots,
+    &kinds::kBlockNoise,
+    &kinds::kHeightExtrude,
+    &kinds::kLightRelief,
+    &kinds::kWavePattern,
+    &kinds::kDilate,
+    &kinds::kErode,
+    &kinds::kEmboss,
+    &kinds::kTintedGreyscale,
+    &kinds::kInvert,
+    &kinds::kThresholdBand,
+    &kinds::kContrast,
+    &kinds::kHsvScale,
+    &kinds::kCompositeCanvasOntoLayer,
+    &kinds::kSwapCanvasAndLayer,
+    &kinds::kSharpen,
+    &kinds::kMedianDenoise,
+    &kinds::kBrushWalks,
+    &kinds::kImageShift,
+    &kinds::kNoiseWarp,
+    &kinds::kImageLayer,
+    &kinds::kMirror,
+    &kinds::kGridPatterns,
+    &kinds::kBrushDots,
+    &kinds::kChannelShift,
+    &kinds::kBulgeCells,
+    &kinds::kMotionBlur,
+    &kinds::kImageLayer2,
+    &kinds::kGradientLight,
+    &kinds::kKaleidoscope,
+    &kinds::kZoom,
+    &kinds::kRotate,
+    &kinds::kSeamlessEdges,
+    &kinds::kBorder,
+    &kinds::kShear,
+    &kinds::kNoiseOctaves,
+    &kinds::kColourStreaks,
+    &kinds::kSoftBlur,
+    &kinds::kBrushTrees,
+    &kinds::kBrushMesh,
 }};
 
 constexpr bool InIdOrder() {
-    for (size_t i = 0; i < kKinds.size(); ++i) {
-        if (kKinds[i].id != static_cast<int32_t>(i + 1)) return false;
+    for (size_t i = 0; i < kDeclarations.size(); ++i) {
+        if (kDeclarations[i]->id != static_cast<int32_t>(i + 1)) return false;
     }
     return true;
 }
-static_assert(InIdOrder(), "entry i of the registry describes effect id i + 1");
+static_assert(InIdOrder(), "entry i of the registry declares effect id i + 1");
+
+// Every word from 3 to the last is declared, once and in order, so the
+// declared words are the record.
+constexpr bool WordsFillTheRecords() {
+    for (const KindDeclaration* kind : kDeclarations) {
+        if (kind->words.empty()) return false;
+        for (size_t i = 0; i < kind->words.size(); ++i) {
+            if (kind->words[i].word != static_cast<int32_t>(3 + i)) return false;
+        }
+    }
+    return true;
+}
+static_assert(WordsFillTheRecords(), "a declaration lists words 3 .. last in order");
+
+constexpr size_t AllWordCount() {
+    size_t count = 0;
+    for (const KindDeclaration* kind : kDeclarations) count += kind->words.size();
+    return count;
+}
+
+// The default words of every kind, one after another in id order.
+constexpr auto kAllDefaults = [] {
+    std::array<int32_t, AllWordCount()> defaults{};
+    size_t at = 0;
+    for (const KindDeclaration* kind : kDeclarations) {
+        for (const WordInfo& w : kind->words) defaults[at++] = w.fallback;
+    }
+    return defaults;
+}();
+
+constexpr auto kKinds = [] {
+    std::array<EffectKind, kEffectCount> table{};
+    size_t at = 0;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const KindDeclaration& d = *kDeclarations[i];
+        const auto words = static_cast<int32_t>(d.words.size());
+        table[i] = {d.id, d.name, (3 + words) * 4, kAllDefaults.data() + at};
+        at += d.words.size();
+    }
+    return table;
+}();
 
 }  // namespace
+
+const KindDeclaration* FindKindDeclaration(int32_t id) {
+    if (id < 1 || id > kEffectCount) return nullptr;
+    return kDeclarations[id - 1];
+}
 
 const EffectKind* FindEffectKind(int32_t id) {
     if (id < 1 || id > kEffectCount) return nullptr;

@@ -1,33 +1,34 @@
-// The word table against the registry's default records and the effects'
-// own clamping.
+// The kinds' declarations: every word described, the default records the
+// script format relies on, the families, and the effects' own clamping.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "effect_test_support.h"
 #include "effects/effect_words.h"
+#include "effects/kind_declaration.h"
 #include "engine/script_format.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using vyx::ClampKind;
 using vyx::WordInfo;
 
-TEST(EffectWords, DescribeEveryWordOfEveryDefaultRecord) {
+TEST(EffectWords, DescribeEveryWordOfEveryKind) {
     for (int32_t id = 1; id <= vyx::kEffectCount; ++id) {
         SCOPED_TRACE("effect " + std::to_string(id));
-        const vyx::EffectKind& kind = *vyx::FindEffectKind(id);
         const auto table = vyx::EffectWordTable(id);
         EXPECT_FALSE(table.family.empty());
-        ASSERT_EQ(static_cast<int32_t>(table.words.size()), kind.size / 4 - 3);
+        EXPECT_FALSE(table.summary.empty());
         std::set<std::string_view> names;
-        for (size_t i = 0; i < table.words.size(); ++i) {
-            const WordInfo& w = table.words[i];
+        for (const WordInfo& w : table.words) {
             SCOPED_TRACE("word " + std::to_string(w.word));
-            EXPECT_EQ(w.word, static_cast<int32_t>(i) + 3);
-            EXPECT_EQ(w.fallback, kind.defaults[i]);
             EXPECT_FALSE(w.meaning.empty());
             EXPECT_FALSE(w.name.empty());
             // Unread words may share the name "unused"; read ones are told apart by name.
@@ -43,6 +44,96 @@ TEST(EffectWords, DescribeEveryWordOfEveryDefaultRecord) {
     EXPECT_TRUE(vyx::EffectWordTable(0).words.empty());
     EXPECT_TRUE(vyx::EffectWordTable(60).words.empty());
     EXPECT_EQ(vyx::FindEffectWord(9, 4), nullptr);
+}
+
+// The default records are part of the script format: a stored record shorter
+// than its kind's takes the rest from them. Declarations must not move them.
+TEST(EffectWords, DefaultRecordsStayAsScriptsExpectThem) {
+    const std::vector<std::pair<int32_t, std::vector<int32_t>>> defaults = {
+        {1, {0, 80, 40, 45, 1, 255, 255, 255, 255, 0, 0, 0, 0, 0, 50, 1}},
+        {2, {0, 40, 40, 0, 1, 255, 255, 255, 255, 0, 0, 0, 0, 0, 50, 1}},
+        {3, {0, 40, 20, 20, 1, 255, 255, 255, 255, 0, 0, 0, 0, 0, 50, 1}},
+        {4, {0, 10, 4, 64, 128, 1, 255, 255, 255, 255, 0, 0, 0, 0, 50, 1}},
+        {5, {0, 50, 255, 255, 255, 255, 0, 0, 0, 1}},
+        {6, {120, 1, 1, 50, 1}},
+        {7, {1, 0}},
+        {8, {0}},
+        {9, {100}},
+        {10, {100, 100, 100}},
+        {11, {0, 64, 64, 255, 255, 255, 255, 0, 0, 0, 0, 1}},
+        {12, {0}},
+        {13, {32, 32, 2, 2, 0, 0, 1}},
+        {14, {32, 32, 16, 16, 1, 0}},
+        {15, {255, 0, 0, 0, 0}},
+        {16, {255, 32, 1, 0}},
+        {17, {1, 1}},
+        {18, {0, 0}},
+        {19, {25, 0, 0}},
+        {20, {0, 50, 40, 0, 255, 255, 255, 255, 0, 0, 0, 0}},
+        {21, {0, 1, 1, 0, 255, 255, 255, 255, 0, 0, 0, 0}},
+        {22, {16, 0, 0}},
+        {23, {8, 45, 100, 0, 1, 0}},
+        {24, {1, 1, 128, 128, 255, 255, 255, 255, 0, 0, 0}},
+        {25, {1}},
+        {26, {1}},
+        {27, {128, 1, 1}},
+        {28, {256, 256, 256}},
+        {29, {0}},
+        {30, {64, 192, 0}},
+        {31, {100}},
+        {32, {180, 100, 100}},
+        {33, {255, 0, 0, 0, 0}},
+        {34, {0}},
+        {35, {1, 1, 0}},
+        {36, {0}},
+        {37, {0, 50, 128, 5, 1, 255, 255, 255, 255, 0, 0, 0, 0, 50}},
+        {38, {0, 0}},
+        {39, {0, 64, 2}},
+        {40, {40, 255, 0, 0, 0, 1, 0, 0, 0, 0, 0}},
+        {41, {0, 0}},
+        {42, {4, 4, 1, 0, 255, 0, 0, 0, 50, 1, 0}},
+        {43, {0, 250, 1, 255, 255, 255, 255, 0, 0, 0, 0, 50}},
+        {44, {0, 0, 0, 0, 0, 0}},
+        {45, {120, 1, 1, 0, 1}},
+        {46, {5, 90}},
+        {47, {40, 255, 0, 0, 0, 0xFFFFFF, 0, 1, 50, 1, 0}},
+        {48, {128, 255, 255, 255, 255, 0, 0, 6, 0}},
+        {49, {0, 0, 2, 0}},
+        {50, {100, 0, 0, 1, 0}},
+        {51, {0, 100, 1}},
+        {52, {1}},
+        {53, {1, 0xFFFFFF, 255, 0, 0, 4}},
+        {54, {0, 0}},
+        {55, {0, 255, 255, 255, 255, 0, 0, 0, 0, 1}},
+        {56, {0, 20, 0, 0, 0, 0, 0}},
+        {57, {1, 50, 1}},
+        {58, {0, 16, 4, 3, 0, 1, 255, 255, 255, 255, 0, 0, 0, 0, 50, 1, 50}},
+        {59, {0, 80, 5, 1, 1, 255, 255, 255, 50, 1, 255, 0, 0, 0}},
+    };
+    ASSERT_EQ(defaults.size(), static_cast<size_t>(vyx::kEffectCount));
+    for (const auto& [id, words] : defaults) {
+        const vyx::Record r = vyx::DefaultRecord(*vyx::FindEffectKind(id));
+        EXPECT_EQ(r[0], static_cast<int32_t>(4 * (3 + words.size()))) << id;
+        EXPECT_EQ(r[1], id);
+        EXPECT_EQ(r[2], 0);
+        EXPECT_EQ(std::vector<int32_t>(r.begin() + 3, r.end()), words) << id;
+    }
+}
+
+// The family a kind shows under is the folder its code and declaration live in.
+TEST(EffectWords, FamiliesAreTheFoldersOfTheirCode) {
+    for (int32_t id = 1; id <= vyx::kEffectCount; ++id) {
+        const vyx::KindDeclaration& kind = *vyx::FindKindDeclaration(id);
+        const std::string declared = ".name = \"" + std::string(kind.name) + "\"";
+        const fs::path folder = fs::path(VYX_SOURCE_DIR) / "effects" / kind.family.folder;
+        bool found = false;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            found = found || text.find(declared) != std::string::npos;
+        }
+        EXPECT_TRUE(found) << kind.name << " is not declared in " << folder;
+    }
 }
 
 TEST(EffectWords, NameTheEnumeratedValues) {

@@ -443,11 +443,14 @@ TEST_F(ScriptText, ToolCompilesDumpsAndReportsUsage) {
     EXPECT_EQ(RunTool("help", out, err, dir_), 0);
     EXPECT_EQ(RunTool("help dump", out, err, dir_), 0);
     EXPECT_EQ(RunTool("effects", out, err, dir_), 0);
-    EXPECT_NE(out.find(" 47  image-layer-2                40 255 0 0 0 16777215 0 1 50 1 0\n"), std::string::npos);
+    EXPECT_NE(out.find("\nTransforms, image layers and blurs\n"), std::string::npos) << out;
+    const std::string imageLayer2 = " 47  image-layer-2                the image layer again, whose unread words default";
+    EXPECT_NE(out.find(imageLayer2 + " otherwise\n"), std::string::npos) << out;
     EXPECT_EQ(RunTool("effects extra", out, err, dir_), 2);
     EXPECT_EQ(RunTool("effects 60", out, err, dir_), 2);
     EXPECT_EQ(RunTool("effects 53", out, err, dir_), 0);
-    for (const std::string part : {"effect 53 border (Overlays), 36 bytes, words 3 .. 8\n",
+    for (const std::string part : {"effect 53 border (Transforms, image layers and blurs), 36 bytes, words 3 .. 8\n"
+                                   "a border of one colour around the picture\n\n",
                                    "w8    blend             4",
                                    "values: 0 add, 1 average, 2 screen", "clamped up to max(width, height) / 2"}) {
         EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;

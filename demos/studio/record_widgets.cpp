@@ -25,12 +25,13 @@ AddEffectDialog::AddEffectDialog(QWidget* parent) : QDialog(parent) {
     tree_->setHeaderHidden(true);
     std::map<std::string_view, QTreeWidgetItem*> families;
     for (int32_t id = 1; id <= vyx::kEffectCount; ++id) {
-        const std::string_view family = vyx::EffectWordTable(id).family;
-        QTreeWidgetItem*& parentItem = families[family];
-        if (!parentItem) parentItem = new QTreeWidgetItem(tree_, {Text(family)});
+        const vyx::EffectWords kind = vyx::EffectWordTable(id);
+        QTreeWidgetItem*& parentItem = families[kind.family];
+        if (!parentItem) parentItem = new QTreeWidgetItem(tree_, {Text(kind.family)});
         const QString name = Text(vyx::FindEffectKind(id)->name);
         auto* item = new QTreeWidgetItem(parentItem, {QStringLiteral("%1  (%2)").arg(name).arg(id)});
         item->setData(0, Qt::UserRole, id);
+        item->setToolTip(0, Text(kind.summary));
     }
     tree_->expandAll();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

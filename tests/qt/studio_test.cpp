@@ -268,7 +268,8 @@ private slots:
             }
             QCOMPARE(shown.size(), 1);
             QCOMPARE(shown[0]->text(0), QStringLiteral("kaleidoscope  (49)"));
-            QCOMPARE(shown[0]->parent()->text(0), QStringLiteral("Transforms"));
+            QCOMPARE(shown[0]->parent()->text(0), QStringLiteral("Transforms, image layers and blurs"));
+            QCOMPARE(shown[0]->toolTip(0), QStringLiteral("mirrored tiles of one region of the picture"));
             tree->setCurrentItem(shown[0]);
             dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         });

@@ -67,7 +67,8 @@ bool WordTableText(int32_t id, std::string& text) {
     if (!kind) return false;
     const EffectWords table = EffectWordTable(id);
     text = "effect " + std::to_string(id) + " " + std::string(kind->name) + " (" + std::string(table.family) + "), " +
-           std::to_string(kind->size) + " bytes, words 3 .. " + std::to_string(kind->size / 4 - 1) + "\n\n";
+           std::to_string(kind->size) + " bytes, words 3 .. " + std::to_string(kind->size / 4 - 1) + "\n" +
+           std::string(table.summary) + "\n\n";
     text += "word  name              default   unit           meaning\n";
     for (const WordInfo& w : table.words) {
         text += Padded(WordTag(w.word), 6) + Padded(std::string(w.name), 18) +

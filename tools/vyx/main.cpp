@@ -1,6 +1,7 @@
 // vyx: the engine's command-line tool. Each command is one entry of the
 // table below; CLI11 parses its arguments.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -13,8 +14,9 @@
 #include <vector>
 
 #include "commands.h"
-#include "huge_pages.h"
+#include "effects/effect_words.h"
 #include "engine/kinds.h"
+#include "huge_pages.h"
 #include "engine/vyx.h"
 #include "script_files.h"
 #include "spelling.h"
@@ -96,7 +98,7 @@ constexpr std::string_view kDumpDetails =
     "IN.vys - reads standard input; -o FILE may not be IN.vys unless --in-place; missing folders of\n"
     "FILE are created.";
 constexpr std::string_view kEffectsDetails =
-    "Lists every effect kind: id, name and default parameter words 3, 4, ...\n"
+    "Lists every effect kind by family: id, name and what it does.\n"
     "With ID or NAME (as the list shows them), shows that kind's words: name, default, unit,\n"
     "clamping, meaning and named values.";
 constexpr std::string_view kHelpDetails = "Shows this manual, or the part about one command.";
@@ -254,23 +256,32 @@ const vyx::EffectKind* EffectNamed(const std::string& text, std::string& error) 
     return nullptr;
 }
 
-int RunEffectsCommand(const Options& o) {
-    if (!o.effect.empty()) {
-        std::string error;
-        const vyx::EffectKind* kind = EffectNamed(o.effect, error);
-        if (!kind) return UsageError("effects", error);
-        std::string table;
-        WordTableText(kind->id, table);
-        std::printf("%s", table.c_str());
-        return kExitOk;
-    }
-    std::printf(" id  name                         default words 3, 4, ...\n");
+// The kinds by family, in id order within each: id, name and what it does.
+void PrintKindList() {
+    std::vector<std::string_view> families;
     for (int32_t id = 1; id <= vyx::kEffectCount; ++id) {
-        const vyx::EffectKind& k = *vyx::FindEffectKind(id);
-        std::printf("%3d  %-28s", id, std::string(k.name).c_str());
-        for (int32_t w = 0; w < k.size / 4 - 3; ++w) std::printf(" %d", k.defaults[w]);
-        std::printf("\n");
+        const std::string_view family = vyx::EffectWordTable(id).family;
+        if (std::find(families.begin(), families.end(), family) == families.end()) families.push_back(family);
     }
+    for (const std::string_view family : families) {
+        std::printf("%s%s\n", family == families.front() ? "" : "\n", std::string(family).c_str());
+        for (int32_t id = 1; id <= vyx::kEffectCount; ++id) {
+            const vyx::EffectWords words = vyx::EffectWordTable(id);
+            if (words.family != family) continue;
+            std::printf("%3d  %-28s %s\n", id, std::string(vyx::FindEffectKind(id)->name).c_str(),
+                        std::string(words.summary).c_str());
+        }
+    }
+}
+
+int RunEffectsCommand(const Options& o) {
+    if (o.effect.empty()) return PrintKindList(), kExitOk;
+    std::string error;
+    const vyx::EffectKind* kind = EffectNamed(o.effect, error);
+    if (!kind) return UsageError("effects", error);
+    std::string table;
+    WordTableText(kind->id, table);
+    std::printf("%s", table.c_str());
     return kExitOk;
 }
 
@@ -292,8 +303,8 @@ constexpr Command kCommands[] = {
      RunCompileCommand},
     {"dump", "IN.vys [-o FILE] [--in-place]", "print a .vys script as script text (to stdout, or to FILE)", kDumpDetails, DefineDump,
      RunDumpCommand},
-    {"effects", "[ID|NAME]", "list the effect kinds with their ids and default words", kEffectsDetails, DefineEffects,
-     RunEffectsCommand},
+    {"effects", "[ID|NAME]", "list the effect kinds by family, with their ids and what they do", kEffectsDetails,
+     DefineEffects, RunEffectsCommand},
     {"help", "[COMMAND]", "show this manual, or the part about one command", kHelpDetails, DefineHelp, RunHelpCommand},
 };
 
