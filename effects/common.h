@@ -3,9 +3,12 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
+#include "effects/effect_words.h"
 #include "engine/blend_modes.h"
 #include "engine/engine.h"
+#include "engine/script_format.h"
 
 namespace vyx {
 
@@ -46,11 +49,14 @@ inline int64_t BlendWork(const Engine& e, const Blend& blend) {
     return PassWork(e, hsv ? 3 * kWorkPerHsvConversion : 2);
 }
 
-// A word compared as unsigned counts as very large when negative; the
-// clamped value is written back.
-inline void ClampUnsignedAbove(int32_t& word, int32_t limit) {
-    if (static_cast<uint32_t>(word) > static_cast<uint32_t>(limit)) word = limit;
+// Clamps a word of the running record as its kind declares it (the kinds'
+// *_kinds.h), for this image, and writes it back. The effects call it where
+// the clamp must happen; the formula lives in the declaration alone.
+inline void ClampDeclared(const Engine& e, std::span<int32_t> words, int word) {
+    const WordInfo* info = FindEffectWord(words[kRecordId], word);
+    if (info) words[word] = ClampedValue(info->clamp, words[word], e.width, e.height);
 }
+inline void ClampDeclared(const Engine& e, Step& step, int word) { ClampDeclared(e, step.words, word); }
 
 inline uint8_t ClampToByte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
 

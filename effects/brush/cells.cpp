@@ -301,8 +301,8 @@ using CellDistortion = void (*)(Engine&, const SourceImage&, const Cell&, float)
 // `workPerPixel` is a distorted pixel's share of the work, the copy's included.
 void DistortCells(Engine& e, std::span<int32_t> words, StrengthRule strength, CellDistortion distort,
                   int64_t workPerPixel) {
-    ClampUnsignedAbove(words[kColumns], e.width / 16);
-    ClampUnsignedAbove(words[kRows], e.height / 16);
+    ClampDeclared(e, words, kColumns);
+    ClampDeclared(e, words, kRows);
     // No cells (also an image under 16 pixels across): nothing to distort.
     if (words[kColumns] == 0 || words[kRows] == 0 || !PayWork(e, PassWork(e, workPerPixel))) return;
     CopyCanvasToScratchA(e);

@@ -235,8 +235,8 @@ void FillEllipse(Engine& e, bool wrap, int32_t cx, int32_t cy, int32_t rx, int32
 }
 
 void GridPatterns(Engine& e, Step& step) {
-    ClampUnsignedAbove(step.words[kColumns], e.width / 4);
-    ClampUnsignedAbove(step.words[kRows], e.height / 4);
+    ClampDeclared(e, step, kColumns);
+    ClampDeclared(e, step, kRows);
     const std::span<const int32_t> words = step.words;
     const bool cells = words[kColumns] != 0 && words[kRows] != 0;
     const bool invert = words[kInvert] == 1;

@@ -148,7 +148,7 @@ std::vector<TreeSegment> GrowTree(int32_t x, int32_t y, int32_t length, int64_t 
 }
 
 void BrushWalks(Engine& e, Step& step) {
-    ClampUnsignedAbove(step.words[kWalkLength], LargerSide(e));
+    ClampDeclared(e, step, kWalkLength);
     const auto blend = BeginBrushEffect(e, step, kWalkOpacity);
     if (!blend) return;
     const std::span<const int32_t> words = step.words;
@@ -199,7 +199,7 @@ void BrushDots(Engine& e, Step& step) {
 }
 
 void BrushTrees(Engine& e, Step& step) {
-    ClampUnsignedAbove(step.words[kTrunk], LargerSide(e) - 1);
+    ClampDeclared(e, step, kTrunk);
     const auto blend = BeginBrushEffect(e, step, kTreeOpacity);
     if (!blend) return;
     const std::span<const int32_t> words = step.words;
@@ -225,8 +225,8 @@ void BrushTrees(Engine& e, Step& step) {
 }
 
 void BrushMesh(Engine& e, Step& step) {
-    ClampUnsignedAbove(step.words[kCell], LargerSide(e) / 2);
-    ClampUnsignedAbove(step.words[kJitter], LargerSide(e) / 4);
+    ClampDeclared(e, step, kCell);
+    ClampDeclared(e, step, kJitter);
     const auto blend = BeginBrushEffect(e, step, kMeshOpacity);
     if (!blend) return;
     const std::span<const int32_t> words = step.words;

@@ -127,7 +127,7 @@ void DrawShapes(Engine& e, Step& step, const ShapeLayout& layout, int64_t workPe
 }  // namespace
 
 void BrushStrokes(Engine& e, Step& step) {
-    ClampUnsignedAbove(step.words[kStrokeLength], LargerSide(e) - 1);
+    ClampDeclared(e, step, kStrokeLength);
     const int32_t length = step.words[kStrokeLength];
     const int32_t angle = step.words[kStrokeAngle];
     const bool fixedAngle = step.words[kFixedAngle] != 0;
@@ -141,8 +141,8 @@ void BrushStrokes(Engine& e, Step& step) {
 }
 
 void BrushCircles(Engine& e, Step& step) {
-    ClampUnsignedAbove(step.words[kRadiusRange], LargerSide(e) - 1);
-    ClampUnsignedAbove(step.words[kBaseRadius], LargerSide(e) - 1);
+    ClampDeclared(e, step, kRadiusRange);
+    ClampDeclared(e, step, kBaseRadius);
     const int32_t range = step.words[kRadiusRange];
     const int32_t base = step.words[kBaseRadius];
     const bool filled = step.words[kCircleFilled] != 0;
@@ -159,8 +159,8 @@ void BrushCircles(Engine& e, Step& step) {
 }
 
 void BrushRectangles(Engine& e, Step& step) {
-    ClampUnsignedAbove(step.words[kRectangleWidth], LargerSide(e) - 1);
-    ClampUnsignedAbove(step.words[kRectangleHeight], LargerSide(e) - 1);
+    ClampDeclared(e, step, kRectangleWidth);
+    ClampDeclared(e, step, kRectangleHeight);
     const int32_t w = step.words[kRectangleWidth];
     const int32_t h = step.words[kRectangleHeight];
     const bool filled = step.words[kRectangleFilled] == 1;
@@ -179,7 +179,7 @@ void BrushRectangles(Engine& e, Step& step) {
 }
 
 void BrushCurves(Engine& e, Step& step) {
-    ClampUnsignedAbove(step.words[kStepRange], LargerSide(e));
+    ClampDeclared(e, step, kStepRange);
     // Beyond the tables' sizes the curve is not defined; keep the record as written.
     const int32_t points = std::clamp(step.words[kControlPoints], 1, kMaxCurvePoints);
     const int32_t samples = std::clamp(step.words[kSamples], 1, kMaxCurvePoints);

@@ -230,17 +230,11 @@ void PaintField(Engine& e, const ColourGrid& grid, int32_t cw, int32_t ch, int32
     });
 }
 
-// Cell size word: at most half the image, at least 1/64 of it; both compared as unsigned.
-void ClampCellSize(int32_t& word, int32_t size) {
-    ClampUnsignedAbove(word, size / 2);
-    if (static_cast<uint32_t>(word) < static_cast<uint32_t>(size / 64)) word = size / 64;
-}
-
 }  // namespace
 
 void ColourField(Engine& e, Step& step) {
-    ClampCellSize(step.words[kCellWidth], e.width);
-    ClampCellSize(step.words[kCellHeight], e.height);
+    ClampDeclared(e, step, kCellWidth);
+    ClampDeclared(e, step, kCellHeight);
     const Blend blend = BlendFromWords(e, step, kOpacity);
     const int32_t cw = step.words[kCellWidth];
     const int32_t ch = step.words[kCellHeight];

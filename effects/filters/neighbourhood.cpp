@@ -116,8 +116,8 @@ void Spread(Engine& e, Step& step) {
 }  // namespace
 
 void EdgeBrighten(Engine& e, Step& step) {
-    ClampUnsignedAbove(step.words[kCompareX], e.width - 1);
-    ClampUnsignedAbove(step.words[kCompareY], e.height - 1);
+    ClampDeclared(e, step, kCompareX);
+    ClampDeclared(e, step, kCompareY);
     const int32_t dx = step.words[kCompareX];
     const int32_t dy = step.words[kCompareY];
     // Both offsets 0: every difference is 0, so every pixel keeps its value.

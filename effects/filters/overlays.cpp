@@ -121,9 +121,8 @@ uint8_t LevelOf(int32_t level, int32_t v) { return static_cast<uint8_t>((int64_t
 }  // namespace
 
 void GlowSpots(Engine& e, Step& step) {
-    const int32_t larger = LargerSide(e);
-    ClampUnsignedAbove(step.words[kSizeRange], larger - 1);
-    ClampUnsignedAbove(step.words[kMinSize], larger - 1);
+    ClampDeclared(e, step, kSizeRange);
+    ClampDeclared(e, step, kMinSize);
     // The spots pay one by one.
     const auto blend = BeginBrushEffect(e, step, kOpacity);
     if (!blend) return;
@@ -153,8 +152,8 @@ void GlowSpots(Engine& e, Step& step) {
 void BlockNoise(Engine& e, Step& step) {
     int32_t& blockWidth = step.words[kBlockWidth];
     int32_t& blockHeight = step.words[kBlockHeight];
-    ClampUnsignedAbove(blockWidth, e.width);
-    ClampUnsignedAbove(blockHeight, e.height);
+    ClampDeclared(e, step, kBlockWidth);
+    ClampDeclared(e, step, kBlockHeight);
     // A block of no size would never advance.
     blockWidth = std::max(blockWidth, 1);
     blockHeight = std::max(blockHeight, 1);

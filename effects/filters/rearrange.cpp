@@ -18,8 +18,8 @@ enum QuadMirrorWords { kBlockX = 3, kBlockY = 4 };
 }  // namespace
 
 void MiniTiles(Engine& e, Step& step) {
-    ClampUnsignedAbove(step.words[kExtraColumns], e.width / 8);
-    ClampUnsignedAbove(step.words[kExtraRows], e.height / 8);
+    ClampDeclared(e, step, kExtraColumns);
+    ClampDeclared(e, step, kExtraRows);
     if (!PayWork(e, PassWork(e, 2))) return;
     CopyCanvasToScratchA(e);
     const int32_t sx = step.words[kExtraColumns] + 1;
@@ -41,8 +41,8 @@ void MiniTiles(Engine& e, Step& step) {
 }
 
 void QuadMirror(Engine& e, Step& step) {
-    ClampUnsignedAbove(step.words[kBlockX], e.width / 2 - 1);
-    ClampUnsignedAbove(step.words[kBlockY], e.height / 2 - 1);
+    ClampDeclared(e, step, kBlockX);
+    ClampDeclared(e, step, kBlockY);
     // Under 2 pixels the offsets are not limited and the block would leave the image.
     if (e.width < 2 || e.height < 2) return;
     // A quarter of the image copied out, then every pixel written.

@@ -182,10 +182,10 @@ void WithEdgeMode(int32_t mode, Warp warp) {
 // column only, so each wave is evaluated once per row or column.
 void SineWarp(Engine& e, Step& step) {
     if (!e.canvas) return;
-    ClampUnsignedAbove(step.words[kXAmplitude], e.width);
-    ClampUnsignedAbove(step.words[kYAmplitude], e.height);
-    ClampUnsignedAbove(step.words[kXPhase], e.width - 1);
-    ClampUnsignedAbove(step.words[kYPhase], e.height - 1);
+    ClampDeclared(e, step, kXAmplitude);
+    ClampDeclared(e, step, kYAmplitude);
+    ClampDeclared(e, step, kXPhase);
+    ClampDeclared(e, step, kYPhase);
     const int32_t ax = step.words[kXAmplitude], ay = step.words[kYAmplitude];
     const int32_t nx = step.words[kXWaves], ny = step.words[kYWaves];
     const int32_t px = step.words[kXPhase], py = step.words[kYPhase];
@@ -218,8 +218,8 @@ void BrightnessWarp(Engine& e, Step& step) {
     if (!e.canvas) return;
     uint8_t* map = e.layer(step.words[kMapLayer]);
     if (!map) return;
-    ClampUnsignedAbove(step.words[kXAmplitude], e.width / 2);
-    ClampUnsignedAbove(step.words[kYAmplitude], e.height / 2);
+    ClampDeclared(e, step, kXAmplitude);
+    ClampDeclared(e, step, kYAmplitude);
     const int32_t ax = step.words[kXAmplitude], ay = step.words[kYAmplitude];
     const int32_t kx = step.words[kXDivisor], ky = step.words[kYDivisor];
     // A divisor of 0 would make every angle infinite: such words give angle 0.

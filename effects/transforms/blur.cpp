@@ -664,7 +664,7 @@ void MedianDenoise(Engine& e, Step&) {
 // sample offset adds a whole shifted source row.
 void MotionBlur(Engine& e, Step& step) {
     if (!e.canvas) return;
-    ClampUnsignedAbove(step.words[kHalfLength], std::min(e.width, e.height) / 2);
+    ClampDeclared(e, step, kHalfLength);
     const int32_t half = step.words[kHalfLength];
     // The copy, and every pixel's 2L samples.
     if (!PayWork(e, PassWork(e, 1 + 2 * int64_t{half}))) return;

@@ -217,9 +217,9 @@ int64_t KaleidoscopeWork(const Engine& e, const Cells& c, int64_t pieces) {
 }  // namespace
 
 void Kaleidoscope(Engine& e, Step& step) {
-    ClampUnsignedAbove(step.words[kCellsPerSide], LargerSide(e) / 16);
-    ClampUnsignedAbove(step.words[kSourceLeft], e.width - 1);
-    ClampUnsignedAbove(step.words[kSourceTop], e.height - 1);
+    ClampDeclared(e, step, kCellsPerSide);
+    ClampDeclared(e, step, kSourceLeft);
+    ClampDeclared(e, step, kSourceTop);
     const std::span<const Piece> set =
         step.words[kPieceSet] == 0 ? std::span<const Piece>(kSquareSet) : kTriangularSet;
     const int32_t n = step.words[kCellsPerSide];

@@ -240,7 +240,7 @@ void ImageLayer(Engine& e, Step& step) {
 void GradientLight(Engine& e, Step& step) {
     if (!HasBuffers(e)) return;
     const uint32_t shape = static_cast<uint32_t>(step.words[kGradientShape]);
-    if (shape < 2) ClampUnsignedAbove(step.words[kGradientSize], LargerSide(e) - 1);
+    if (shape < 2) ClampDeclared(e, step, kGradientSize);
     const Blend blend = BlendFromWords(e, step, kGradientOpacity);
     // The clearing, the light's pass (a root a pixel for the radial one) and the blend.
     const int64_t light = shape == kRadial ? kWorkPerRadialPixel : shape < 4 ? 1 : 0;
@@ -259,7 +259,7 @@ void GradientLight(Engine& e, Step& step) {
 
 void Border(Engine& e, Step& step) {
     if (!HasBuffers(e)) return;
-    ClampUnsignedAbove(step.words[kBorderThickness], LargerSide(e) / 2);
+    ClampDeclared(e, step, kBorderThickness);
     const Blend blend = BlendFromWords(e, step, kBorderOpacity);
     const int32_t t = std::min(step.words[kBorderThickness], std::min(e.width, e.height) / 2);
     const uint32_t c = static_cast<uint32_t>(step.words[kBorderColour]);

@@ -364,16 +364,11 @@ void ShearColumns(Engine& e, float slope, bool tiled) {
     });
 }
 
-// Limits here are twice a side, well inside 32 bits.
-void ClampMagnitude(int32_t& word, int64_t limit) {
-    word = static_cast<int32_t>(std::clamp<int64_t>(word, -limit, limit));
-}
-
 }  // namespace
 
 void Zoom(Engine& e, Step& step) {
-    ClampOffset(step.words[kZoomShiftX], e.width);
-    ClampOffset(step.words[kZoomShiftY], e.height);
+    ClampDeclared(e, step, kZoomShiftX);
+    ClampDeclared(e, step, kZoomShiftY);
     const int32_t percent = step.words[kZoomPercent];
     const bool bilinear = step.words[kZoomSampling] != 0;
     // The copy and, for a picture to show, its pass.
@@ -411,8 +406,8 @@ void Rotate(Engine& e, Step& step) {
 }
 
 void Shear(Engine& e, Step& step) {
-    ClampMagnitude(step.words[kShearAcross], 2 * int64_t{e.width});
-    ClampMagnitude(step.words[kShearDown], 2 * int64_t{e.height});
+    ClampDeclared(e, step, kShearAcross);
+    ClampDeclared(e, step, kShearDown);
     const int32_t across = step.words[kShearAcross];
     const int32_t down = step.words[kShearDown];
     // The copy, and for each shear a clearing, its pass and the next copy.

@@ -71,8 +71,8 @@ void ForEachRun(const ShiftRuns& runs, Fn fn) {
 // in scratch A shifted by the offset words from `first` on, clamped and
 // written back.
 void ShiftChannel(Engine& e, std::span<int32_t> words, int first, int channel, bool wrap) {
-    ClampOffset(words[first], e.width);
-    ClampOffset(words[first + 1], e.height);
+    ClampDeclared(e, words, first);
+    ClampDeclared(e, words, first + 1);
     const ShiftRuns columns = RunsOfShift(e.width, words[first], wrap);
     ForEachRun(RunsOfShift(e.height, words[first + 1], wrap), [&](int32_t toRow, int32_t fromRow, int32_t rows) {
         for (int32_t i = 0; i < rows; ++i) {
@@ -200,8 +200,8 @@ void BlendToward(uint8_t* to, const uint8_t* toward, int32_t m) {
 
 void ImageShift(Engine& e, Step& step) {
     if (!e.canvas) return;
-    ClampOffset(step.words[kShiftX], e.width);
-    ClampOffset(step.words[kShiftY], e.height);
+    ClampDeclared(e, step, kShiftX);
+    ClampDeclared(e, step, kShiftY);
     // The copy, the clearing and the shifted pass.
     if (!PayWork(e, PassWork(e, 3))) return;
     CopyCanvasToScratchA(e);
@@ -259,7 +259,7 @@ void ChannelShift(Engine& e, Step& step) {
 // without its warp must not pass for a finished one.
 void NoiseWarp(Engine& e, Step& step) {
     if (!e.canvas) return;
-    ClampUnsignedAbove(step.words[kWarpRange], LargerSide(e) - 1);
+    ClampDeclared(e, step, kWarpRange);
     const int32_t range = step.words[kWarpRange];
     // The copy, two draws for every pixel and the displacement; the smoothing
     // passes pay one by one.
@@ -283,7 +283,7 @@ void NoiseWarp(Engine& e, Step& step) {
 // row pass stops at the height and the column pass at the width.
 void SeamlessEdges(Engine& e, Step& step) {
     if (!e.canvas) return;
-    ClampUnsignedAbove(step.words[kBandWidth], LargerSide(e) / 2 - 1);
+    ClampDeclared(e, step, kBandWidth);
     const int32_t bandWidth = step.words[kBandWidth];
     if (bandWidth <= 0) return;
     const int32_t rows = std::min(bandWidth, e.height);

@@ -127,7 +127,7 @@ std::array<Direction, kAngleDraws> Directions(int32_t angleWord, bool drawn) {
 
 void ColourStreaks(Engine& e, Step& step) {
     if (!HasBuffers(e)) return;
-    ClampUnsignedAbove(step.words[kLength], LargerSide(e) - 1);
+    ClampDeclared(e, step, kLength);
     const bool randomAngles = step.words[kAngleMode] == 0;
     // The copy and the directions; the lines pay one by one.
     if (!PayWork(e, PassWork(e, 1) + (randomAngles ? kAngleDraws : 1) * kWorkPerDirection)) return;
