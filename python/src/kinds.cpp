@@ -34,6 +34,7 @@ py::list Kinds() {
         entry["id"] = id;
         entry["name"] = std::string(kind->name);
         entry["family"] = std::string(table.family);
+        entry["summary"] = std::string(table.summary);
         const Record defaults = DefaultRecord(*kind);
         entry["defaults"] = py::cast(defaults);
         entry["words"] = words;

@@ -43,12 +43,13 @@ class Word:
 @dataclass(frozen=True)
 class Kind:
     """One of the engine's effect kinds: its id (1 .. 59), its name in
-    script text, the family it belongs to, its words, and its default
-    record (every word, from word 0)."""
+    script text, the family it belongs to, one line on what it does, its
+    words, and its default record (every word, from word 0)."""
 
     id: int
     name: str
     family: str
+    summary: str
     words: Tuple[Word, ...]
     defaults: Tuple[int, ...]
 
@@ -80,7 +81,7 @@ def _all_kinds() -> Tuple[Kind, ...]:
     for k in _core.kinds():
         words = tuple(Word(w["index"], w["name"], w["meaning"], w["unit"], w["default"], w["range"] or None,
                            tuple(tuple(v) for v in w["values"])) for w in k["words"])
-        kinds.append(Kind(k["id"], k["name"], k["family"], words, tuple(k["defaults"])))
+        kinds.append(Kind(k["id"], k["name"], k["family"], k["summary"], words, tuple(k["defaults"])))
     return tuple(kinds)
 
 
