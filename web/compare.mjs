@@ -7,13 +7,17 @@
 // means the native build refused the job, and the module must refuse it too.
 // Prints one line per difference, then "compared N differences M".
 import { existsSync, readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { pathToFileURL } from 'node:url';
 import path from 'node:path';
 import { VyxEngine } from './engine.js';
 
 const [moduleDir, jobsFile] = process.argv.slice(2);
+// This emscripten's ES module still reaches for CommonJS names under Node.js.
+globalThis.require = createRequire(import.meta.url);
+globalThis.__dirname = path.resolve(moduleDir);
 const { default: createVyx } = await import(pathToFileURL(path.resolve(moduleDir, 'vyx.js')).href);
-const engine = new VyxEngine(await createVyx());
+const engine = new VyxEngine(await createVyx({ wasmBinary: readFileSync(path.resolve(moduleDir, 'vyx.wasm')) }));
 
 // The pixels of a 32-bit BMP as the library writes it: rows bottom-up.
 function bmpPixels(file) {

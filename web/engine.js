@@ -34,12 +34,14 @@ export class VyxEngine {
         : null);
   }
 
-  // ".vys" bytes of script text (a Uint8Array of UTF-8).
-  compileText(text) {
-    return this.withCopy(text, (p) => {
-      if (!this.m._vyx_web_compile_text(p, text.length)) throw new Error(this.m.UTF8ToString(this.m._vyx_web_error()));
+  // ".vys" bytes of script text (a Uint8Array of UTF-8); mistakes are
+  // reported as "NAME:LINE: what".
+  compileText(text, name = 'script') {
+    const nameBytes = new TextEncoder().encode(name + '\0');
+    return this.withCopy(nameBytes, (n) => this.withCopy(text, (p) => {
+      if (!this.m._vyx_web_compile_text(n, p, text.length)) throw new Error(this.m.UTF8ToString(this.m._vyx_web_error()));
       return this.result();
-    });
+    }));
   }
 
   // The text of `vys` with edits [[record, word, value], ...] made.
@@ -163,5 +165,5 @@ export class VyxEngine {
 // anything else read as script text.
 export function scriptBytes(engine, name, bytes) {
   const magic = bytes.length >= 8 && String.fromCharCode(...bytes.subarray(4, 8)) === 'VYS2';
-  return magic || /\.vys$/i.test(name) ? bytes : engine.compileText(bytes);
+  return magic || /\.vys$/i.test(name) ? bytes : engine.compileText(bytes, name);
 }

@@ -119,12 +119,12 @@ EMSCRIPTEN_KEEPALIVE int vyx_web_word_range(int32_t id, int32_t word, int32_t wi
     return 1;
 }
 
-// Script text to ".vys" bytes in the result slot; 0 with the reason in
-// vyx_web_error.
-EMSCRIPTEN_KEEPALIVE int vyx_web_compile_text(const char* text, size_t size) {
+// Script text to ".vys" bytes in the result slot; 0 with the reason, which
+// starts "NAME:LINE:", in vyx_web_error.
+EMSCRIPTEN_KEEPALIVE int vyx_web_compile_text(const char* name, const char* text, size_t size) {
     const vyx::tool::ImageFiles files{"", RefuseImageFile};
     std::vector<uint8_t> vys;
-    if (!vyx::tool::CompileScriptText({text, size}, "script", files, vys, error)) return 0;
+    if (!vyx::tool::CompileScriptText({text, size}, name, files, vys, error)) return 0;
     result = std::move(vys);
     return 1;
 }
