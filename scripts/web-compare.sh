@@ -45,6 +45,7 @@ mkdir -p "$work/text" "$work/vys" "$work/native"
   > "$work/native-render-set.log" 2>&1 || report "render set: the native run failed (see $work/native-render-set.log)"
 VYX_RENDER_HASHES_OUT=$PWD/$work/native.hashes "$native/tests/render_set_tests" \
   --gtest_filter='RenderSet.ImagesMatchStoredHashes' > /dev/null 2>&1 || true
+# This emscripten's loader takes Node.js's fetch for a browser's: off.
 VYX_RENDER_HASHES_OUT=$PWD/$work/wasm.hashes node --no-experimental-fetch "$web/module/render_set_tests.js" \
   --gtest_filter='RenderSet.ImagesMatchStoredHashes' > "$work/wasm-render-set.log" 2>&1 ||
   report "render set: the WebAssembly run failed (see $work/wasm-render-set.log)"

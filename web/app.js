@@ -33,7 +33,9 @@ function setPageState(name) {
 function showError(text) {
   $('error').textContent = text;
   $('error').hidden = !text;
-  if (text) setPageState('error');
+  if (!text) return;
+  document.body.dataset.errors = Number(document.body.dataset.errors ?? 0) + 1;
+  setPageState('error');
 }
 
 function status(text) {
@@ -107,8 +109,10 @@ function finishRender(data) {
   status(`${state.script.name}${state.photo ? ' over ' + state.photo.name : ''} · ${data.width} × ${data.height} · ` +
     `rendered in ${data.milliseconds.toFixed(0)} ms (${threads})${data.warning ? ' · ' + data.warning : ''}`);
   if (data.warning) showError(`${state.script.name}: ${data.warning}`);
-  if (!state.busy) setPageState(data.warning ? 'error' : 'idle');
+  // For scripted use (the browser test, the benchmark): what was shown last.
   document.body.dataset.milliseconds = data.milliseconds;
+  document.body.dataset.shown = Number(document.body.dataset.shown ?? 0) + 1;
+  if (!state.busy) setPageState(data.warning ? 'error' : 'idle');
 }
 
 // The engine's pixels (B, G, R, fourth byte) as opaque RGBA.
@@ -152,7 +156,8 @@ async function openScript(name, bytes) {
     listRecords();
     requestRender();
   } catch (error) {
-    showError(`${name}: ${error.message}`);
+    // Script text mistakes name the file and line already.
+    showError(error.message.startsWith(`${name}:`) ? error.message : `${name}: ${error.message}`);
   }
 }
 
