@@ -17,7 +17,7 @@ const [moduleDir, jobsFile] = process.argv.slice(2);
 globalThis.require = createRequire(import.meta.url);
 globalThis.__dirname = path.resolve(moduleDir);
 const { default: createVyx } = await import(pathToFileURL(path.resolve(moduleDir, 'vyx.js')).href);
-const engine = new VyxEngine(await createVyx({ wasmBinary: readFileSync(path.resolve(moduleDir, 'vyx.wasm')) }));
+const module = await createVyx({ wasmBinary: readFileSync(path.resolve(moduleDir, 'vyx.wasm')) });
 
 // The pixels of a 32-bit BMP as the library writes it: rows bottom-up.
 function bmpPixels(file) {
@@ -33,12 +33,18 @@ function bmpPixels(file) {
   return { pixels, width, height };
 }
 
+// Each job in a new engine, as each native job runs in a new process: a
+// generator seeded with 0 goes on from the engine's last run.
 function wasmImage(kind, script, photo) {
-  const { width, height } = engine.load(new Uint8Array(readFileSync(script)));
-  if (kind === 'render') return { ...engine.render(width, height), width, height };
-  const decoded = engine.decodeJpeg(new Uint8Array(readFileSync(photo)));
-  engine.load(new Uint8Array(readFileSync(script)));
-  return { ...engine.apply(decoded.pixels, decoded.width, decoded.height), width: decoded.width, height: decoded.height };
+  const engine = new VyxEngine(module);
+  try {
+    const { width, height } = engine.load(new Uint8Array(readFileSync(script)));
+    if (kind === 'render') return { ...engine.render(width, height), width, height };
+    const decoded = engine.decodeJpeg(new Uint8Array(readFileSync(photo)));
+    return { ...engine.apply(decoded.pixels, decoded.width, decoded.height), width: decoded.width, height: decoded.height };
+  } finally {
+    engine.free();
+  }
 }
 
 function difference(kind, script, photo, nativeBmp) {
@@ -71,5 +77,4 @@ for (const line of readFileSync(jobsFile, 'utf8').split('\n').filter(Boolean)) {
     console.log(`${name}: ${found}`);
   }
 }
-engine.free();
 console.log(`compared ${compared} differences ${differences}`);

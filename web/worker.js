@@ -1,7 +1,9 @@
 // Renders for the page, off its main thread. Each request carries the whole
-// state to render (script bytes, the words changed, size, photo), so the
-// engine starts from the script's own words every time: effects write their
-// clamped words back into the records, and a drag must not accumulate them.
+// state to render (script bytes, the words changed, size, photo) and runs in
+// a new engine, as one run of the vyx tool does: effects write their clamped
+// words back into the records, and a generator seeded with 0 goes on from
+// where the engine's last run left it, so a reused engine would give images
+// that depend on what was rendered before.
 import { VyxEngine, scriptBytes } from './engine.js';
 
 // Worker threads need a cross-origin isolated page; elsewhere the module
@@ -24,12 +26,17 @@ const handlers = {
     return { vys, ...script, ranges };
   },
   render(engine, { vys, edits, width, height, photo }) {
-    engine.load(vys);
-    engine.setWords(edits);
-    const started = performance.now();
-    const out = photo ? engine.apply(photo.pixels, photo.width, photo.height) : engine.render(width, height);
-    const [w, h] = photo ? [photo.width, photo.height] : [width, height];
-    return { pixels: out.pixels, width: w, height: h, warning: out.warning, milliseconds: performance.now() - started };
+    const fresh = new VyxEngine(engine.m);
+    try {
+      fresh.load(vys);
+      fresh.setWords(edits);
+      const started = performance.now();
+      const out = photo ? fresh.apply(photo.pixels, photo.width, photo.height) : fresh.render(width, height);
+      const [w, h] = photo ? [photo.width, photo.height] : [width, height];
+      return { pixels: out.pixels, width: w, height: h, warning: out.warning, milliseconds: performance.now() - started };
+    } finally {
+      fresh.free();
+    }
   },
   decodeJpeg(engine, { bytes }) {
     return engine.decodeJpeg(bytes);
