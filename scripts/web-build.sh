@@ -4,22 +4,18 @@
 # UCL and libjpeg are compiled from Debian's own source packages (apt-get
 # source), unpacked and built in build-web/deps; nothing of theirs enters the
 # tree.
-#   scripts/web-build.sh [--threads] [--render-set]
-# --threads adds build-web/site/threads/, a module with worker threads that
-# the page takes where the browser allows them (a cross-origin isolated page);
+#   scripts/web-build.sh [--render-set]
 # --render-set also builds the render-set test for Node.js.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 out=$root/build-web
 jobs=${JOBS:-2}
-threads=0
 render_set=0
 for arg in "$@"; do
   case $arg in
-    --threads) threads=1 ;;
     --render-set) render_set=1 ;;
-    *) echo "usage: scripts/web-build.sh [--threads] [--render-set]" >&2; exit 2 ;;
+    *) echo "usage: scripts/web-build.sh [--render-set]" >&2; exit 2 ;;
   esac
 done
 
@@ -101,9 +97,6 @@ step "compiling libjpeg for WebAssembly" build_jpeg
 mkdir -p "$out/simde"
 ln -sfn /usr/include/simde "$out/simde/simde"
 step "compiling the engine for WebAssembly" build_module "$out/module" vyx_wasm
-if [ "$threads" -eq 1 ]; then
-  step "compiling the engine with worker threads" build_module "$out/module-threads" -DVYX_WEB_THREADS=ON vyx_wasm
-fi
 if [ "$render_set" -eq 1 ]; then
   step "compiling the render set for Node.js" build_module "$out/module" render_set_tests
 fi
@@ -114,11 +107,6 @@ rm -rf "$site"
 mkdir -p "$site/data"
 cp web/*.html web/*.js web/*.css "$site/"
 cp "$out/module/vyx.js" "$out/module/vyx.wasm" "$site/"
-if [ "$threads" -eq 1 ]; then
-  mkdir -p "$site/threads"
-  cp "$out/module-threads/vyx.js" "$out/module-threads/vyx.wasm" "$site/threads/"
-  [ -f "$out/module-threads/vyx.worker.js" ] && cp "$out/module-threads/vyx.worker.js" "$site/threads/"
-fi
 cp demos/data/*.vys demos/data/flower.jpg "$site/data/"
 (cd "$site/data" && ls *.vys > scripts.txt)
 echo "the page is in $site ($(du -sk "$site" | cut -f1) KiB; the module $(( $(stat -c %s "$site/vyx.wasm") / 1024 )) KiB)"

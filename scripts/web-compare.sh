@@ -2,9 +2,8 @@
 # Checks that the WebAssembly build makes the same images as the x86-64 one,
 # byte for byte: the render set (its hashes), the bundled scripts on their
 # own and over the demo photo, and SCRIPTS random scripts over all 59 effect
-# ids, each rendered by the native vyx tool and by the module under Node.js
-# (the module without worker threads, and with them when it was built with
-# --threads). Prints one line per difference and
+# ids, each rendered by the native vyx tool and by the module under Node.js.
+# Prints one line per difference and
 # "N images compared, M differences"; exits 1 on any difference.
 #   scripts/web-compare.sh [--short] [NATIVE_BUILD_DIR]
 # --short: 60 random scripts (every id once, one more each) instead of 200.
@@ -23,8 +22,9 @@ source scripts/random-scripts.sh
 
 echo "building the WebAssembly module and the native tool"
 scripts/web-build.sh --render-set > /dev/null
-if ! { cmake -S . -B "$native" -DVYX_GUI=OFF > /dev/null &&
-  cmake --build "$native" -j "${JOBS:-2}" --target vyx_tool render_set_tests > /dev/null; }; then
+# A build folder configured already (test.sh's) keeps its options.
+[ -f "$native/CMakeCache.txt" ] || cmake -S . -B "$native" -DVYX_GUI=OFF > /dev/null
+if ! cmake --build "$native" -j "${JOBS:-2}" --target vyx_tool render_set_tests > /dev/null; then
   echo "the native build failed" >&2
   exit 1
 fi
@@ -75,18 +75,14 @@ for script in demos/data/*.vys; do
   echo "apply $name $script demos/data/flower.jpg $work/native/$name.bmp" >> "$jobs"
 done
 
-modules=("$web/module")
-[ -f "$web/module-threads/vyx.js" ] && modules+=("$web/module-threads")
-for module in "${modules[@]}"; do
-  while read -r line; do
-    if [[ $line =~ ^compared\ ([0-9]+)\ differences\ ([0-9]+)$ ]]; then
-      compared=$((compared + BASH_REMATCH[1]))
-      differences=$((differences + BASH_REMATCH[2]))
-    else
-      echo "$(basename "$module") $line"
-    fi
-  done < <(node web/compare.mjs "$module" "$jobs" 2>&1 || echo "compared 0 differences 1")
-done
+while read -r line; do
+  if [[ $line =~ ^compared\ ([0-9]+)\ differences\ ([0-9]+)$ ]]; then
+    compared=$((compared + BASH_REMATCH[1]))
+    differences=$((differences + BASH_REMATCH[2]))
+  else
+    echo "$line"
+  fi
+done < <(node web/compare.mjs "$web/module" "$jobs" 2>&1 || echo "compared 0 differences 1")
 
 echo "$compared images compared, $differences differences"
 [ "$differences" -eq 0 ]

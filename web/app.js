@@ -14,8 +14,10 @@ const state = {
   image: null,     // the last result shown: {pixels, width, height}
   busy: false,
   next: null,      // the newest render waiting for the worker
-  threads: false,
 };
+
+// ?size=WxH renders every script at that size instead of its own.
+const fixedSize = /^(\d+)x(\d+)$/.exec(new URLSearchParams(location.search).get('size') ?? '');
 
 // Requests other than renders, answered by sequence number.
 let lastSeq = 0;
@@ -45,7 +47,6 @@ function status(text) {
 worker.onmessage = ({ data }) => {
   if (data.type === 'ready') {
     for (const kind of data.kinds) state.kinds.set(kind.id, kind);
-    state.threads = data.threads;
     start();
   } else if (data.type === 'render') {
     finishRender(data);
@@ -105,9 +106,8 @@ function finishRender(data) {
   showError('');
   state.image = { pixels: data.pixels, width: data.width, height: data.height };
   draw();
-  const threads = state.threads ? 'worker threads' : 'one thread';
   status(`${state.script.name}${state.photo ? ' over ' + state.photo.name : ''} · ${data.width} × ${data.height} · ` +
-    `rendered in ${data.milliseconds.toFixed(0)} ms (${threads})${data.warning ? ' · ' + data.warning : ''}`);
+    `rendered in ${data.milliseconds.toFixed(0)} ms${data.warning ? ' · ' + data.warning : ''}`);
   if (data.warning) showError(`${state.script.name}: ${data.warning}`);
   // For scripted use (the browser test, the benchmark): what was shown last.
   document.body.dataset.milliseconds = data.milliseconds;
@@ -150,8 +150,8 @@ async function openScript(name, bytes) {
       ranges: script.ranges };
     state.edits.clear();
     state.generation++;
-    $('width').value = script.width;
-    $('height').value = script.height;
+    $('width').value = fixedSize ? fixedSize[1] : script.width;
+    $('height').value = fixedSize ? fixedSize[2] : script.height;
     showError('');
     listRecords();
     requestRender();

@@ -6,13 +6,10 @@
 // that depend on what was rendered before.
 import { VyxEngine, scriptBytes } from './engine.js';
 
-// Worker threads need a cross-origin isolated page; elsewhere the module
-// without them gives the same bytes on one thread.
-const folder = self.crossOriginIsolated ? './threads/' : './';
-const ready = import(folder + 'vyx.js').then(async ({ default: createVyx }) => {
-  const module = await createVyx({ locateFile: (name) => new URL(folder + name, import.meta.url).href });
+const ready = import('./vyx.js').then(async ({ default: createVyx }) => {
+  const module = await createVyx({ locateFile: (name) => new URL(name, import.meta.url).href });
   const engine = new VyxEngine(module);
-  self.postMessage({ type: 'ready', kinds: [...engine.kinds().values()], threads: folder !== './' });
+  self.postMessage({ type: 'ready', kinds: [...engine.kinds().values()] });
   return engine;
 });
 

@@ -6,37 +6,14 @@
 //   node web/test/browser_test.mjs SITE_DIR NATIVE_VYX [SCREENSHOT.png]
 // Prints one line per check and exits 1 when any fails.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { createRequire } from 'node:module';
+import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { launch, serve } from './browser.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const root = path.resolve(here, '../..');
 const [site, vyx, screenshot] = process.argv.slice(2).map((p) => path.resolve(p));
-// puppeteer-core is installed beside the build (scripts/web-test.sh), not in the tree.
-const require = createRequire(path.join(root, 'build-web/browser-test/package.json'));
-const puppeteer = require('puppeteer-core');
-
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-  '.txt': 'text/plain', '.jpg': 'image/jpeg' };
-
-// Static files only, as any static server would give them.
-function serve() {
-  const server = createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://host').pathname);
-    const file = path.join(site, name.endsWith('/') ? name + 'index.html' : name);
-    if (!file.startsWith(site) || !existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream' });
-    response.end(readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 let failures = 0;
 function check(name, ok, detail = '') {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok || !detail ? '' : ': ' + detail}`);
@@ -112,16 +89,9 @@ async function waitForFile(dir, name) {
   return file;
 }
 
-const server = await serve();
+const server = await serve(site);
 const url = `http://127.0.0.1:${server.address().port}/`;
-const browser = await puppeteer.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  // The sandbox needs user namespaces, which containers and root lack.
-  args: ['--no-sandbox', '--disable-gpu'],
-  // Waits last as long as the renders take: no time limit of the test's own.
-  protocolTimeout: 0,
-});
+const browser = await launch();
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 820 });
