@@ -106,26 +106,31 @@ try {
   let since = await marks(page);
   await page.select('#bundled', 'cords.vys');
   await settled(page, since);
-  const slider = await page.$('#records input[type=range]');
+  // The first slider with room to move up.
+  const slider = await page.evaluateHandle(() => [...document.querySelectorAll('#records input[type=range]')]
+    .find((s) => Number(s.max) - Number(s.value) >= 4));
   const { record, word, before, after } = await slider.evaluate((s) => {
     const number = s.nextElementSibling;
     const value = Number(s.value);
-    const next = value + Math.max(1, Math.floor((Number(s.max) - value) / 2));
     return { record: number.dataset.record, word: number.dataset.word, before: value,
-      after: Math.min(next, Number(s.max)) };
+      after: value + Math.floor((Number(s.max) - value) / 2) };
   });
+  // A drag: values in quick succession, faster than the worker renders; the
+  // page must end on the last one.
   since = await marks(page);
-  await slider.evaluate((s, v) => {
-    s.value = v;
-    s.dispatchEvent(new Event('input', { bubbles: true }));
-  }, after);
+  await slider.evaluate((s, values) => {
+    for (const v of values) {
+      s.value = v;
+      s.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+  }, [before + 1, Math.floor((before + after) / 2), after]);
   await settled(page, since);
   const frames = path.join(work, 'frames');
   native('animate', path.join(site, 'data/cords.vys'), '--record', record, '--word', word,
     '--step', String(after - before), '--frames', '2', '-o', frames, '-q');
   const edited = await canvasPixels(page);
   const difference = samePixels(edited, await pngPixels(page, path.join(frames, 'frame-0002.png')));
-  check(`cords.vys with word ${word} of record ${record} at ${after}: canvas equals the native render`,
+  check(`cords.vys with word ${word} of record ${record} dragged to ${after}: canvas equals the native render`,
     !difference, difference);
 
   // The tiled view repeats the image 2 x 2.
