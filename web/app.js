@@ -13,6 +13,7 @@ const state = {
   generation: 0,   // what a result must match to be shown
   image: null,     // the last result shown: {pixels, width, height}
   busy: false,
+  sent: null,      // the render the worker is on
   next: null,      // the newest render waiting for the worker
 };
 
