@@ -55,32 +55,7 @@ build() {
 on_x86_64() { "$@"; }
 on_aarch64() { qemu-aarch64 -L / -E LD_LIBRARY_PATH=/usr/lib/aarch64-linux-gnu "$@"; }
 
-# Random script texts: effect i % 59 + 1 first, so every id appears, then two
-# more; about half of each effect's words drawn small (clamps and negatives
-# included), the tileable flag and the random generator drawn too. The word
-# counts come from `vyx effects`; the image layers' stored-length words are
-# left alone; the image layers carry layer.bmp. Fixed seed: the same set every run.
-write_random_scripts() {
-  "$1" effects | awk -v count="$scripts" -v dir="$2" '
-    NR > 1 { words[$1] = NF - 2 }
-    END {
-      srand(25)
-      for (i = 0; i < count; ++i) {
-        f = sprintf("%s/random-%03d.txt", dir, i)
-        printf "width 288\nheight 240\nbuffers 3\nrandom-mode %d\n", i % 2 > f
-        for (k = 0; k < 3; ++k) {
-          id = k == 0 ? i % 59 + 1 : int(rand() * 59) + 1
-          printf "effect %d%s\n", id, rand() < 0.5 ? " tileable" : "" > f
-          if (id == 40 || id == 47) printf "  image \"layer.bmp\"%s\n", i % 2 ? " compressed" : "" > f
-          for (w = 3; w < 3 + words[id]; ++w) {
-            if ((id == 40 || id == 47) && (w == 3 || w == 13)) continue
-            if (rand() < 0.5) printf "  w%d = %d\n", w, int(rand() * 105) - 5 > f
-          }
-        }
-        close(f)
-      }
-    }'
-}
+source scripts/random-scripts.sh
 
 differences=0
 compared=0
@@ -115,7 +90,7 @@ rm -rf "$work"
 mkdir -p "$work/text" "$work/vys" "$work/x86_64" "$work/aarch64"
 cp demos/data/*.vys "$work/vys/"
 "$out/x86_64/tools/vyx/vyx" render demos/data/cords.vys --size 288x240 -o "$work/text/layer.bmp" -q
-write_random_scripts "$out/x86_64/tools/vyx/vyx" "$work/text"
+write_random_scripts "$out/x86_64/tools/vyx/vyx" "$scripts" "$work/text"
 for text in "$work"/text/*.txt; do
   name=$(basename "$text" .txt)
   "$out/x86_64/tools/vyx/vyx" compile "$text" "$work/vys/$name.vys" > /dev/null 2>> "$work/compile.log" ||

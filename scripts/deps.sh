@@ -20,6 +20,12 @@ packages=(cmake g++ pkg-config libucl-dev libjpeg62-turbo-dev libgtest-dev libbe
 if [ "${1:-}" = --bench ]; then
   packages+=(libvips-tools hyperfine gnuplot-nox)
 fi
+# --web: the WebAssembly build (scripts/web-build.sh) with Debian's
+# emscripten, the source tools that unpack UCL and libjpeg-turbo for it, and
+# the headless browser the page is tested in.
+if [ "${1:-}" = --web ]; then
+  packages+=(emscripten dpkg-dev chromium)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

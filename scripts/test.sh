@@ -104,6 +104,20 @@ python_stage() {
 }
 python_stage
 
+# The WebAssembly build against the native one: the byte comparison's short
+# form and the playground in Debian's chromium (scripts/web-test.sh). One
+# check each for the comparison and for every check of the browser test.
+echo "=== stage web"
+mkdir -p build-web
+scripts/web-test.sh --short build 2>&1 | tee build-web/test-stage.log
+web_status=${PIPESTATUS[0]}
+web_passed=$(grep -cE '^ok |^[0-9]+ images compared, 0 differences$' build-web/test-stage.log)
+web_failed=$(grep -cE '^FAIL |^[0-9]+ images compared, [1-9][0-9]* differences$' build-web/test-stage.log)
+[ "$web_status" -ne 0 ] && [ "$web_failed" -eq 0 ] && web_failed=1
+results+=("web: $web_passed passed, $web_failed failed")
+passed_total=$((passed_total + web_passed))
+failed_total=$((failed_total + web_failed))
+
 summary=$(printf '%s; ' "${results[@]}")
 echo "test.sh: ${summary}overall: $passed_total passed, $failed_total failed"
 [ "$failed_total" -eq 0 ]

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Builds the engine as WebAssembly with Debian's emscripten and assembles the
+# playground page in build-web/site (static files: serve that folder).
+# UCL and libjpeg are compiled from Debian's own source packages (apt-get
+# source), unpacked and built in build-web/deps; nothing of theirs enters the
+# tree.
+#   scripts/web-build.sh [--render-set]
+# --render-set also builds the render-set test for Node.js.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build-web
+jobs=${JOBS:-2}
+render_set=0
+for arg in "$@"; do
+  case $arg in
+    --render-set) render_set=1 ;;
+    *) echo "usage: scripts/web-build.sh [--render-set]" >&2; exit 2 ;;
+  esac
+done
+
+scripts/deps.sh --web
+# Debian's emscripten finds its JavaScript modules there when another
+# Node.js comes first on the PATH.
+export NODE_PATH=/usr/share/nodejs
+mkdir -p "$out/src" "$out/deps/lib" "$out/deps/include"
+log=$out/build.log
+: > "$log"
+
+step() {
+  echo "$1"
+  shift
+  if ! "$@" >> "$log" 2>&1; then
+    echo "failed: see $log" >&2
+    tail -n 20 "$log" >&2
+    exit 1
+  fi
+}
+
+# apt-get source needs source entries for the Debian mirror: the first
+# stanza of the system's list, as deb-src.
+enable_sources() {
+  grep -rqs '^\(Types: *deb-src\|deb-src \)' /etc/apt/sources.list /etc/apt/sources.list.d/ && return
+  local sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  awk 'BEGIN { RS = "" } NR == 1 { sub(/Types: deb/, "Types: deb-src"); print }' /etc/apt/sources.list.d/debian.sources |
+    "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/vyx-deb-src.sources > /dev/null
+  "${sudo_cmd[@]}" apt-get update -qq
+}
+
+# unpack PACKAGE...: Debian's source of each, patches applied, in src/PACKAGE.
+unpack() {
+  local package
+  for package in "$@"; do
+    [ -d "$out/src/$package" ] && continue
+    enable_sources
+    (cd "$out/src" && apt-get source --download-only "$package" && dpkg-source -x "$package"_*.dsc "$package")
+  done
+}
+
+build_ucl() {
+  [ -f "$out/deps/lib/libucl.a" ] && return
+  local src=$out/src/ucl objs=$out/deps/ucl-objs
+  mkdir -p "$objs"
+  for c in "$src"/src/*.c; do
+    emcc -O2 -ffp-contract=off -I"$src/include" -I"$src" -c "$c" -o "$objs/$(basename "$c" .c).o" || return
+  done
+  cp -r "$src/include/ucl" "$out/deps/include/" && emar rcs "$out/deps/lib/libucl.a" "$objs"/*.o
+}
+
+build_jpeg() {
+  [ -f "$out/deps/lib/libjpeg.a" ] && return
+  # Debian's libjpeg62-turbo: the version 6b interface, no SIMD code. The
+  # probe of type sizes does not work for WebAssembly: they are known.
+  emcmake cmake -S "$out/src/libjpeg-turbo" -B "$out/deps/jpeg-build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$out/deps" -DCMAKE_INSTALL_LIBDIR=lib -DENABLE_SHARED=OFF -DWITH_SIMD=OFF \
+    -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF -DWITH_JPEG7=OFF \
+    -DHAVE_SIZE_T=TRUE -DSIZE_T=4 -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4 &&
+    cmake --build "$out/deps/jpeg-build" -j "$jobs" --target jpeg-static &&
+    cp "$out/deps/jpeg-build/jconfig.h" "$out/src/libjpeg-turbo/"{jpeglib.h,jmorecfg.h,jerror.h} "$out/deps/include/" &&
+    cp "$out/deps/jpeg-build/libjpeg.a" "$out/deps/lib/"
+}
+
+# build DIR [cmake options...] TARGET...: the engine's module in DIR.
+build_module() {
+  local dir=$1 options=()
+  shift
+  while [ $# -gt 0 ] && [ "${1#-D}" != "$1" ]; do options+=("$1"); shift; done
+  emcmake cmake -S web -B "$dir" -DVYX_WEB_DEPS="$out/deps" -DVYX_WEB_SIMDE="$out/simde" "${options[@]}" &&
+    cmake --build "$dir" -j "$jobs" --target "$@"
+}
+
+step "fetching UCL's and libjpeg-turbo's Debian sources" unpack ucl libjpeg-turbo
+step "compiling UCL for WebAssembly" build_ucl
+step "compiling libjpeg for WebAssembly" build_jpeg
+# SIMDe is headers only; the host's copy serves, without the host's other headers.
+mkdir -p "$out/simde"
+ln -sfn /usr/include/simde "$out/simde/simde"
+step "compiling the engine for WebAssembly" build_module "$out/module" vyx_wasm
+if [ "$render_set" -eq 1 ]; then
+  step "compiling the render set for Node.js" build_module "$out/module" render_set_tests
+fi
+
+# The page: its own files, the module and the bundled scripts and photo.
+site=$out/site
+rm -rf "$site"
+mkdir -p "$site/data"
+cp web/*.html web/*.js web/*.css "$site/"
+cp "$out/module/vyx.js" "$out/module/vyx.wasm" "$site/"
+cp demos/data/*.vys demos/data/flower.jpg "$site/data/"
+(cd "$site/data" && ls *.vys > scripts.txt)
+echo "the page is in $site ($(du -sk "$site" | cut -f1) KiB; the module $(( $(stat -c %s "$site/vyx.wasm") / 1024 )) KiB)"
