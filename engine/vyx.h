@@ -291,9 +291,9 @@ VYX_API int vyx_engine_clear(vyx_engine* engine);
  * Returns VYX_STATUS_WORK_LIMIT, with the incomplete image written, when the
  * work limit cut the run short; on any other failure the pixels are left
  * alone. The engine's random generators carry on from one run to the next,
- * as the described calls' do: a record with seed 0 draws on from where the
- * last run stopped, so for the same image every time, render each time on
- * a new engine. */
+ * as the described calls' do: with generator A (random_mode 1), a record
+ * with seed 0 draws on from where the last run stopped, so for the same
+ * image every time, render each time on a new engine. */
 VYX_API int vyx_engine_render(vyx_engine* engine, void* pixels, int32_t width, int32_t height);
 /* The script run over the caller's image in place, as
  * VYX_ExecuteScriptOnImage; statuses as vyx_engine_render. */
