@@ -5,11 +5,13 @@
 # effect i % 59 + 1 first, so every id appears, then two more; about half of
 # each effect's words drawn small (clamps and negatives included), the
 # tileable flag and the random generator drawn too. The word counts come from
-# `vyx effects`; the image layers' stored-length words are left alone; the
+# `vyx effects ID`; the image layers' stored-length words are left alone; the
 # image layers carry layer.bmp. Fixed seed: the same set every run.
 write_random_scripts() {
-  "$1" effects | awk -v count="$2" -v dir="$3" '
-    NR > 1 { words[$1] = NF - 2 }
+  local id
+  # Each kind's first line ends "words 3 .. LAST".
+  for id in $(seq 1 59); do "$1" effects "$id" | sed -n 1p; done | awk -v count="$2" -v dir="$3" '
+    { words[$2] = $NF - 2 }
     END {
       srand(25)
       for (i = 0; i < count; ++i) {
