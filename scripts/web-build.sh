@@ -43,8 +43,14 @@ enable_sources() {
   grep -rqs '^\(Types: *deb-src\|deb-src \)' /etc/apt/sources.list /etc/apt/sources.list.d/ && return
   local sudo_cmd=()
   [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  awk 'BEGIN { RS = "" } NR == 1 { sub(/Types: deb/, "Types: deb-src"); print }' /etc/apt/sources.list.d/debian.sources |
-    "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/vyx-deb-src.sources > /dev/null
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    awk 'BEGIN { RS = "" } NR == 1 { sub(/Types: deb/, "Types: deb-src"); print }' /etc/apt/sources.list.d/debian.sources |
+      "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/vyx-deb-src.sources > /dev/null
+  else
+    # The one-line format of older systems.
+    sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list |
+      "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/vyx-deb-src.list > /dev/null
+  fi
   "${sudo_cmd[@]}" apt-get update -qq
 }
 
