@@ -6,7 +6,7 @@ FROM debian:bookworm AS build
 RUN apt-get update \
  && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
       cmake g++ make pkg-config libucl-dev libjpeg62-turbo-dev libsimde-dev \
-      libcli11-dev libspng-dev libwebp-dev \
+      libcli11-dev libspng-dev zlib1g-dev libwebp-dev \
  && rm -rf /var/lib/apt/lists/*
 WORKDIR /src
 COPY . .
