@@ -42,9 +42,26 @@ count_tests() {
     echo "${ok:-0} ${bad:-0}"
 }
 
+# record_stage NAME STATUS PASSED FAILED: adds a stage's counts to the sums.
+# A crash or a sanitizer's abort can leave no count behind, so a failing
+# status counts as at least one failure.
+record_stage() {
+    local name=$1 status=$2 passed=$3 failed=$4
+    [ "$status" -ne 0 ] && [ "$failed" -eq 0 ] && failed=1
+    results+=("$name: $passed passed, $failed failed")
+    passed_total=$((passed_total + passed))
+    failed_total=$((failed_total + failed))
+}
+
+# A stage whose build fails counts as one failure.
+record_build_failure() {
+    results+=("$1: build failed")
+    failed_total=$((failed_total + 1))
+}
+
 # run_stage NAME BUILD_DIR TARGET TEST_COMMAND CMAKE_OPTION...
 # Configures and builds TARGET ("all" for everything) in BUILD_DIR, then runs
-# TEST_COMMAND there. A stage whose build fails counts as one failure.
+# TEST_COMMAND there.
 run_stage() {
     local name=$1 dir=$2 target=$3 command=$4
     shift 4
@@ -52,18 +69,12 @@ run_stage() {
     mkdir -p "$dir"
     local log=$dir/test-stage.log
     if ! cmake -S . -B "$dir" "$@" || ! cmake --build "$dir" -j "$jobs" --target "$target"; then
-        results+=("$name: build failed")
-        failed_total=$((failed_total + 1))
+        record_build_failure "$name"
         return
     fi
     (cd "$dir" && bash -c "$command") 2>&1 | tee "$log"
-    local status=${PIPESTATUS[0]} passed failed
-    read -r passed failed < <(count_tests "$log")
-    # A crash or a sanitizer's abort can leave no count behind.
-    [ "$status" -ne 0 ] && [ "$failed" -eq 0 ] && failed=1
-    results+=("$name: $passed passed, $failed failed")
-    passed_total=$((passed_total + passed))
-    failed_total=$((failed_total + failed))
+    local status=${PIPESTATUS[0]}
+    record_stage "$name" "$status" $(count_tests "$log")
 }
 
 run_stage normal build all "ctest --output-on-failure -j $jobs" -DCMAKE_BUILD_TYPE=Release
@@ -88,19 +99,14 @@ python_stage() {
         ! VYX_CMAKE_BUILD_DIR="$PWD/$dir/cmake" VYX_BUILD_JOBS="$jobs" \
             "$dir/venv/bin/pip" install -q --no-build-isolation --no-index ./python ||
         ! cmake --build "$dir/cmake" -j "$jobs" --target vyx_tool; then
-        results+=("python: build failed")
-        failed_total=$((failed_total + 1))
+        record_build_failure python
         return
     fi
     local log=$dir/test-stage.log
     (cd "$dir" && VYX_TOOL="$PWD/cmake/tools/vyx/vyx" timeout 1200 venv/bin/python -m pytest -p no:cacheprovider \
         -W ignore::DeprecationWarning ../python/tests) 2>&1 | tee "$log"
-    local status=${PIPESTATUS[0]} passed failed
-    read -r passed failed < <(count_tests "$log")
-    [ "$status" -ne 0 ] && [ "$failed" -eq 0 ] && failed=1
-    results+=("python: $passed passed, $failed failed")
-    passed_total=$((passed_total + passed))
-    failed_total=$((failed_total + failed))
+    local status=${PIPESTATUS[0]}
+    record_stage python "$status" $(count_tests "$log")
 }
 python_stage
 
@@ -111,12 +117,9 @@ echo "=== stage web"
 mkdir -p build-web
 scripts/web-test.sh --short build 2>&1 | tee build-web/test-stage.log
 web_status=${PIPESTATUS[0]}
-web_passed=$(grep -cE '^ok |^[0-9]+ images compared, 0 differences$' build-web/test-stage.log)
-web_failed=$(grep -cE '^FAIL |^[0-9]+ images compared, [1-9][0-9]* differences$' build-web/test-stage.log)
-[ "$web_status" -ne 0 ] && [ "$web_failed" -eq 0 ] && web_failed=1
-results+=("web: $web_passed passed, $web_failed failed")
-passed_total=$((passed_total + web_passed))
-failed_total=$((failed_total + web_failed))
+record_stage web "$web_status" \
+  "$(grep -cE '^ok |^[0-9]+ images compared, 0 differences$' build-web/test-stage.log)" \
+  "$(grep -cE '^FAIL |^[0-9]+ images compared, [1-9][0-9]* differences$' build-web/test-stage.log)"
 
 summary=$(printf '%s; ' "${results[@]}")
 echo "test.sh: ${summary}overall: $passed_total passed, $failed_total failed"

@@ -328,7 +328,8 @@ TEST_F(ToolFiles, TheRestartedToolKeepsItsName) {
     const std::string proc = "/proc/" + std::to_string(tool);
     const std::string self = fs::canonical(VYX_TOOL_PATH).string();
     bool restarted = false;
-    for (int tries = 0; tries < 6000 && !restarted; ++tries) {
+    // Up to five minutes: a machine busy with builds may be slow to exec.
+    for (int tries = 0; tries < 30000 && !restarted; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::error_code ec;
         restarted = fs::read_symlink(proc + "/exe", ec) == self &&

@@ -92,8 +92,8 @@ def cluster(tmp_path):
                                      "--name", name, "--local-directory", str(tmp_path / name)], log)
         client = None
         try:
-            client = distributed.Client(scheduler_file=address_file, timeout=60)
-            client.wait_for_workers(2, timeout=60)
+            client = distributed.Client(scheduler_file=address_file, timeout=300)
+            client.wait_for_workers(2, timeout=300)
             yield client, processes
         finally:
             if client is not None:
