@@ -240,6 +240,60 @@ TEST_F(BrushDrawing, WrappedStampEqualsTheClippedStampsOfItsFourImages) {
     EXPECT_EQ(effecttest::Image(*e, e->scratchA), wrapped);
 }
 
+// Stamps laid down by bands of rows (single rows on four threads here) give
+// the bytes and charge the work of stamps drawn at once: stamps straddling
+// every band, crossing the top and bottom edges, taller than the image,
+// single pixels between masked stamps, and a budget that runs out part way.
+TEST_F(BrushDrawing, StampsLaidDownInBandsMatchStampsDrawnAtOnce) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> radii;  // the tip of each point in turn
+        bool wrap;
+        std::vector<vyx::Point> points;
+        int64_t budget;
+    };
+    const std::vector<Case> cases = {
+        {"straddling", {3, 6}, false, {{2, 1}, {8, 7}, {13, 15}, {-2, 9}, {5, 20}}, vyx::kUnlimitedWork},
+        {"over the edges", {4, 7}, true, {{1, 0}, {15, 15}, {8, -3}, {-5, 17}}, vyx::kUnlimitedWork},
+        {"taller than the image", {kSize + 3, 2}, true, {{4, kSize - 2}, {9, 3}}, vyx::kUnlimitedWork},
+        {"clipped, taller than the image", {kSize + 3}, false, {{4, 2}, {12, 14}}, vyx::kUnlimitedWork},
+        {"pixels between stamps", {5, 1, 1, 4}, true, {{3, 3}, {3, 4}, {10, 12}, {15, 0}, {7, 7}}, vyx::kUnlimitedWork},
+        {"budget runs out", {6}, false, {{5, 5}, {9, 2}, {3, 12}, {14, 8}}, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<vyx::BrushTip> tips;
+        for (int32_t r : c.radii) tips.push_back(vyx::BuildBrush(r, 0.3f));
+        const auto draw = [&](bool banded, int64_t& workLeft) {
+            auto engine = effecttest::MakeEngine(kSize, kSize);
+            engine->threads = banded ? 4 : 1;
+            engine->minParallelPixels = 0;
+            effecttest::FillRandom(*engine, engine->scratchA, 9);
+            vyx::Brush b(*engine, tips[0], 1, c.wrap);
+            if (banded) b.DrawInBands();
+            b.workLeft = c.budget;
+            for (size_t i = 0; i < c.points.size(); ++i) {
+                b.tip = &tips[i % tips.size()];
+                b.paint = {static_cast<uint8_t>(40 * i), static_cast<uint8_t>(255 - 30 * i), 128};
+                const vyx::Point& p = c.points[i];
+                vyx::StampBrush(b, p.x, p.y);
+                if (i > 0) vyx::BrushLine(b, c.points[i - 1].x, c.points[i - 1].y, p.x, p.y);
+            }
+            b.LayDown();
+            workLeft = b.workLeft;
+            return effecttest::Image(*engine, engine->scratchA);
+        };
+        int64_t atOnceWork = 0;
+        int64_t bandedWork = 0;
+        const std::vector<uint8_t> atOnce = draw(false, atOnceWork);
+        EXPECT_EQ(draw(true, bandedWork), atOnce);
+        EXPECT_EQ(bandedWork, atOnceWork);
+        if (c.budget != vyx::kUnlimitedWork) {
+            EXPECT_LE(atOnceWork, 0);  // cut part way, not before the first stamp
+        }
+    }
+}
+
 TEST_F(BrushDrawing, LineStampsEverySpacingPixelsAndTheEndPoint) {
     const vyx::BrushTip tip = vyx::BuildBrush(1, 0.5f);
     vyx::Brush b(*e, tip, 4);

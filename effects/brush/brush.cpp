@@ -97,6 +97,15 @@ void BuildMask(BrushTip& tip) {
         }
         WidenToChunks(span, side);
     }
+    tip.insideWork = 1;
+    for (const MaskSpan& span : tip.spans) {
+        if (span.begin >= span.end) {
+            ++tip.insideWork;
+            continue;
+        }
+        tip.insideWork += kWorkPerFadedRow + span.end - span.begin;
+        if ((span.chunkEnd - span.chunkBegin) % kFadeChunk != 0) tip.insideWork += kWorkPerFadeRest;
+    }
 }
 
 // The fade of a span runs on 16 bytes at a time (four pixels) in the
@@ -198,6 +207,7 @@ inline void StampPixel(Brush& b, int32_t x, int32_t y) {
     if (b.Exhausted()) return;
     Engine& e = b.e;
     b.workLeft -= 1;
+    b.LayDown();  // a pixel goes down at once, after the stamps queued before it
     if constexpr (Wrap) {
         x = WrapCoordinate(x, e.width);
         y = WrapCoordinate(y, e.height);
@@ -207,21 +217,17 @@ inline void StampPixel(Brush& b, int32_t x, int32_t y) {
     SetPaint(e.scratchA + e.rowOffset[y] + x * 4, b.paint);
 }
 
-// The stamp of a masked tip (radius above 1).
+// The work of a masked stamp at (x, y): one unit, and for each mask row
+// visited (a clipped stamp visits only those over the image) one unit when
+// its span misses the image, else the span's pixels and the row's cost. It
+// depends on where the stamp lies, never on the pixels under it.
 template <bool Wrap>
-void StampMask(Brush& b, int32_t x, int32_t y) {
-    const BrushTip& tip = *b.tip;
-    if (b.Exhausted()) return;
-    Engine& e = b.e;
-    const int32_t width = e.width;
-    const int32_t height = e.height;
-
+int64_t MaskStampWork(const BrushTip& tip, int32_t x, int32_t y, int32_t width, int32_t height) {
     const int32_t radius = tip.radius;
     const int32_t side = 2 * radius;
     const int64_t left = int64_t{x} - radius;  // image column of mask column 0
-    // A clipped stamp visits only the mask rows over the image: one far
-    // outside costs nothing, however large the brush. A row visited whose
-    // span misses the image is work too.
+    const bool rowsInside = Wrap || (int64_t{y} - radius >= 0 && int64_t{y} + radius <= height);
+    if (rowsInside && left >= 0 && left + side <= width) return tip.insideWork;
     int64_t firstRow = 0;
     int64_t endRow = side;
     if constexpr (!Wrap) {
@@ -230,9 +236,6 @@ void StampMask(Brush& b, int32_t x, int32_t y) {
     }
     int64_t work = 1;
     for (int64_t r = firstRow; r < endRow; ++r) {
-        int64_t py = int64_t{y} - radius + r;
-        if constexpr (Wrap) py = WrapCoordinate(py, height);
-        // Work is charged for the span, the fade runs over its whole chunks.
         const MaskSpan& span = tip.spans[r];
         int64_t begin = span.begin;
         int64_t end = span.end;
@@ -249,20 +252,82 @@ void StampMask(Brush& b, int32_t x, int32_t y) {
             continue;
         }
         work += kWorkPerFadedRow + end - begin;
-
-        uint8_t* row = e.scratchA + e.rowOffset[py];
-        const uint8_t* mask = tip.mask.data() + static_cast<size_t>(r) * side;
+        // A wrapped span is faded in pieces split at the right edge.
         int64_t px = Wrap ? WrapCoordinate(left + fadeBegin, width) : left + fadeBegin;
-        // A wrapped span runs on from column 0 each time it passes the right edge.
-        for (int64_t c = fadeBegin, end = fadeEnd; c < end;) {
-            const int64_t n = std::min(end - c, width - px);
-            FadeSpanToPaint(row + px * 4, mask + c, n, b.paint);
+        for (int64_t c = fadeBegin; c < fadeEnd;) {
+            const int64_t n = std::min(fadeEnd - c, width - px);
             if (n % kFadeChunk != 0) work += kWorkPerFadeRest;
             c += n;
             px = 0;
         }
     }
+    return work;
+}
+
+// Fades the mask rows of a stamp that land on image rows [bandBegin,
+// bandEnd), rows top first and each row left to right, as a stamp drawn at
+// once does: a band sees exactly the fades the whole stamp gives its rows.
+template <bool Wrap>
+void FadeMaskRows(Engine& e, const Brush::QueuedStamp& s, int32_t bandBegin, int32_t bandEnd) {
+    const BrushTip& tip = *s.tip;
+    const int32_t width = e.width;
+    const int32_t radius = tip.radius;
+    const int32_t side = 2 * radius;
+    const int64_t left = int64_t{s.x} - radius;
+    const int64_t top = int64_t{s.y} - radius;  // image row of mask row 0
+    int64_t firstRow = 0;
+    int64_t endRow = side;
+    if constexpr (!Wrap) {
+        firstRow = std::max<int64_t>(0, bandBegin - top);
+        endRow = std::min<int64_t>(side, bandEnd - top);
+    }
+    // Wrapped rows run on from row 0 each time they pass the bottom edge.
+    int64_t py = Wrap ? WrapCoordinate(top, e.height) : top + firstRow;
+    for (int64_t r = firstRow; r < endRow; ++r, ++py) {
+        if constexpr (Wrap) {
+            if (py == e.height) py = 0;
+            if (py < bandBegin || py >= bandEnd) continue;
+        }
+        const MaskSpan& span = tip.spans[r];
+        int64_t begin = span.begin;
+        int64_t end = span.end;
+        int64_t fadeBegin = span.chunkBegin;
+        int64_t fadeEnd = span.chunkEnd;
+        if constexpr (!Wrap) {
+            begin = std::max(begin, -left);
+            end = std::min(end, width - left);
+            fadeBegin = std::max(fadeBegin, -left);
+            fadeEnd = std::min(fadeEnd, width - left);
+        }
+        if (begin >= end) continue;
+        uint8_t* row = e.scratchA + e.rowOffset[py];
+        const uint8_t* mask = tip.mask.data() + static_cast<size_t>(r) * side;
+        int64_t px = Wrap ? WrapCoordinate(left + fadeBegin, width) : left + fadeBegin;
+        // A wrapped span runs on from column 0 each time it passes the right edge.
+        for (int64_t c = fadeBegin; c < fadeEnd;) {
+            const int64_t n = std::min(fadeEnd - c, width - px);
+            FadeSpanToPaint(row + px * 4, mask + c, n, s.paint);
+            c += n;
+            px = 0;
+        }
+    }
+}
+
+void FadeStampRows(Engine& e, const Brush::QueuedStamp& s, int32_t bandBegin, int32_t bandEnd) {
+    if (s.wrap) {
+        FadeMaskRows<true>(e, s, bandBegin, bandEnd);
+    } else {
+        FadeMaskRows<false>(e, s, bandBegin, bandEnd);
+    }
+}
+
+// The stamp of a masked tip (radius above 1).
+template <bool Wrap>
+void StampMask(Brush& b, int32_t x, int32_t y) {
+    if (b.Exhausted()) return;
+    const int64_t work = MaskStampWork<Wrap>(*b.tip, x, y, b.e.width, b.e.height);
     b.workLeft -= work;
+    b.Draw({b.tip, x, y, b.paint, Wrap}, work);
 }
 
 // Single-pixel tips, the common case of long walks and outlines, stamp
@@ -334,7 +399,33 @@ Brush::Brush(Engine& engine, const BrushTip& t, int32_t spacingWord, bool wrapEd
       workLeft(engine.drawingWorkLeft),
       workGranted(workLeft) {}
 
-Brush::~Brush() { e.drawingWorkLeft -= workGranted - workLeft; }
+Brush::~Brush() {
+    LayDown();
+    e.drawingWorkLeft -= workGranted - workLeft;
+}
+
+// A queue this long, or of this much work, is laid down: enough work that
+// handing it to the workers pays, little enough memory to stay in cache.
+constexpr size_t kMaxQueuedStamps = 4096;
+constexpr int64_t kMaxQueuedWork = int64_t{1} << 22;
+
+void Brush::Draw(const QueuedStamp& stamp, int64_t work) {
+    if (!banded_) {
+        FadeStampRows(e, stamp, 0, e.height);
+        return;
+    }
+    queue_.push_back(stamp);
+    queuedWork_ += work;
+    if (queue_.size() >= kMaxQueuedStamps || queuedWork_ >= kMaxQueuedWork) LayDown();
+}
+
+void Brush::LayDownQueue() {
+    ParallelRows(e, e.height, queuedWork_ / e.height + 1, [this](int32_t begin, int32_t end) {
+        for (const QueuedStamp& s : queue_) FadeStampRows(e, s, begin, end);
+    });
+    queue_.clear();
+    queuedWork_ = 0;
+}
 
 void Brush::NoteCut() { NoteWorkCut(e); }
 

@@ -55,6 +55,8 @@ struct BrushTip {
     // 0 lays the paint down fully, 255 leaves the pixel unchanged.
     std::vector<uint8_t> mask;
     std::vector<MaskSpan> spans;  // one per mask row
+    // The work of a stamp whose square lies wholly inside the image.
+    int64_t insideWork = 0;
 };
 
 // Builds the tip of a radius word (capped at kMaxBrushRadius) and a hardness
@@ -79,13 +81,14 @@ struct Paint {
 
 // One effect run's drawing state: tip, spacing, paint, whether stamps wrap
 // around the edges (the record is tileable) or clip at them, and the work it
-// may still do. Draws into scratch buffer A.
+// may still do. Draws into scratch buffer A, at once or, once DrawInBands is
+// called, queued and laid down together.
 struct Brush {
     Brush(Engine& engine, const BrushTip& t, int32_t spacingWord, bool wrapEdges = false);
     Brush(Engine&, BrushTip&&, int32_t, bool = false) = delete;  // the tip must outlive the brush
     Brush(const Brush&) = delete;
     Brush& operator=(const Brush&) = delete;
-    ~Brush();  // charges the work done to the script run's budget
+    ~Brush();  // lays down what is queued and charges the work done to the script run's budget
     Engine& e;
     const BrushTip* tip;
     int32_t spacing;  // a line stamps on every n-th pixel
@@ -104,8 +107,33 @@ struct Brush {
     // Counts work done outside stamps and lines (random shapes, loop steps).
     void Spend(int64_t units) { workLeft -= units; }
 
+    // From now on masked stamps are queued, their work charged as they are
+    // queued, and laid down together: each band of rows on a worker of its
+    // own replays every stamp in order, clipped to its rows, so each pixel
+    // sees the same stamps in the same order as when drawn at once.
+    void DrawInBands() { banded_ = true; }
+    // Lays down the queued stamps. Anything else that reads or writes
+    // scratch A while stamps may be queued calls this first.
+    void LayDown() {
+        if (!queue_.empty()) LayDownQueue();
+    }
+
+    // A masked stamp, charged already, to be drawn.
+    struct QueuedStamp {
+        const BrushTip* tip;
+        int32_t x, y;
+        Paint paint;
+        bool wrap;
+    };
+    // Draws now, or queues when drawing in bands.
+    void Draw(const QueuedStamp& stamp, int64_t work);
+
 private:
     void NoteCut();
+    void LayDownQueue();
+    bool banded_ = false;
+    std::vector<QueuedStamp> queue_;
+    int64_t queuedWork_ = 0;
 };
 
 struct Point {

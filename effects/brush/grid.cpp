@@ -4,6 +4,7 @@
 #include <span>
 
 #include "../../engine/engine.h"
+#include "../../engine/workers.h"
 #include "../common.h"
 #include "../effects.h"
 #include "brush.h"
@@ -178,10 +179,12 @@ void FillSpan(Engine& e, bool wrap, int32_t cx, int64_t row, int64_t halfWidth, 
 }
 
 void InvertScratchA(Engine& e) {
-    for (int32_t y = 0; y < e.height; ++y) {
-        uint32_t* row = e.pixelRow(e.scratchA, y);
-        for (int32_t x = 0; x < e.width; ++x) row[x] = ~row[x];
-    }
+    ParallelRows(e, e.height, e.width, [&e](int32_t begin, int32_t end) {
+        for (int32_t y = begin; y < end; ++y) {
+            uint32_t* row = e.pixelRow(e.scratchA, y);
+            for (int32_t x = 0; x < e.width; ++x) row[x] = ~row[x];
+        }
+    });
 }
 
 }  // namespace
@@ -246,9 +249,11 @@ void GridPatterns(Engine& e, Step& step) {
     if (!blend) return;
     const BrushTip tip = BuildBrush(e, words[kRadius], HardnessFromWord(words[kHardness]));
     Brush brush(e, tip, words[kSpacing], step.tileable);
+    brush.DrawInBands();
     brush.paint = {255, 255, 255};
     // Without cells there is no pattern; scratch A is still inverted and blended.
     if (cells) DrawPattern(brush, words[kPattern], Cells(e, words[kColumns], words[kRows]));
+    brush.LayDown();
     if (invert) InvertScratchA(e);
     FinishBrushEffect(e, *blend);
 }

@@ -155,6 +155,7 @@ void BrushWalks(Engine& e, Step& step) {
     SeedRandom(e, words[kWalkSeed]);
     const BrushTip tip = BuildBrush(e, words[kWalkRadius], HardnessFromWord(words[kWalkHardness]));
     Brush brush(e, tip, 1, step.tileable);
+    brush.DrawInBands();
 
     const int32_t bound = words[kWalkLength];
     const int32_t wander = words[kWander];
@@ -176,6 +177,7 @@ void BrushWalks(Engine& e, Step& step) {
             y += RandomBelow(e, b + 1) > b / 2 ? 1 : -1;
         }
     }
+    brush.LayDown();
     FinishBrushEffect(e, *blend);
 }
 
@@ -186,6 +188,7 @@ void BrushDots(Engine& e, Step& step) {
     SeedRandom(e, words[kDotSeed]);
     const BrushTip tip = BuildBrush(e, words[kDotRadius], HardnessFromWord(words[kDotHardness]));
     Brush brush(e, tip, 1, step.tileable);
+    brush.DrawInBands();
 
     const int32_t margin = words[kDotRadius];
     for (int32_t i = 0; i < words[kDotCount] && !brush.Exhausted(); ++i) {
@@ -195,6 +198,7 @@ void BrushDots(Engine& e, Step& step) {
         const int32_t x = RandomStart(e, step.tileable, e.width, margin, margin);
         StampBrush(brush, x, y);
     }
+    brush.LayDown();
     FinishBrushEffect(e, *blend);
 }
 
@@ -206,6 +210,7 @@ void BrushTrees(Engine& e, Step& step) {
     SeedRandom(e, words[kTreeSeed]);
     const BrushTip tip = BuildBrush(e, words[kTreeRadius], HardnessFromWord(words[kTreeHardness]));
     Brush brush(e, tip, words[kTreeSpacing], step.tileable);
+    brush.DrawInBands();
 
     const int32_t length = words[kTrunk];
     const int32_t depth = std::clamp(words[kDepth], 0, kMaxTreeDepth);
@@ -221,6 +226,7 @@ void BrushTrees(Engine& e, Step& step) {
         brush.Spend(kWorkPerShape / 2 * static_cast<int64_t>(tree.size()));
         for (const TreeSegment& s : tree) BrushLine(brush, s.x1, s.y1, s.x2, s.y2);
     }
+    brush.LayDown();
     FinishBrushEffect(e, *blend);
 }
 
@@ -238,6 +244,7 @@ void BrushMesh(Engine& e, Step& step) {
         const BrushTip lineTip = BuildBrush(e, words[kLineRadius], hardness);
         const BrushTip knotTip = BuildBrush(e, words[kKnotRadius], hardness);
         Brush brush(e, lineTip, words[kMeshSpacing], step.tileable);
+        brush.DrawInBands();
         brush.paint = FixedColour(words, kMeshRed);
         DrawMesh(brush, lineTip, knotTip, words[kCell], words[kJitter]);
     }

@@ -116,11 +116,13 @@ void DrawShapes(Engine& e, Step& step, const ShapeLayout& layout, int64_t workPe
     SeedRandom(e, words[kSeed]);
     const BrushTip tip = BuildBrush(e, words[layout.radius], HardnessFromWord(words[kHardness]));
     Brush brush(e, tip, words[kSpacing], step.tileable);
+    brush.DrawInBands();
     for (int32_t i = 0; i < words[kCount] && !brush.Exhausted(); ++i) {
         brush.Spend(workPerShape);
         brush.paint = StrokeColour(e, words, layout.red, layout.fixedColour);
         drawShape(brush);
     }
+    brush.LayDown();
     FinishBrushEffect(e, *blend);
 }
 
