@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "hsv.h"
 #include "step.h"
 
 namespace vyx {
@@ -27,14 +28,5 @@ Blend BlendFromWords(const Engine& e, Step& step, int opacityWord);
 void CompositeOntoCanvas(Engine& e, const Blend& blend, const uint8_t* source);
 // Blends the canvas onto `destination`.
 void CompositeCanvasOnto(Engine& e, const Blend& blend, uint8_t* destination);
-
-// HSV work values: c0, c1, c2 are a pixel's blue, green and red bytes.
-struct Hsv {
-    int32_t c0 = 0, c1 = 0, c2 = 0;
-    float v = 0, s = 0, h = 0;
-};
-
-void PixelToHsv(Hsv& hsv);
-void HsvToPixel(Hsv& hsv);
 
 }  // namespace vyx
