@@ -9,6 +9,7 @@
 #include "engine/blend_modes.h"
 #include "engine/engine.h"
 #include "engine/script_format.h"
+#include "engine/step.h"
 
 namespace vyx {
 
@@ -57,6 +58,16 @@ inline void ClampDeclared(const Engine& e, std::span<int32_t> words, int word) {
     if (info) words[word] = ClampedValue(info->clamp, words[word], e.width, e.height);
 }
 inline void ClampDeclared(const Engine& e, Step& step, int word) { ClampDeclared(e, step.words, word); }
+
+// The blend of the four words from `opacityWord` on: opacity, x offset,
+// y offset and mode. The offsets are clamped into the image as their kind
+// declares them and written back; they wrap when the step is tileable.
+inline Blend BlendFromWords(const Engine& e, Step& step, int opacityWord) {
+    ClampDeclared(e, step, opacityWord + 1);
+    ClampDeclared(e, step, opacityWord + 2);
+    const int32_t* w = step.words.data() + opacityWord;
+    return {w[0], w[1], w[2], w[3], step.tileable};
+}
 
 inline uint8_t ClampToByte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
 

@@ -62,7 +62,7 @@ int32_t BoundValue(const Bound& bound, int32_t width, int32_t height);
 // effects write back.
 int32_t ClampedValue(const Clamp& clamp, int32_t value, int32_t width, int32_t height);
 
-// The words of effect id 1 .. 59 (empty span and family for other ids).
+// The words of effect id 1 .. kEffectCount (empty span and family for other ids).
 EffectWords EffectWordTable(int32_t id);
 // One word of a kind, or null.
 const WordInfo* FindEffectWord(int32_t id, int32_t word);

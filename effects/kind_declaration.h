@@ -15,6 +15,11 @@
 
 namespace vyx {
 
+// What an effect function takes; the kinds' headers declare their functions
+// without pulling the engine in.
+struct Engine;
+struct Step;
+
 // A family is a folder of effects/: the code of every kind of the family
 // lives there, and the tools group kinds by it.
 struct KindFamily {
@@ -34,8 +39,33 @@ struct KindDeclaration {
     std::span<const WordInfo> words;  // words 3 .. the record's last, in order
 };
 
-// The declaration of effect id 1 .. 59, or null.
+// The declaration of effect id 1 .. the kind count, or null.
 const KindDeclaration* FindKindDeclaration(int32_t id);
+
+// The index of the word declared as `name` by each of `kinds`, which must
+// all declare it at the same index: the effects name their words through it,
+// so that their code cannot disagree with the declarations. Anything else
+// stops the compile.
+consteval int32_t WordIndex(std::span<const KindDeclaration* const> kinds, std::string_view name) {
+    int32_t index = 0;
+    for (const KindDeclaration* kind : kinds) {
+        int32_t found = 0;
+        for (const WordInfo& w : kind->words) {
+            if (w.name != name) continue;
+            if (found != 0) throw "a word name declared twice in one kind";
+            found = w.word;
+        }
+        if (found == 0) throw "a word name some kind does not declare";
+        if (index != 0 && found != index) throw "a word name declared at different indices";
+        index = found;
+    }
+    if (index == 0) throw "no kinds given";
+    return index;
+}
+consteval int32_t WordIndex(const KindDeclaration& kind, std::string_view name) {
+    const KindDeclaration* kinds[] = {&kind};
+    return WordIndex(kinds, name);
+}
 
 // What declarations are written with.
 namespace declare {
@@ -102,7 +132,7 @@ constexpr WordInfo XOffset(int32_t w) {
 constexpr WordInfo YOffset(int32_t w) {
     return Word(w, "y-offset", "blend offset downwards", WordUnit::Pixels, 0, kYOffset);
 }
-constexpr WordInfo Blend(int32_t w, int32_t fallback = 0) {
+constexpr WordInfo Blending(int32_t w, int32_t fallback = 0) {
     return Choice(w, "blend", "blend mode; other values leave the canvas unchanged", fallback, kBlendModes);
 }
 constexpr WordInfo Layer(int32_t w, std::string_view meaning = "layer buffer, from 0") {

@@ -3,103 +3,15 @@
 #include <algorithm>
 #include <array>
 
-#include "effects/kind_declaration.h"
-#include "effects/brush/cells_kinds.h"
-#include "effects/brush/grid_kinds.h"
-#include "effects/brush/noise_octaves_kinds.h"
-#include "effects/brush/plasma_kinds.h"
-#include "effects/brush/scatter_kinds.h"
-#include "effects/brush/shapes_kinds.h"
-#include "effects/buffers/buffer_ops_kinds.h"
-#include "effects/filters/colour_field_kinds.h"
-#include "effects/filters/height_kinds.h"
-#include "effects/filters/neighbourhood_kinds.h"
-#include "effects/filters/overlays_kinds.h"
-#include "effects/filters/rearrange_kinds.h"
-#include "effects/filters/smoothing_kinds.h"
-#include "effects/filters/tone_kinds.h"
-#include "effects/filters/warps_kinds.h"
-#include "effects/transforms/blur_kinds.h"
-#include "effects/transforms/kaleidoscope_kinds.h"
-#include "effects/transforms/overlay_layers_kinds.h"
-#include "effects/transforms/resampling_kinds.h"
-#include "effects/transforms/shifts_kinds.h"
-#include "effects/transforms/streaks_kinds.h"
+#include "effects/kind_list.h"
 #include "engine/kinds.h"
 
 namespace vyx {
 namespace {
 
-// Entry i declares effect id i + 1 (effects/runs.cpp runs it).
-constexpr std::array<const KindDeclaration*, kEffectCount> kDeclarations = {{
-    &kinds::kBrushStrokes,
-    &kinds::kBrushCircles,
-    &kinds::kBrushRectangles,
-    &kinds::kBrushCurves,
-    &kinds::kPlasmaClouds,
-    &kinds::kSwirlCells,
-    &kinds::kBlur,
-    &kinds::kClearCanvas,
-    &kinds::kGamma,
-    &kinds::kChannelGains,
-    &kinds::kColourField,
-    &kinds::kStoreCanvasInLayer,
-    &kinds::kSineWarp,
-    &kinds::kBrightnessWarp,
-    &kinds::kCompositeLayerOntoCanvas,
-    &kinds::kRipple,
-    &kinds::kMiniTiles,
-    &kinds::kQuadMirror,
-    &kinds::kEdgeBrighten,
-    &kinds::kGlowSpots,
-    &kinds::kBlockNoise,
-    &kinds::kHeightExtrude,
-    &kinds::kLightRelief,
-    &kinds::kWavePattern,
-    &kinds::kDilate,
-    &kinds::kErode,
-    &kinds::kEmboss,
-    &kinds::kTintedGreyscale,
-    &kinds::kInvert,
-    &kinds::kThresholdBand,
-    &kinds::kContrast,
-    &kinds::kHsvScale,
-    &kinds::kCompositeCanvasOntoLayer,
-    &kinds::kSwapCanvasAndLayer,
-    &kinds::kSharpen,
-    &kinds::kMedianDenoise,
-    &kinds::kBrushWalks,
-    &kinds::kImageShift,
-    &kinds::kNoiseWarp,
-    &kinds::kImageLayer,
-    &kinds::kMirror,
-    &kinds::kGridPatterns,
-    &kinds::kBrushDots,
-    &kinds::kChannelShift,
-    &kinds::kBulgeCells,
-    &kinds::kMotionBlur,
-    &kinds::kImageLayer2,
-    &kinds::kGradientLight,
-    &kinds::kKaleidoscope,
-    &kinds::kZoom,
-    &kinds::kRotate,
-    &kinds::kSeamlessEdges,
-    &kinds::kBorder,
-    &kinds::kShear,
-    &kinds::kNoiseOctaves,
-    &kinds::kColourStreaks,
-    &kinds::kSoftBlur,
-    &kinds::kBrushTrees,
-    &kinds::kBrushMesh,
-}};
-
-constexpr bool InIdOrder() {
-    for (size_t i = 0; i < kDeclarations.size(); ++i) {
-        if (kDeclarations[i]->id != static_cast<int32_t>(i + 1)) return false;
-    }
-    return true;
-}
-static_assert(InIdOrder(), "entry i of the registry declares effect id i + 1");
+// The declarations by id (entry i declares id i + 1); the effect functions
+// the list names are not taken.
+constexpr auto kDeclarations = ListKinds([](const KindDeclaration& kind, auto) { return &kind; });
 
 // Every word from 3 to the last is declared, once and in order, so the
 // declared words are the record.
@@ -131,7 +43,7 @@ constexpr auto kAllDefaults = [] {
 }();
 
 constexpr auto kKinds = [] {
-    std::array<EffectKind, kEffectCount> table{};
+    std::array<EffectKind, kDeclarations.size()> table{};
     size_t at = 0;
     for (size_t i = 0; i < table.size(); ++i) {
         const KindDeclaration& d = *kDeclarations[i];
@@ -143,6 +55,8 @@ constexpr auto kKinds = [] {
 }();
 
 }  // namespace
+
+const int kEffectCount = static_cast<int>(kDeclarations.size());
 
 const KindDeclaration* FindKindDeclaration(int32_t id) {
     if (id < 1 || id > kEffectCount) return nullptr;

@@ -255,17 +255,6 @@ constexpr bool InModeOrder() {
 }
 static_assert(InModeOrder(), "entry i of the blend table blends mode i");
 
-}  // namespace
-
-Blend BlendFromWords(const Engine& e, Step& step, int opacityWord) {
-    int32_t* w = step.words.data() + opacityWord;
-    ClampOffset(w[1], e.width);
-    ClampOffset(w[2], e.height);
-    return {w[0], w[1], w[2], w[3], step.tileable};
-}
-
-namespace {
-
 void Composite(Engine& e, const Blend& b, const uint8_t* source, uint8_t* destination) {
     if (!source || !destination || e.width <= 0 || e.height <= 0) return;
     if (!IsBlendMode(b.mode)) return;

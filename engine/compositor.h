@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "hsv.h"
-#include "step.h"
 
 namespace vyx {
 
@@ -18,11 +17,6 @@ struct Blend {
     int32_t mode = 0;
     bool tileable = false;  // offsets wrap around the image instead of clipping
 };
-
-// Reads the four consecutive words opacity, x offset, y offset, blend mode
-// starting at `opacityWord`, clamping both offsets into the image and writing
-// them back into the record; the offsets wrap when the step is tileable.
-Blend BlendFromWords(const Engine& e, Step& step, int opacityWord);
 
 // Blends `source` onto the canvas.
 void CompositeOntoCanvas(Engine& e, const Blend& blend, const uint8_t* source);

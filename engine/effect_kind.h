@@ -11,7 +11,7 @@ namespace vyx {
 
 using EffectFn = void (*)(Engine& e, Step& step);
 
-// The function that runs effect id 1 .. 59, or null for other ids.
+// The function that runs effect id 1 .. kEffectCount, or null for other ids.
 EffectFn EffectRunner(int32_t id);
 
 // Runs one record over the engine's buffers; disabled records do nothing.

@@ -186,10 +186,4 @@ inline void SetReferenceSize(Engine& e, ImageSize size) {
     e.referenceHeight = size.height;
 }
 
-// An offset word brought into 1 - size .. size - 1, written back.
-inline void ClampOffset(int32_t& word, int32_t size) {
-    if (word < 1 - size) word = 1 - size;
-    if (word > size - 1) word = size - 1;
-}
-
 }  // namespace vyx

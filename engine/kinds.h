@@ -9,7 +9,9 @@
 
 namespace vyx {
 
-constexpr int kEffectCount = 59;
+// How many kinds there are: ids run from 1 to it. Counted from the kind
+// list with the registry.
+extern const int kEffectCount;
 
 // The words of one effect record: 0 size, 1 id, 2 disabled flag, then its
 // parameters (and an image record's pixels).
@@ -22,12 +24,12 @@ struct EffectKind {
     const int32_t* defaults; // words 3 .. size / 4 - 1
 };
 
-// The kind of an effect id, or null when the id is outside 1 .. 59.
+// The kind of an effect id, or null when the id is outside 1 .. kEffectCount.
 const EffectKind* FindEffectKind(int32_t id);
 // The kind with this name, or null.
 const EffectKind* FindEffectKindByName(std::string_view name);
 
-// A fresh copy of the default record of an id in 1 .. 59.
+// A fresh copy of the default record of an id in 1 .. kEffectCount.
 Record DefaultRecord(const EffectKind& kind);
 
 }  // namespace vyx

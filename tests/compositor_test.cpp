@@ -4,9 +4,12 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "effects/common.h"
 #include "engine/engine.h"
+#include "engine/kinds.h"
 
 namespace {
 
@@ -264,17 +267,36 @@ TEST_F(Compositor, OpacityOutsideAByte) {
     }
 }
 
+// Every kind that blends reads opacity, offsets and mode from its words; the
+// offsets come back clamped into the image as the kinds declare them.
 TEST_F(Compositor, BlendFromWordsClampsAndWritesBack) {
-    int32_t words[8] = {0, 0, 0, 128, 10000, -10000, 3, 0};
-    vyx::Step step{words, true};
-    const vyx::Blend b = vyx::BlendFromWords(*e, step, 3);
-    EXPECT_EQ(words[4], kWidth - 1);
-    EXPECT_EQ(words[5], 1 - kHeight);
-    EXPECT_EQ(b.opacity, 128);
-    EXPECT_EQ(b.xOffset, kWidth - 1);
-    EXPECT_EQ(b.yOffset, 1 - kHeight);
-    EXPECT_EQ(b.mode, 3);
-    EXPECT_TRUE(b.tileable);
+    for (int32_t id = 1; id <= vyx::kEffectCount; ++id) {
+        vyx::Record record = vyx::DefaultRecord(*vyx::FindEffectKind(id));
+        const vyx::WordInfo* mode = nullptr;
+        for (const vyx::WordInfo& w : vyx::EffectWordTable(id).words) {
+            if (w.name == "blend") mode = &w;
+        }
+        if (!mode) continue;
+        SCOPED_TRACE(id);
+        const int opacity = mode->word - 3;
+        for (auto [x, y] : {std::pair{10000, -10000}, std::pair{INT32_MIN, INT32_MAX}}) {
+            record[opacity] = 128;
+            record[opacity + 1] = x;
+            record[opacity + 2] = y;
+            record[mode->word] = 3;
+            vyx::Step step{record, true};
+            const vyx::Blend b = vyx::BlendFromWords(*e, step, opacity);
+            const int32_t wantX = x > 0 ? kWidth - 1 : 1 - kWidth;
+            const int32_t wantY = y > 0 ? kHeight - 1 : 1 - kHeight;
+            EXPECT_EQ(record[opacity + 1], wantX);
+            EXPECT_EQ(record[opacity + 2], wantY);
+            EXPECT_EQ(b.opacity, 128);
+            EXPECT_EQ(b.xOffset, wantX);
+            EXPECT_EQ(b.yOffset, wantY);
+            EXPECT_EQ(b.mode, 3);
+            EXPECT_TRUE(b.tileable);
+        }
+    }
 }
 
 vyx::Hsv ToHsv(int32_t c0, int32_t c1, int32_t c2) {

@@ -11,18 +11,19 @@
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../common.h"
-#include "../effects.h"
+#include "cells_kinds.h"
 #include "../sampling.h"
 
 namespace vyx {
 namespace {
 
+constexpr const KindDeclaration* kCellKinds[] = {&kinds::kSwirlCells, &kinds::kBulgeCells};
 enum CellWords {
-    kStrength = 3,
-    kColumns = 4,
-    kRows = 5,
-    kSeed = 6,
-    kFixedStrength = 7,
+    kStrength = WordIndex(kCellKinds, "strength"),
+    kColumns = WordIndex(kCellKinds, "columns"),
+    kRows = WordIndex(kCellKinds, "rows"),
+    kSeed = WordIndex(kCellKinds, "seed"),
+    kFixedStrength = WordIndex(kCellKinds, "fixed-strength"),
 };
 
 constexpr double kSwirlUnit = 0.02617993877991494;  // 1.5 degrees in radians

@@ -1,6 +1,14 @@
-// The kinds whose code is cells.cpp, declared for the registry and the tools.
+// The kinds whose code is cells.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in cells.cpp.
+void SwirlCells(Engine& e, Step& step);
+void BulgeCells(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;

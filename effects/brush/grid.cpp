@@ -6,21 +6,21 @@
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../common.h"
-#include "../effects.h"
+#include "grid_kinds.h"
 #include "brush.h"
 
 namespace vyx {
 namespace {
 
 enum GridWords {
-    kColumns = 3,
-    kRows = 4,
-    kRadius = 5,
-    kPattern = 6,
-    kOpacity = 7,
-    kHardness = 11,
-    kSpacing = 12,  // for dots, their gap to the cell edges
-    kInvert = 13,
+    kColumns = WordIndex(kinds::kGridPatterns, "columns"),
+    kRows = WordIndex(kinds::kGridPatterns, "rows"),
+    kRadius = WordIndex(kinds::kGridPatterns, "radius"),
+    kPattern = WordIndex(kinds::kGridPatterns, "pattern"),
+    kOpacity = WordIndex(kinds::kGridPatterns, "opacity"),
+    kHardness = WordIndex(kinds::kGridPatterns, "hardness"),
+    kSpacing = WordIndex(kinds::kGridPatterns, "spacing"),  // for dots, their gap to the cell edges
+    kInvert = WordIndex(kinds::kGridPatterns, "invert"),
 };
 
 enum Pattern : int32_t {

@@ -1,6 +1,13 @@
-// The kinds whose code is grid.cpp, declared for the registry and the tools.
+// The kinds whose code is grid.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in grid.cpp.
+void GridPatterns(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;
@@ -16,7 +23,7 @@ inline constexpr WordInfo kGridPatternsWords[] = {
     Opacity(7),
     XOffset(8),
     YOffset(9),
-    Blend(10),
+    Blending(10),
     Hardness(11),
     Word(12, "spacing", "stamp spacing; for dots also their gap to the cell edge", WordUnit::Pixels, 1),
     Choice(13, "invert", "exactly 1 = complement the pattern before blending", 0, kYesNo),

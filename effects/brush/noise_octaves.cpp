@@ -10,20 +10,20 @@
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../common.h"
-#include "../effects.h"
+#include "noise_octaves_kinds.h"
 #include "brush.h"
 
 namespace vyx {
 namespace {
 
 enum NoiseWords {
-    kSeed = 3,
-    kRedLevel = 4,
-    kGreenLevel = 5,
-    kBlueLevel = 6,
-    kOpacity = 7,
-    kColourMode = 11,
-    kInterpolation = 12,
+    kSeed = WordIndex(kinds::kNoiseOctaves, "seed"),
+    kRedLevel = WordIndex(kinds::kNoiseOctaves, "red"),
+    kGreenLevel = WordIndex(kinds::kNoiseOctaves, "green"),
+    kBlueLevel = WordIndex(kinds::kNoiseOctaves, "blue"),
+    kOpacity = WordIndex(kinds::kNoiseOctaves, "opacity"),
+    kColourMode = WordIndex(kinds::kNoiseOctaves, "colour-mode"),
+    kInterpolation = WordIndex(kinds::kNoiseOctaves, "interpolation"),
 };
 
 enum Interpolation : int32_t { kLinear = 0, kBicubic = 2 };

@@ -1,6 +1,13 @@
-// The kinds whose code is noise_octaves.cpp, declared for the registry and the tools.
+// The kinds whose code is noise_octaves.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in noise_octaves.cpp.
+void NoiseOctaves(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;
@@ -13,7 +20,7 @@ inline constexpr WordInfo kNoiseOctavesWords[] = {
     Opacity(7),
     XOffset(8),
     YOffset(9),
-    Blend(10),
+    Blending(10),
     Choice(11, "colour-mode", "0 = random channels, other = one random darkening of the level colour per node", 0,
            kNodeColour),
     Choice(12, "interpolation", "0 = linear, 2 = bicubic, other = cosine", 1, kInterpolation),

@@ -10,20 +10,20 @@
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../common.h"
-#include "../effects.h"
+#include "plasma_kinds.h"
 #include "brush.h"
 
 namespace vyx {
 namespace {
 
 enum PlasmaWords {
-    kSeed = 3,
-    kRoughness = 4,
-    kRedLevel = 5,
-    kGreenLevel = 6,
-    kBlueLevel = 7,
-    kOpacity = 8,
-    kGrey = 12,
+    kSeed = WordIndex(kinds::kPlasmaClouds, "seed"),
+    kRoughness = WordIndex(kinds::kPlasmaClouds, "roughness"),
+    kRedLevel = WordIndex(kinds::kPlasmaClouds, "red"),
+    kGreenLevel = WordIndex(kinds::kPlasmaClouds, "green"),
+    kBlueLevel = WordIndex(kinds::kPlasmaClouds, "blue"),
+    kOpacity = WordIndex(kinds::kPlasmaClouds, "opacity"),
+    kGrey = WordIndex(kinds::kPlasmaClouds, "grey"),
 };
 
 // Rows of the scale table.

@@ -1,6 +1,13 @@
-// The kinds whose code is plasma.cpp, declared for the registry and the tools.
+// The kinds whose code is plasma.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in plasma.cpp.
+void PlasmaClouds(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;
@@ -16,7 +23,7 @@ inline constexpr WordInfo kPlasmaCloudsWords[] = {
     Opacity(8),
     XOffset(9),
     YOffset(10),
-    Blend(11),
+    Blending(11),
     Choice(12, "grey", "0 = colour through a random palette, other = grey", 1, kPlasmaColour),
 };
 inline constexpr KindDeclaration kPlasmaClouds{

@@ -8,59 +8,59 @@
 
 #include "../../engine/engine.h"
 #include "../common.h"
-#include "../effects.h"
+#include "scatter_kinds.h"
 #include "brush.h"
 
 namespace vyx {
 namespace {
 
 enum WalkWords {
-    kWalkSeed = 3,
-    kWalkCount = 4,
-    kWalkLength = 5,
-    kWander = 6,
-    kWalkRadius = 7,
-    kWalkRed = 8,
-    kWalkOpacity = 11,
-    kWalkFixedColour = 15,
-    kWalkHardness = 16,
+    kWalkSeed = WordIndex(kinds::kBrushWalks, "seed"),
+    kWalkCount = WordIndex(kinds::kBrushWalks, "count"),
+    kWalkLength = WordIndex(kinds::kBrushWalks, "length"),
+    kWander = WordIndex(kinds::kBrushWalks, "wander"),
+    kWalkRadius = WordIndex(kinds::kBrushWalks, "radius"),
+    kWalkRed = WordIndex(kinds::kBrushWalks, "red"),
+    kWalkOpacity = WordIndex(kinds::kBrushWalks, "opacity"),
+    kWalkFixedColour = WordIndex(kinds::kBrushWalks, "fixed-colour"),
+    kWalkHardness = WordIndex(kinds::kBrushWalks, "hardness"),
 };
 
 enum DotWords {
-    kDotSeed = 3,
-    kDotCount = 4,
-    kDotRadius = 5,
-    kDotRed = 6,
-    kDotOpacity = 9,
-    kDotFixedColour = 13,
-    kDotHardness = 14,
+    kDotSeed = WordIndex(kinds::kBrushDots, "seed"),
+    kDotCount = WordIndex(kinds::kBrushDots, "count"),
+    kDotRadius = WordIndex(kinds::kBrushDots, "radius"),
+    kDotRed = WordIndex(kinds::kBrushDots, "red"),
+    kDotOpacity = WordIndex(kinds::kBrushDots, "opacity"),
+    kDotFixedColour = WordIndex(kinds::kBrushDots, "fixed-colour"),
+    kDotHardness = WordIndex(kinds::kBrushDots, "hardness"),
 };
 
 enum TreeWords {
-    kTreeSeed = 3,
-    kTreeCount = 4,
-    kTrunk = 5,
-    kDepth = 6,
-    kTreeAngle = 7,
-    kTreeRadius = 8,
-    kTreeRed = 9,
-    kTreeOpacity = 12,
-    kTreeFixedColour = 16,
-    kTreeHardness = 17,
-    kTreeSpacing = 18,
-    kShrink = 19,
+    kTreeSeed = WordIndex(kinds::kBrushTrees, "seed"),
+    kTreeCount = WordIndex(kinds::kBrushTrees, "count"),
+    kTrunk = WordIndex(kinds::kBrushTrees, "trunk"),
+    kDepth = WordIndex(kinds::kBrushTrees, "depth"),
+    kTreeAngle = WordIndex(kinds::kBrushTrees, "angle"),
+    kTreeRadius = WordIndex(kinds::kBrushTrees, "radius"),
+    kTreeRed = WordIndex(kinds::kBrushTrees, "red"),
+    kTreeOpacity = WordIndex(kinds::kBrushTrees, "opacity"),
+    kTreeFixedColour = WordIndex(kinds::kBrushTrees, "fixed-colour"),
+    kTreeHardness = WordIndex(kinds::kBrushTrees, "hardness"),
+    kTreeSpacing = WordIndex(kinds::kBrushTrees, "spacing"),
+    kShrink = WordIndex(kinds::kBrushTrees, "shrink"),
 };
 
 enum MeshWords {
-    kMeshSeed = 3,
-    kCell = 4,
-    kJitter = 5,
-    kKnotRadius = 6,
-    kLineRadius = 7,
-    kMeshRed = 8,
-    kMeshHardness = 11,
-    kMeshSpacing = 12,
-    kMeshOpacity = 13,
+    kMeshSeed = WordIndex(kinds::kBrushMesh, "seed"),
+    kCell = WordIndex(kinds::kBrushMesh, "cell"),
+    kJitter = WordIndex(kinds::kBrushMesh, "jitter"),
+    kKnotRadius = WordIndex(kinds::kBrushMesh, "knot-radius"),
+    kLineRadius = WordIndex(kinds::kBrushMesh, "line-radius"),
+    kMeshRed = WordIndex(kinds::kBrushMesh, "red"),
+    kMeshHardness = WordIndex(kinds::kBrushMesh, "hardness"),
+    kMeshSpacing = WordIndex(kinds::kBrushMesh, "spacing"),
+    kMeshOpacity = WordIndex(kinds::kBrushMesh, "opacity"),
 };
 
 // 2^(D+1) - 1 segments must fit the segment table of 2,048.

@@ -1,6 +1,16 @@
-// The kinds whose code is scatter.cpp, declared for the registry and the tools.
+// The kinds whose code is scatter.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in scatter.cpp.
+void BrushWalks(Engine& e, Step& step);
+void BrushDots(Engine& e, Step& step);
+void BrushTrees(Engine& e, Step& step);
+void BrushMesh(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;
@@ -18,7 +28,7 @@ inline constexpr WordInfo kBrushWalksWords[] = {
     Opacity(11),
     XOffset(12),
     YOffset(13),
-    Blend(14),
+    Blending(14),
     FixedColour(15),
     Hardness(16),
 };
@@ -40,7 +50,7 @@ inline constexpr WordInfo kBrushDotsWords[] = {
     Opacity(9),
     XOffset(10),
     YOffset(11),
-    Blend(12),
+    Blending(12),
     FixedColour(13),
     Hardness(14),
 };
@@ -65,7 +75,7 @@ inline constexpr WordInfo kBrushTreesWords[] = {
     Opacity(12),
     XOffset(13),
     YOffset(14),
-    Blend(15),
+    Blending(15),
     FixedColour(16),
     Hardness(17),
     Spacing(18),
@@ -93,7 +103,7 @@ inline constexpr WordInfo kBrushMeshWords[] = {
     Opacity(13),
     XOffset(14),
     YOffset(15),
-    Blend(16),
+    Blending(16),
 };
 inline constexpr KindDeclaration kBrushMesh{
     .id = 59,

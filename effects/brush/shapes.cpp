@@ -8,7 +8,7 @@
 
 #include "../../engine/engine.h"
 #include "../common.h"
-#include "../effects.h"
+#include "shapes_kinds.h"
 #include "brush.h"
 
 namespace vyx {
@@ -18,33 +18,49 @@ namespace {
 constexpr int32_t kMaxCurvePoints = 256;
 
 // Words all four shape effects share.
+constexpr const KindDeclaration* kShapeKinds[] = {&kinds::kBrushStrokes, &kinds::kBrushCircles,
+                                                  &kinds::kBrushRectangles, &kinds::kBrushCurves};
 enum ShapeWords {
-    kSeed = 3,
-    kCount = 4,
-    kHardness = 17,
-    kSpacing = 18,
+    kSeed = WordIndex(kShapeKinds, "seed"),
+    kCount = WordIndex(kShapeKinds, "count"),
+    kHardness = WordIndex(kShapeKinds, "hardness"),
+    kSpacing = WordIndex(kShapeKinds, "spacing"),
 };
 
 // Strokes, circles and rectangles: words 7 .. 15 alike, 5, 6 and 16 their own.
+constexpr const KindDeclaration* kPlainShapeKinds[] = {&kinds::kBrushStrokes, &kinds::kBrushCircles,
+                                                       &kinds::kBrushRectangles};
 enum PlainShapeWords {
-    kRadius = 7,
-    kRed = 8,
-    kOpacity = 11,
-    kFixedColour = 15,
+    kRadius = WordIndex(kPlainShapeKinds, "radius"),
+    kRed = WordIndex(kPlainShapeKinds, "red"),
+    kOpacity = WordIndex(kPlainShapeKinds, "opacity"),
+    kFixedColour = WordIndex(kPlainShapeKinds, "fixed-colour"),
 };
-enum StrokeWords { kStrokeLength = 5, kStrokeAngle = 6, kFixedAngle = 16 };
-enum CircleWords { kRadiusRange = 5, kBaseRadius = 6, kCircleFilled = 16 };
-enum RectangleWords { kRectangleWidth = 5, kRectangleHeight = 6, kRectangleFilled = 16 };
+enum StrokeWords {
+    kStrokeLength = WordIndex(kinds::kBrushStrokes, "length"),
+    kStrokeAngle = WordIndex(kinds::kBrushStrokes, "angle"),
+    kFixedAngle = WordIndex(kinds::kBrushStrokes, "fixed-angle"),
+};
+enum CircleWords {
+    kRadiusRange = WordIndex(kinds::kBrushCircles, "radius-range"),
+    kBaseRadius = WordIndex(kinds::kBrushCircles, "base-radius"),
+    kCircleFilled = WordIndex(kinds::kBrushCircles, "filled"),
+};
+enum RectangleWords {
+    kRectangleWidth = WordIndex(kinds::kBrushRectangles, "width"),
+    kRectangleHeight = WordIndex(kinds::kBrushRectangles, "height"),
+    kRectangleFilled = WordIndex(kinds::kBrushRectangles, "filled"),
+};
 
 // Curves have their step range at word 7, which moves the brush and colour words one on.
 enum CurveWords {
-    kControlPoints = 5,
-    kSamples = 6,
-    kStepRange = 7,
-    kCurveRadius = 8,
-    kCurveRed = 9,
-    kCurveOpacity = 12,
-    kCurveFixedColour = 16,
+    kControlPoints = WordIndex(kinds::kBrushCurves, "points"),
+    kSamples = WordIndex(kinds::kBrushCurves, "samples"),
+    kStepRange = WordIndex(kinds::kBrushCurves, "step"),
+    kCurveRadius = WordIndex(kinds::kBrushCurves, "radius"),
+    kCurveRed = WordIndex(kinds::kBrushCurves, "red"),
+    kCurveOpacity = WordIndex(kinds::kBrushCurves, "opacity"),
+    kCurveFixedColour = WordIndex(kinds::kBrushCurves, "fixed-colour"),
 };
 
 // Where a shape effect keeps its brush and colour words.

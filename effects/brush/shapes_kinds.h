@@ -1,6 +1,16 @@
-// The kinds whose code is shapes.cpp, declared for the registry and the tools.
+// The kinds whose code is shapes.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in shapes.cpp.
+void BrushStrokes(Engine& e, Step& step);
+void BrushCircles(Engine& e, Step& step);
+void BrushRectangles(Engine& e, Step& step);
+void BrushCurves(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;
@@ -20,7 +30,7 @@ inline constexpr WordInfo kBrushStrokesWords[] = {
     Opacity(11),
     XOffset(12),
     YOffset(13),
-    Blend(14),
+    Blending(14),
     FixedColour(15),
     Choice(16, "fixed-angle", "0 = a random angle added to word 6, other = every stroke at word 6", 0, kFixedAngle),
     Hardness(17),
@@ -47,7 +57,7 @@ inline constexpr WordInfo kBrushCirclesWords[] = {
     Opacity(11),
     XOffset(12),
     YOffset(13),
-    Blend(14),
+    Blending(14),
     FixedColour(15),
     Choice(16, "filled", "0 = outline, other = filled disc", 0, kFilled),
     Hardness(17),
@@ -73,7 +83,7 @@ inline constexpr WordInfo kBrushRectanglesWords[] = {
     Opacity(11),
     XOffset(12),
     YOffset(13),
-    Blend(14),
+    Blending(14),
     FixedColour(15),
     Choice(16, "filled", "exactly 1 = filled, other = outline", 0, kFilled),
     Hardness(17),
@@ -100,7 +110,7 @@ inline constexpr WordInfo kBrushCurvesWords[] = {
     Opacity(12),
     XOffset(13),
     YOffset(14),
-    Blend(15),
+    Blending(15),
     FixedColour(16),
     Hardness(17),
     Spacing(18),

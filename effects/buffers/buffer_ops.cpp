@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "effects/common.h"
-#include "effects/effects.h"
+#include "effects/buffers/buffer_ops_kinds.h"
 #include "engine/engine.h"
 #include "engine/workers.h"
 
@@ -11,11 +11,21 @@ namespace vyx {
 namespace {
 
 // The store and swap effects name their layer in word 3.
-enum LayerWords { kLayer = 3 };
+constexpr const KindDeclaration* kLayerKinds[] = {&kinds::kStoreCanvasInLayer, &kinds::kSwapCanvasAndLayer};
+enum LayerWords { kLayer = WordIndex(kLayerKinds, "layer") };
 // The two compositing effects: opacity, offsets and blend mode from word 3,
 // their layer in word 7.
-enum CompositeWords { kOpacity = 3, kCompositeLayer = 7 };
-enum HsvWords { kHueFactor = 3, kSaturationFactor = 4, kValueFactor = 5 };
+constexpr const KindDeclaration* kCompositeKinds[] = {&kinds::kCompositeLayerOntoCanvas,
+                                                      &kinds::kCompositeCanvasOntoLayer};
+enum CompositeWords {
+    kOpacity = WordIndex(kCompositeKinds, "opacity"),
+    kCompositeLayer = WordIndex(kCompositeKinds, "layer"),
+};
+enum HsvWords {
+    kHueFactor = WordIndex(kinds::kHsvScale, "hue"),
+    kSaturationFactor = WordIndex(kinds::kHsvScale, "saturation"),
+    kValueFactor = WordIndex(kinds::kHsvScale, "value"),
+};
 
 // A pixel to HSV, scaled in double precision and back, in units of about one
 // pixel update.

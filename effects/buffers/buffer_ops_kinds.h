@@ -1,6 +1,18 @@
-// The kinds whose code is buffer_ops.cpp, declared for the registry and the tools.
+// The kinds whose code is buffer_ops.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in buffer_ops.cpp.
+void ClearCanvas(Engine& e, Step& step);
+void StoreCanvasInLayer(Engine& e, Step& step);
+void CompositeLayerOntoCanvas(Engine& e, Step& step);
+void HsvScale(Engine& e, Step& step);
+void CompositeCanvasOntoLayer(Engine& e, Step& step);
+void SwapCanvasAndLayer(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;
@@ -24,7 +36,7 @@ inline constexpr KindDeclaration kStoreCanvasInLayer{
 };
 
 inline constexpr WordInfo kCompositeLayerOntoCanvasWords[] = {
-    Opacity(3), XOffset(4), YOffset(5), Blend(6), Layer(7, "layer buffer blended onto the canvas, from 0"),
+    Opacity(3), XOffset(4), YOffset(5), Blending(6), Layer(7, "layer buffer blended onto the canvas, from 0"),
 };
 inline constexpr KindDeclaration kCompositeLayerOntoCanvas{
     .id = 15,
@@ -48,7 +60,7 @@ inline constexpr KindDeclaration kHsvScale{
 };
 
 inline constexpr WordInfo kCompositeCanvasOntoLayerWords[] = {
-    Opacity(3), XOffset(4), YOffset(5), Blend(6), Layer(7, "layer buffer the canvas is blended onto, from 0"),
+    Opacity(3), XOffset(4), YOffset(5), Blending(6), Layer(7, "layer buffer the canvas is blended onto, from 0"),
 };
 inline constexpr KindDeclaration kCompositeCanvasOntoLayer{
     .id = 33,

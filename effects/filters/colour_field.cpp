@@ -11,21 +11,21 @@
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../common.h"
-#include "../effects.h"
+#include "colour_field_kinds.h"
 
 namespace vyx {
 namespace {
 
 enum FieldWords {
-    kSeed = 3,
-    kCellWidth = 4,
-    kCellHeight = 5,
-    kRed = 6,
-    kGreen = 7,
-    kBlue = 8,
-    kOpacity = 9,
-    kColourMode = 13,
-    kInterpolation = 14,
+    kSeed = WordIndex(kinds::kColourField, "seed"),
+    kCellWidth = WordIndex(kinds::kColourField, "cell-width"),
+    kCellHeight = WordIndex(kinds::kColourField, "cell-height"),
+    kRed = WordIndex(kinds::kColourField, "red"),
+    kGreen = WordIndex(kinds::kColourField, "green"),
+    kBlue = WordIndex(kinds::kColourField, "blue"),
+    kOpacity = WordIndex(kinds::kColourField, "opacity"),
+    kColourMode = WordIndex(kinds::kColourField, "colour-mode"),
+    kInterpolation = WordIndex(kinds::kColourField, "interpolation"),
 };
 
 enum Interpolation : int32_t { kLinear = 0, kBicubic = 2 };

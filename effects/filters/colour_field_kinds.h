@@ -1,6 +1,13 @@
-// The kinds whose code is colour_field.cpp, declared for the registry and the tools.
+// The kinds whose code is colour_field.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in colour_field.cpp.
+void ColourField(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;
@@ -17,7 +24,7 @@ inline constexpr WordInfo kColourFieldWords[] = {
     Opacity(9),
     XOffset(10),
     YOffset(11),
-    Blend(12),
+    Blending(12),
     Choice(13, "colour-mode", "0 = random channels, other = one random darkening of the level colour", 0, kNodeColour),
     Choice(14, "interpolation", "0 = linear, 2 = bicubic, other = cosine", 1, kInterpolation),
 };

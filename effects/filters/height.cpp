@@ -9,20 +9,24 @@
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../common.h"
-#include "../effects.h"
+#include "height_kinds.h"
 #include "filter_support.h"
 
 namespace vyx {
 namespace {
 
-enum ExtrudeWords { kDivisor = 3, kHeightFromLayer = 4, kHeightLayer = 5 };
+enum ExtrudeWords {
+    kDivisor = WordIndex(kinds::kHeightExtrude, "divisor"),
+    kHeightFromLayer = WordIndex(kinds::kHeightExtrude, "source"),
+    kHeightLayer = WordIndex(kinds::kHeightExtrude, "layer"),
+};
 enum ReliefWords {
-    kDepth = 3,
-    kAzimuth = 4,
-    kElevation = 5,
-    kSourceFromLayer = 6,
-    kSpread = 7,
-    kSourceLayer = 8,
+    kDepth = WordIndex(kinds::kLightRelief, "depth"),
+    kAzimuth = WordIndex(kinds::kLightRelief, "azimuth"),
+    kElevation = WordIndex(kinds::kLightRelief, "elevation"),
+    kSourceFromLayer = WordIndex(kinds::kLightRelief, "source"),
+    kSpread = WordIndex(kinds::kLightRelief, "spread"),
+    kSourceLayer = WordIndex(kinds::kLightRelief, "layer"),
 };
 
 constexpr int32_t kMaxChannelSum = 3 * 255;

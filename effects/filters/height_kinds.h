@@ -1,6 +1,14 @@
-// The kinds whose code is height.cpp, declared for the registry and the tools.
+// The kinds whose code is height.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in height.cpp.
+void HeightExtrude(Engine& e, Step& step);
+void LightRelief(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;

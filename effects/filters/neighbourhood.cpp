@@ -10,7 +10,7 @@
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../common.h"
-#include "../effects.h"
+#include "neighbourhood_kinds.h"
 #include "filter_support.h"
 
 namespace vyx {
@@ -21,9 +21,18 @@ namespace {
 constexpr int64_t kWorkPerComparedPixel = 3;
 constexpr int64_t kWorkPerEmbossedPixel = 2;
 
-enum EdgeBrightenWords { kGain = 3, kCompareX = 4, kCompareY = 5 };
-enum SpreadWords { kPasses = 3 };
-enum EmbossWords { kFlatLevel = 3, kStrength = 4, kDistance = 5 };
+enum EdgeBrightenWords {
+    kGain = WordIndex(kinds::kEdgeBrighten, "gain"),
+    kCompareX = WordIndex(kinds::kEdgeBrighten, "dx"),
+    kCompareY = WordIndex(kinds::kEdgeBrighten, "dy"),
+};
+constexpr const KindDeclaration* kSpreadKinds[] = {&kinds::kDilate, &kinds::kErode};
+enum SpreadWords { kPasses = WordIndex(kSpreadKinds, "passes") };
+enum EmbossWords {
+    kFlatLevel = WordIndex(kinds::kEmboss, "level"),
+    kStrength = WordIndex(kinds::kEmboss, "strength"),
+    kDistance = WordIndex(kinds::kEmboss, "distance"),
+};
 
 // The coordinate fetched for v + shift: wrapped into or clamped to 0 .. size - 1.
 int32_t Fetched(int64_t v, int64_t shift, int32_t size, bool wrap) {

@@ -1,6 +1,16 @@
-// The kinds whose code is neighbourhood.cpp, declared for the registry and the tools.
+// The kinds whose code is neighbourhood.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in neighbourhood.cpp.
+void EdgeBrighten(Engine& e, Step& step);
+void Dilate(Engine& e, Step& step);
+void Erode(Engine& e, Step& step);
+void Emboss(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;

@@ -9,7 +9,7 @@
 #include "../../engine/workers.h"
 #include "../brush/brush.h"
 #include "../common.h"
-#include "../effects.h"
+#include "overlays_kinds.h"
 #include "smoothing.h"
 
 namespace vyx {
@@ -17,17 +17,32 @@ namespace {
 
 // Levels and blend (words 7 .. 13) are alike in all three overlays; glow
 // spots and block noise also share their seed and colour mode words.
+constexpr const KindDeclaration* kOverlayKinds[] = {&kinds::kGlowSpots, &kinds::kBlockNoise, &kinds::kWavePattern};
+constexpr const KindDeclaration* kSeededOverlayKinds[] = {&kinds::kGlowSpots, &kinds::kBlockNoise};
 enum OverlayWords {
-    kSeed = 3,
-    kRed = 7,
-    kGreen = 8,
-    kBlue = 9,
-    kOpacity = 10,
-    kColourMode = 14,
+    kSeed = WordIndex(kSeededOverlayKinds, "seed"),
+    kRed = WordIndex(kOverlayKinds, "red"),
+    kGreen = WordIndex(kOverlayKinds, "green"),
+    kBlue = WordIndex(kOverlayKinds, "blue"),
+    kOpacity = WordIndex(kOverlayKinds, "opacity"),
+    kColourMode = WordIndex(kSeededOverlayKinds, "colour-mode"),
 };
-enum GlowWords { kSpotCount = 4, kSizeRange = 5, kMinSize = 6 };
-enum BlockWords { kBlockWidth = 4, kBlockHeight = 5, kSoftPasses = 6 };
-enum WaveWords { kYWaves = 3, kXWaves = 4, kRowAmplitude = 5, kColumnAmplitude = 6 };
+enum GlowWords {
+    kSpotCount = WordIndex(kinds::kGlowSpots, "count"),
+    kSizeRange = WordIndex(kinds::kGlowSpots, "size-range"),
+    kMinSize = WordIndex(kinds::kGlowSpots, "min-size"),
+};
+enum BlockWords {
+    kBlockWidth = WordIndex(kinds::kBlockNoise, "block-width"),
+    kBlockHeight = WordIndex(kinds::kBlockNoise, "block-height"),
+    kSoftPasses = WordIndex(kinds::kBlockNoise, "soft-passes"),
+};
+enum WaveWords {
+    kYWaves = WordIndex(kinds::kWavePattern, "y-waves"),
+    kXWaves = WordIndex(kinds::kWavePattern, "x-waves"),
+    kRowAmplitude = WordIndex(kinds::kWavePattern, "row-amplitude"),
+    kColumnAmplitude = WordIndex(kinds::kWavePattern, "column-amplitude"),
+};
 
 uint8_t ScaledLevel(int32_t t, int32_t level) { return static_cast<uint8_t>(int64_t{t} * level / 256); }
 

@@ -1,6 +1,15 @@
-// The kinds whose code is overlays.cpp, declared for the registry and the tools.
+// The kinds whose code is overlays.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in overlays.cpp.
+void GlowSpots(Engine& e, Step& step);
+void BlockNoise(Engine& e, Step& step);
+void WavePattern(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;
@@ -19,7 +28,7 @@ inline constexpr WordInfo kGlowSpotsWords[] = {
     Opacity(10),
     XOffset(11),
     YOffset(12),
-    Blend(13),
+    Blending(13),
     Choice(14, "colour-mode", "0 = a random tint per spot, other = the level colour", 0, kSpotColour),
 };
 inline constexpr KindDeclaration kGlowSpots{
@@ -41,7 +50,7 @@ inline constexpr WordInfo kBlockNoiseWords[] = {
     Opacity(10),
     XOffset(11),
     YOffset(12),
-    Blend(13),
+    Blending(13),
     Choice(14, "colour-mode", "0 = random channels, other = one random brightness of the level colour", 0,
            kBlockColour),
 };
@@ -64,7 +73,7 @@ inline constexpr WordInfo kWavePatternWords[] = {
     Opacity(10),
     XOffset(11),
     YOffset(12),
-    Blend(13),
+    Blending(13),
 };
 inline constexpr KindDeclaration kWavePattern{
     .id = 24,

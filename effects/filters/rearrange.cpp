@@ -7,13 +7,16 @@
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../common.h"
-#include "../effects.h"
+#include "rearrange_kinds.h"
 
 namespace vyx {
 namespace {
 
-enum MiniTilesWords { kExtraColumns = 3, kExtraRows = 4 };
-enum QuadMirrorWords { kBlockX = 3, kBlockY = 4 };
+enum MiniTilesWords {
+    kExtraColumns = WordIndex(kinds::kMiniTiles, "columns"),
+    kExtraRows = WordIndex(kinds::kMiniTiles, "rows"),
+};
+enum QuadMirrorWords { kBlockX = WordIndex(kinds::kQuadMirror, "x"), kBlockY = WordIndex(kinds::kQuadMirror, "y") };
 
 }  // namespace
 

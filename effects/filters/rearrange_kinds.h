@@ -1,6 +1,14 @@
-// The kinds whose code is rearrange.cpp, declared for the registry and the tools.
+// The kinds whose code is rearrange.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in rearrange.cpp.
+void MiniTiles(Engine& e, Step& step);
+void QuadMirror(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;

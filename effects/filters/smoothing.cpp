@@ -13,15 +13,26 @@
 #include "../../engine/wavefront.h"
 #include "../../engine/workers.h"
 #include "../common.h"
-#include "../effects.h"
+#include "smoothing_kinds.h"
 #include "filter_support.h"
 
 namespace vyx {
 namespace {
 
-enum BlurWords { kBlurSoftPasses = 3, kBlurAveragePasses = 4 };
-enum SharpenWords { kSharpenAmount = 3, kSharpenSoftPasses = 4, kSharpenThreshold = 5 };
-enum BandWords { kBandLow = 3, kBandHigh = 4, kBandSoftPasses = 5 };
+enum BlurWords {
+    kBlurSoftPasses = WordIndex(kinds::kBlur, "soft-passes"),
+    kBlurAveragePasses = WordIndex(kinds::kBlur, "average-passes"),
+};
+enum SharpenWords {
+    kSharpenAmount = WordIndex(kinds::kSharpen, "amount"),
+    kSharpenSoftPasses = WordIndex(kinds::kSharpen, "soft-passes"),
+    kSharpenThreshold = WordIndex(kinds::kSharpen, "threshold"),
+};
+enum BandWords {
+    kBandLow = WordIndex(kinds::kThresholdBand, "low"),
+    kBandHigh = WordIndex(kinds::kThresholdBand, "high"),
+    kBandSoftPasses = WordIndex(kinds::kThresholdBand, "soft-passes"),
+};
 
 // Work of one pixel of an in-place softening pass, and of one sharpened
 // pixel, in units of about one pixel update.

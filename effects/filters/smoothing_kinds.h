@@ -1,6 +1,15 @@
-// The kinds whose code is smoothing.cpp, declared for the registry and the tools.
+// The kinds whose code is smoothing.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in smoothing.cpp.
+void Blur(Engine& e, Step& step);
+void ThresholdBand(Engine& e, Step& step);
+void Sharpen(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;

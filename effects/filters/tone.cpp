@@ -8,16 +8,20 @@
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../common.h"
-#include "../effects.h"
+#include "tone_kinds.h"
 #include "filter_support.h"
 
 namespace vyx {
 namespace {
 
-enum GammaWords { kExponent = 3 };
+enum GammaWords { kExponent = WordIndex(kinds::kGamma, "exponent") };
 // Channel gains and tinted greyscale: one word per channel.
-enum ChannelWords { kRed = 3, kGreen = 4, kBlue = 5 };
-enum ContrastWords { kContrastPercent = 3 };
+enum ChannelWords {
+    kRed = WordIndex(kinds::kChannelGains, "red"),
+    kGreen = WordIndex(kinds::kChannelGains, "green"),
+    kBlue = WordIndex(kinds::kChannelGains, "blue"),
+};
+enum ContrastWords { kContrastPercent = WordIndex(kinds::kContrast, "contrast") };
 
 using ByteTable = std::array<uint8_t, 256>;
 

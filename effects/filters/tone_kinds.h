@@ -1,6 +1,17 @@
-// The kinds whose code is tone.cpp, declared for the registry and the tools.
+// The kinds whose code is tone.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in tone.cpp.
+void Gamma(Engine& e, Step& step);
+void ChannelGains(Engine& e, Step& step);
+void TintedGreyscale(Engine& e, Step& step);
+void Invert(Engine& e, Step& step);
+void Contrast(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;

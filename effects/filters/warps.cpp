@@ -10,17 +10,37 @@
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../common.h"
-#include "../effects.h"
+#include "warps_kinds.h"
 #include "filter_support.h"
 
 namespace vyx {
 namespace {
 
 // Sine and brightness warps share their amplitude words.
-enum AmplitudeWords { kXAmplitude = 3, kYAmplitude = 4 };
-enum SineWords { kXWaves = 5, kYWaves = 6, kXPhase = 7, kYPhase = 8, kSineEdges = 9 };
-enum BrightnessWords { kXDivisor = 5, kYDivisor = 6, kBrightnessEdges = 7, kMapLayer = 8 };
-enum RippleWords { kRippleAmplitude = 3, kFrequency = 4, kRippleEdges = 5, kPhase = 6 };
+constexpr const KindDeclaration* kDisplacementKinds[] = {&kinds::kSineWarp, &kinds::kBrightnessWarp};
+enum AmplitudeWords {
+    kXAmplitude = WordIndex(kDisplacementKinds, "x-amplitude"),
+    kYAmplitude = WordIndex(kDisplacementKinds, "y-amplitude"),
+};
+enum SineWords {
+    kXWaves = WordIndex(kinds::kSineWarp, "x-waves"),
+    kYWaves = WordIndex(kinds::kSineWarp, "y-waves"),
+    kXPhase = WordIndex(kinds::kSineWarp, "x-phase"),
+    kYPhase = WordIndex(kinds::kSineWarp, "y-phase"),
+    kSineEdges = WordIndex(kinds::kSineWarp, "edges"),
+};
+enum BrightnessWords {
+    kXDivisor = WordIndex(kinds::kBrightnessWarp, "x-divisor"),
+    kYDivisor = WordIndex(kinds::kBrightnessWarp, "y-divisor"),
+    kBrightnessEdges = WordIndex(kinds::kBrightnessWarp, "edges"),
+    kMapLayer = WordIndex(kinds::kBrightnessWarp, "layer"),
+};
+enum RippleWords {
+    kRippleAmplitude = WordIndex(kinds::kRipple, "amplitude"),
+    kFrequency = WordIndex(kinds::kRipple, "frequency"),
+    kRippleEdges = WordIndex(kinds::kRipple, "edges"),
+    kPhase = WordIndex(kinds::kRipple, "phase"),
+};
 
 // Single-precision constants of the ripple, widened exactly.
 constexpr double kRippleRing = 0.00390625f;

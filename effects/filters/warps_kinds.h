@@ -1,6 +1,15 @@
-// The kinds whose code is warps.cpp, declared for the registry and the tools.
+// The kinds whose code is warps.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in warps.cpp.
+void SineWarp(Engine& e, Step& step);
+void BrightnessWarp(Engine& e, Step& step);
+void Ripple(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;

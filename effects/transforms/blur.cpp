@@ -10,14 +10,21 @@
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../common.h"
-#include "../effects.h"
+#include "blur_kinds.h"
 #include "transforms.h"
 
 namespace vyx {
 namespace {
 
-enum MotionBlurWords { kHalfLength = 3, kMotionAngle = 4 };
-enum SoftBlurWords { kRadius = 3, kStrength = 4, kBlurMode = 5 };
+enum MotionBlurWords {
+    kHalfLength = WordIndex(kinds::kMotionBlur, "half-length"),
+    kMotionAngle = WordIndex(kinds::kMotionBlur, "angle"),
+};
+enum SoftBlurWords {
+    kRadius = WordIndex(kinds::kSoftBlur, "radius"),
+    kStrength = WordIndex(kinds::kSoftBlur, "strength"),
+    kBlurMode = WordIndex(kinds::kSoftBlur, "mode"),
+};
 // The blur mode that selects the box window; any other value is Gaussian.
 constexpr int32_t kBoxMode = 1;
 // The Gaussian weight table holds 1,024 entries: 2(a + 1) taps for a <= 511.

@@ -1,6 +1,15 @@
-// The kinds whose code is blur.cpp, declared for the registry and the tools.
+// The kinds whose code is blur.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in blur.cpp.
+void MedianDenoise(Engine& e, Step& step);
+void MotionBlur(Engine& e, Step& step);
+void SoftBlur(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;

@@ -8,7 +8,7 @@
 
 #include "../../engine/workers.h"
 #include "../common.h"
-#include "../effects.h"
+#include "kaleidoscope_kinds.h"
 #include "../sampling.h"
 
 namespace vyx {
@@ -20,7 +20,12 @@ namespace {
 constexpr int64_t kWorkPerPiecePixel = 8;
 constexpr int64_t kWorkPerPieceRow = 16;
 
-enum KaleidoscopeWords { kSourceLeft = 3, kSourceTop = 4, kCellsPerSide = 5, kPieceSet = 6 };
+enum KaleidoscopeWords {
+    kSourceLeft = WordIndex(kinds::kKaleidoscope, "x"),
+    kSourceTop = WordIndex(kinds::kKaleidoscope, "y"),
+    kCellsPerSide = WordIndex(kinds::kKaleidoscope, "cells"),
+    kPieceSet = WordIndex(kinds::kKaleidoscope, "set"),
+};
 
 // A triangle corner: canvas position (x, y) and scratch A position (u, v).
 struct TriangleVertex {

@@ -10,7 +10,7 @@
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../common.h"
-#include "../effects.h"
+#include "overlay_layers_kinds.h"
 #include "transforms.h"
 
 namespace vyx {
@@ -23,13 +23,27 @@ constexpr int64_t kWorkPerResampledPixel = 5;
 constexpr int64_t kWorkPerRadialPixel = 3;
 
 // The stored length is the byte length of the words after it, up to the image.
-enum ImageLayerWords { kStoredLength = 3, kImageOpacity = 4 };
+constexpr const KindDeclaration* kImageLayerKinds[] = {&kinds::kImageLayer, &kinds::kImageLayer2};
+enum ImageLayerWords {
+    kStoredLength = WordIndex(kImageLayerKinds, "stored-length"),
+    kImageOpacity = WordIndex(kImageLayerKinds, "opacity"),
+};
 
-enum GradientWords { kGradientSize = 3, kGradientRed = 4, kGradientGreen = 5, kGradientBlue = 6,
-                     kGradientOpacity = 7, kGradientShape = 11 };
+enum GradientWords {
+    kGradientSize = WordIndex(kinds::kGradientLight, "size"),
+    kGradientRed = WordIndex(kinds::kGradientLight, "red"),
+    kGradientGreen = WordIndex(kinds::kGradientLight, "green"),
+    kGradientBlue = WordIndex(kinds::kGradientLight, "blue"),
+    kGradientOpacity = WordIndex(kinds::kGradientLight, "opacity"),
+    kGradientShape = WordIndex(kinds::kGradientLight, "shape"),
+};
 enum GradientShape { kFrame = 0, kRadial = 1, kVerticalBand = 2, kHorizontalBand = 3 };
 
-enum BorderWords { kBorderThickness = 3, kBorderColour = 4, kBorderOpacity = 5 };
+enum BorderWords {
+    kBorderThickness = WordIndex(kinds::kBorder, "thickness"),
+    kBorderColour = WordIndex(kinds::kBorder, "colour"),
+    kBorderOpacity = WordIndex(kinds::kBorder, "opacity"),
+};
 
 // The image carried after the record's words, or null when the record holds
 // none (a default record added in code) or its offset word points past it.

@@ -1,6 +1,16 @@
-// The kinds whose code is overlay_layers.cpp, declared for the registry and the tools.
+// The kinds whose code is overlay_layers.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in overlay_layers.cpp.
+// Both image layer kinds draw with it; only their defaults differ.
+void ImageLayer(Engine& e, Step& step);
+void GradientLight(Engine& e, Step& step);
+void Border(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;
@@ -12,7 +22,7 @@ inline constexpr WordInfo kImageLayerWords[] = {
     Opacity(4),
     XOffset(5),
     YOffset(6),
-    Blend(7),
+    Blending(7),
     Unread(8, 1),
     Unread(9, 0),
     Unread(10, 0),
@@ -33,7 +43,7 @@ inline constexpr WordInfo kImageLayer2Words[] = {
     Opacity(4),
     XOffset(5),
     YOffset(6),
-    Blend(7),
+    Blending(7),
     Unread(8, 0xFFFFFF),
     Unread(9, 0),
     Unread(10, 1),
@@ -58,7 +68,7 @@ inline constexpr WordInfo kGradientLightWords[] = {
     Opacity(7),
     XOffset(8),
     YOffset(9),
-    Blend(10, 6),
+    Blending(10, 6),
     Choice(11, "shape", "shape; other values draw nothing", 0, kShapes),
 };
 inline constexpr KindDeclaration kGradientLight{
@@ -75,7 +85,7 @@ inline constexpr WordInfo kBorderWords[] = {
     Opacity(5),
     XOffset(6),
     YOffset(7),
-    Blend(8, 4),
+    Blending(8, 4),
 };
 inline constexpr KindDeclaration kBorder{
     .id = 53,

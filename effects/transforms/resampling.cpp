@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../common.h"
-#include "../effects.h"
+#include "resampling_kinds.h"
 #include "../../engine/workers.h"
 
 namespace vyx {
@@ -18,9 +18,20 @@ namespace {
 // Work of one bilinear sample, in units of about one pixel update.
 constexpr int64_t kWorkPerBilinearPixel = 5;
 
-enum ZoomWords { kZoomPercent = 3, kZoomShiftX = 4, kZoomShiftY = 5, kZoomSampling = 7 };
-enum RotateWords { kRotateAngle = 3, kRotateZoomPercent = 4 };
-enum ShearWords { kShearAcross = 3, kShearDown = 4 };
+enum ZoomWords {
+    kZoomPercent = WordIndex(kinds::kZoom, "zoom"),
+    kZoomShiftX = WordIndex(kinds::kZoom, "x-shift"),
+    kZoomShiftY = WordIndex(kinds::kZoom, "y-shift"),
+    kZoomSampling = WordIndex(kinds::kZoom, "sampling"),
+};
+enum RotateWords {
+    kRotateAngle = WordIndex(kinds::kRotate, "angle"),
+    kRotateZoomPercent = WordIndex(kinds::kRotate, "zoom"),
+};
+enum ShearWords {
+    kShearAcross = WordIndex(kinds::kShear, "x-shear"),
+    kShearDown = WordIndex(kinds::kShear, "y-shear"),
+};
 
 // Start of the 16.16 source position that centres a picture of zoomed size
 // `zoomed` and shifts it by `shift`; products wrap as 32-bit values.

@@ -1,6 +1,15 @@
-// The kinds whose code is resampling.cpp, declared for the registry and the tools.
+// The kinds whose code is resampling.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in resampling.cpp.
+void Zoom(Engine& e, Step& step);
+void Rotate(Engine& e, Step& step);
+void Shear(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;

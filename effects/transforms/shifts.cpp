@@ -10,18 +10,29 @@
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../common.h"
-#include "../effects.h"
+#include "shifts_kinds.h"
 #include "transforms.h"
 
 namespace vyx {
 namespace {
 
-enum ImageShiftWords { kShiftX = 3, kShiftY = 4 };
-enum MirrorWords { kFlipAcross = 3, kFlipDown = 4 };
+enum ImageShiftWords { kShiftX = WordIndex(kinds::kImageShift, "x"), kShiftY = WordIndex(kinds::kImageShift, "y") };
+enum MirrorWords {
+    kFlipAcross = WordIndex(kinds::kMirror, "left-right"),
+    kFlipDown = WordIndex(kinds::kMirror, "top-bottom"),
+};
 // A pair of words per channel: x offset, then y offset.
-enum ChannelShiftWords { kRedShift = 3, kGreenShift = 5, kBlueShift = 7 };
-enum NoiseWarpWords { kWarpSeed = 3, kWarpRange = 4, kWarpSmoothing = 5 };
-enum SeamlessEdgeWords { kBandWidth = 3 };
+enum ChannelShiftWords {
+    kRedShift = WordIndex(kinds::kChannelShift, "red-x"),
+    kGreenShift = WordIndex(kinds::kChannelShift, "green-x"),
+    kBlueShift = WordIndex(kinds::kChannelShift, "blue-x"),
+};
+enum NoiseWarpWords {
+    kWarpSeed = WordIndex(kinds::kNoiseWarp, "seed"),
+    kWarpRange = WordIndex(kinds::kNoiseWarp, "range"),
+    kWarpSmoothing = WordIndex(kinds::kNoiseWarp, "smoothing"),
+};
+enum SeamlessEdgeWords { kBandWidth = WordIndex(kinds::kSeamlessEdges, "band") };
 
 // Work of one pixel of a noise warp's smoothing pass (both maps) and of its
 // displacement, in units of about one pixel update.

@@ -1,6 +1,17 @@
-// The kinds whose code is shifts.cpp, declared for the registry and the tools.
+// The kinds whose code is shifts.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in shifts.cpp.
+void ImageShift(Engine& e, Step& step);
+void NoiseWarp(Engine& e, Step& step);
+void Mirror(Engine& e, Step& step);
+void ChannelShift(Engine& e, Step& step);
+void SeamlessEdges(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;

@@ -9,13 +9,21 @@
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
 #include "../common.h"
-#include "../effects.h"
+#include "streaks_kinds.h"
 #include "transforms.h"
 
 namespace vyx {
 namespace {
 
-enum StreakWords { kSeed = 3, kDensity = 4, kLength = 5, kAngle = 6, kFade = 7, kSource = 8, kAngleMode = 9 };
+enum StreakWords {
+    kSeed = WordIndex(kinds::kColourStreaks, "seed"),
+    kDensity = WordIndex(kinds::kColourStreaks, "density"),
+    kLength = WordIndex(kinds::kColourStreaks, "length"),
+    kAngle = WordIndex(kinds::kColourStreaks, "angle"),
+    kFade = WordIndex(kinds::kColourStreaks, "fade"),
+    kSource = WordIndex(kinds::kColourStreaks, "source"),
+    kAngleMode = WordIndex(kinds::kColourStreaks, "angle-mode"),
+};
 
 // Streaks pay for their pixel steps from the script run's work budget.
 // Random draws and set-up of one line, in the same units, and one step: its

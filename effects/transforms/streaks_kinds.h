@@ -1,6 +1,13 @@
-// The kinds whose code is streaks.cpp, declared for the registry and the tools.
+// The kinds whose code is streaks.cpp: their declarations and their effect functions.
 #pragma once
 #include "effects/kind_declaration.h"
+
+namespace vyx {
+
+// The effects, in streaks.cpp.
+void ColourStreaks(Engine& e, Step& step);
+
+}  // namespace vyx
 
 namespace vyx::kinds {
 using namespace declare;
