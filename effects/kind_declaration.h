@@ -42,24 +42,30 @@ struct KindDeclaration {
 // The declaration of effect id 1 .. the kind count, or null.
 const KindDeclaration* FindKindDeclaration(int32_t id);
 
-// The index of the word declared as `name` by each of `kinds`, which must
-// all declare it at the same index: the effects name their words through it,
-// so that their code cannot disagree with the declarations. Anything else
-// stops the compile.
-consteval int32_t WordIndex(std::span<const KindDeclaration* const> kinds, std::string_view name) {
+// The index of the word declared as `name` by each of `kinds`, all at the
+// same index; 0 when no kinds are given or one lacks the word, declares it
+// twice or holds it at another index.
+constexpr int32_t SharedWordIndex(std::span<const KindDeclaration* const> kinds, std::string_view name) {
     int32_t index = 0;
     for (const KindDeclaration* kind : kinds) {
         int32_t found = 0;
         for (const WordInfo& w : kind->words) {
             if (w.name != name) continue;
-            if (found != 0) throw "a word name declared twice in one kind";
+            if (found != 0) return 0;
             found = w.word;
         }
-        if (found == 0) throw "a word name some kind does not declare";
-        if (index != 0 && found != index) throw "a word name declared at different indices";
+        if (found == 0 || (index != 0 && found != index)) return 0;
         index = found;
     }
-    if (index == 0) throw "no kinds given";
+    return index;
+}
+
+// What the effects name their words with, so that their code cannot disagree
+// with the declarations: a name that SharedWordIndex refuses stops the
+// compile.
+consteval int32_t WordIndex(std::span<const KindDeclaration* const> kinds, std::string_view name) {
+    const int32_t index = SharedWordIndex(kinds, name);
+    if (index == 0) throw "a word name not declared once, at one index, by every kind given";
     return index;
 }
 consteval int32_t WordIndex(const KindDeclaration& kind, std::string_view name) {

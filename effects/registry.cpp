@@ -56,7 +56,7 @@ constexpr auto kKinds = [] {
 
 }  // namespace
 
-const int kEffectCount = static_cast<int>(kDeclarations.size());
+constinit const int kEffectCount = static_cast<int>(kDeclarations.size());
 
 const KindDeclaration* FindKindDeclaration(int32_t id) {
     if (id < 1 || id > kEffectCount) return nullptr;

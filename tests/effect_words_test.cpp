@@ -12,6 +12,7 @@
 #include "effect_test_support.h"
 #include "effects/effect_words.h"
 #include "effects/kind_declaration.h"
+#include "effects/kind_list.h"
 #include "engine/script_format.h"
 
 namespace {
@@ -42,9 +43,21 @@ TEST(EffectWords, DescribeEveryWordOfEveryKind) {
         }
     }
     EXPECT_TRUE(vyx::EffectWordTable(0).words.empty());
-    EXPECT_TRUE(vyx::EffectWordTable(60).words.empty());
+    EXPECT_TRUE(vyx::EffectWordTable(vyx::kEffectCount + 1).words.empty());
     EXPECT_EQ(vyx::FindEffectWord(9, 4), nullptr);
 }
+
+// The effects name their words through these lookups: a name that some kind
+// lacks, holds twice or holds at another index must give no index.
+constexpr const vyx::KindDeclaration* kCells[] = {&vyx::kinds::kSwirlCells, &vyx::kinds::kBulgeCells};
+constexpr const vyx::KindDeclaration* kPlasmaAndOctaves[] = {&vyx::kinds::kPlasmaClouds, &vyx::kinds::kNoiseOctaves};
+constexpr const vyx::KindDeclaration* kImageLayer[] = {&vyx::kinds::kImageLayer};
+static_assert(vyx::SharedWordIndex(kCells, "rows") == 5);
+static_assert(vyx::SharedWordIndex(kPlasmaAndOctaves, "seed") == 3);
+static_assert(vyx::SharedWordIndex(kPlasmaAndOctaves, "opacity") == 0);  // 8 and 7
+static_assert(vyx::SharedWordIndex(kCells, "no-such-word") == 0);
+static_assert(vyx::SharedWordIndex(kImageLayer, "unused") == 0);  // five of them
+static_assert(vyx::SharedWordIndex({}, "seed") == 0);
 
 // The default records are part of the script format: a stored record shorter
 // than its kind's takes the rest from them. Declarations must not move them.
