@@ -5,6 +5,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -147,6 +148,24 @@ TEST(EffectWords, FamiliesAreTheFoldersOfTheirCode) {
         }
         EXPECT_TRUE(found) << kind.name << " is not declared in " << folder;
     }
+}
+
+// The other way round: a kind declared beside its code but left out of the
+// kind list would never run.
+TEST(EffectWords, EveryDeclaredKindIsListed) {
+    const std::regex declaration(R"re(\.name = "([^"]+)")re");
+    std::set<std::string> declared;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(VYX_SOURCE_DIR) / "effects")) {
+        if (!entry.path().filename().string().ends_with("_kinds.h")) continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator it(text.begin(), text.end(), declaration), end; it != end; ++it) {
+            const std::string name = (*it)[1];
+            declared.insert(name);
+            EXPECT_NE(vyx::FindEffectKindByName(name), nullptr) << name << " in " << entry.path();
+        }
+    }
+    EXPECT_EQ(declared.size(), static_cast<size_t>(vyx::kEffectCount));
 }
 
 TEST(EffectWords, NameTheEnumeratedValues) {
