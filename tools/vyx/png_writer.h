@@ -11,20 +11,12 @@
 
 namespace vyx::tool {
 
-// How hard to compress. On a rendered texture, kFast (one filter) is a
-// little quicker than kDefault for files the same size within 0.1 %;
-// kSmall, which keeps the smallest of three ways of compressing each strip,
-// is about three times slower for files 2 % smaller. No level is ever
-// larger than kDefault's file by more than its headers.
+// How hard to compress. kDefault: the best of five row filters, then
+// run-length matching. kFast: one filter and Huffman codes alone, quicker;
+// as small on a rendered texture, far larger on flat areas. kSmall: each
+// strip coded both ways and the smaller kept, so never larger than
+// kDefault, for about twice its compression time.
 enum class PngLevel { kFast, kDefault, kSmall };
-
-// Rows of 4-byte pixels (blue, green, red, unused), top to bottom, in
-// memory someone else owns: the engine's canvas, say.
-struct PixelRows {
-    const uint8_t* pixels = nullptr;
-    int32_t width = 0;
-    int32_t height = 0;
-};
 
 // A PNG of the pixels' first three bytes, handed to `sink` in order as it is
 // made: at most a few strips per core are held at any time. False with a
