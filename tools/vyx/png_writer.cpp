@@ -29,7 +29,8 @@ constexpr int kFilterCount = 5;
 // The ways a strip may be compressed: zlib's run-length mode (filtered
 // texture rows have few long matches, so a search for them costs time and
 // gains nothing: level 6 is several times slower for larger files), and
-// Huffman codes alone (flat areas lose their runs).
+// Huffman codes alone (smaller on textures, but flat areas lose their runs,
+// and no quicker: a code for every byte costs what the run search saves).
 struct Method {
     int level;
     int strategy;
@@ -176,7 +177,7 @@ Strip CompressStrip(const PixelRows& image, int32_t begin, int32_t end, PngLevel
     Strip strip;
     strip.rawBytes = raw.size();
     strip.adler = adler32(strip.adler, raw.data(), static_cast<uInt>(raw.size()));
-    strip.data = Deflated(raw, level == PngLevel::kFast ? kHuffmanOnly : kRunLength, last);
+    strip.data = Deflated(raw, kRunLength, last);
     if (level == PngLevel::kSmall) {
         std::vector<uint8_t> other = Deflated(raw, kHuffmanOnly, last);
         if (other.size() < strip.data.size()) strip.data.swap(other);

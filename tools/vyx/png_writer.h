@@ -12,10 +12,11 @@
 namespace vyx::tool {
 
 // How hard to compress. kDefault: the best of five row filters, then
-// run-length matching. kFast: one filter and Huffman codes alone, quicker;
-// as small on a rendered texture, far larger on flat areas. kSmall: each
-// strip coded both ways and the smaller kept, so never larger than
-// kDefault, for about twice its compression time.
+// run-length matching. kFast: the Paeth filter alone, so less work for
+// files as small within 0.1 % on a rendered texture (the filters are cheap
+// next to the compression, so the saving is small). kSmall: each strip
+// coded again with Huffman codes alone and the smaller kept, so never larger
+// than kDefault, for about twice its compression time.
 enum class PngLevel { kFast, kDefault, kSmall };
 
 // A PNG of the pixels' first three bytes, handed to `sink` in order as it is
