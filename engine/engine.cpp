@@ -206,6 +206,7 @@ bool AllocateBuffers(Engine& e, int32_t width, int32_t height) {
         if (!(*b = AllocateBuffer(width, height))) return OutOfMemory(e, width, height);
     }
     if (!MapUntouchedScratch(e, width, height)) return OutOfMemory(e, width, height);
+    e.buffersZero = true;
     e.width = width;
     e.height = height;
     e.pixelCount = width * height;
@@ -217,6 +218,7 @@ bool AllocateBuffers(Engine& e, int32_t width, int32_t height) {
 }
 
 void ReleaseBuffers(Engine& e) {
+    e.buffersZero = false;
     for (uint8_t** b : {&e.canvas, &e.scratchA}) {
         std::free(*b);
         *b = nullptr;

@@ -85,6 +85,9 @@ struct Engine {
     size_t untouchedBytes = 0;
     std::array<uint8_t*, kMaxLayers> layers{};
     int32_t bufferCount = 0;
+    // True from the allocation until the first run: every buffer is still
+    // zero and its pages untouched.
+    bool buffersZero = false;
 
     // Size at which images embedded in the script are stored.
     int32_t referenceWidth = 0;

@@ -37,11 +37,21 @@ void RunEffect(Engine& e, Record& record, bool tileable) {
     EffectRunner(kind->id)(e, step);
 }
 
+void RunScriptInCanvas(Engine& e) {
+    if (!e.canvas) return;
+    // Fresh buffers are zero already: clearing them would commit memory for
+    // layers the script may never draw in.
+    if (!e.buffersZero) {
+        ClearImage(e, e.canvas);
+        ClearLayers(e);
+    }
+    e.buffersZero = false;
+    RunEffectList(e);
+}
+
 void ExecuteScript(Engine& e, uint8_t* destination) {
     if (!e.canvas || !destination) return;
-    ClearImage(e, e.canvas);
-    ClearLayers(e);
-    RunEffectList(e);
+    RunScriptInCanvas(e);
     CopyImage(e, destination, e.canvas);
 }
 
@@ -62,6 +72,7 @@ bool ExecuteScriptOnImage(Engine& e, uint8_t* pixels, int32_t width, int32_t hei
         }
     } endOfRun{e};
     // The layers are fresh from the allocation, already zero.
+    e.buffersZero = false;
     CopyImage(e, e.canvas, pixels);
     RunEffectList(e);
     CopyImage(e, pixels, e.canvas);

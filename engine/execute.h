@@ -8,6 +8,8 @@ namespace vyx {
 void RunEffectList(Engine& e);
 // Renders into the allocated buffers from a black canvas; no-op without buffers.
 void ExecuteScript(Engine& e, uint8_t* destination);
+// The same run, its image left in the canvas.
+void RunScriptInCanvas(Engine& e);
 // Runs the list over the caller's image at its own size, with buffers of
 // that size for the one call.
 bool ExecuteScriptOnImage(Engine& e, uint8_t* pixels, int32_t width, int32_t height);

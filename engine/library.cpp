@@ -163,6 +163,12 @@ bool Execute(Engine& e, void* pixels) {
     return RunWasWhole(e);
 }
 
+bool Run(Engine& e) {
+    if (!e.canvas) return Fail(e, Status::kCallOrder, "no buffers: make them before running the script");
+    RunScriptInCanvas(e);
+    return RunWasWhole(e);
+}
+
 bool Render(Engine& e, void* pixels, int32_t width, int32_t height) {
     // Fresh buffers for every render, so that one render never sees
     // another's leftovers, released however the run ends. The run writes the
@@ -422,6 +428,13 @@ int vyx_engine_execute(vyx_engine* engine, void* pixels) {
     if (!engine) return VYX_STATUS_BAD_ARGUMENT;
     return Guarded(*engine, [&] { return Execute(*engine, pixels); });
 }
+
+int vyx_engine_run(vyx_engine* engine) {
+    if (!engine) return VYX_STATUS_BAD_ARGUMENT;
+    return Guarded(*engine, [&] { return Run(*engine); });
+}
+
+const void* vyx_engine_image(const vyx_engine* engine) { return engine ? engine->canvas : nullptr; }
 
 int vyx_engine_set_work_limit(vyx_engine* engine, int64_t units) {
     if (!engine) return VYX_STATUS_BAD_ARGUMENT;

@@ -302,6 +302,13 @@ VYX_API int vyx_engine_apply(vyx_engine* engine, void* pixels, int32_t width, in
  * script's size), then run into pixels of their size, as often as wanted. */
 VYX_API int vyx_engine_init_buffers(vyx_engine* engine, int32_t width, int32_t height);
 VYX_API int vyx_engine_execute(vyx_engine* engine, void* pixels);
+/* As vyx_engine_execute, with the image left in the engine's buffers, not
+ * copied out: a caller that only encodes it needs no memory of its own for
+ * it. vyx_engine_image gives it: width * height pixels of the buffers' size,
+ * rows top to bottom, valid until the next call that runs the script or
+ * makes or frees buffers; NULL when there are no buffers. */
+VYX_API int vyx_engine_run(vyx_engine* engine);
+VYX_API const void* vyx_engine_image(const vyx_engine* engine);
 
 /* As VYX_SetWorkLimit. */
 VYX_API int vyx_engine_set_work_limit(vyx_engine* engine, int64_t units);

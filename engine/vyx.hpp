@@ -117,6 +117,9 @@ public:
         Check(vyx_engine_init_buffers(engine_, width, height));
     }
     bool Execute(void* pixels) { return Whole(vyx_engine_execute(engine_, pixels)); }
+    // The run with its image left in the engine, read through Image().
+    bool Run() { return Whole(vyx_engine_run(engine_)); }
+    const uint8_t* Image() const { return static_cast<const uint8_t*>(vyx_engine_image(engine_)); }
     WorkCut LastCut() const {
         WorkCut cut;
         vyx_engine_work_report(engine_, &cut.record, &cut.effectId);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -126,6 +127,31 @@ TEST(EngineValues, RenderApplyAndExecuteMatchTheDescribedCalls) {
     ASSERT_EQ(vyx_engine_init_buffers(e.get(), 0, 0), VYX_STATUS_OK);
     ASSERT_EQ(vyx_engine_execute(e.get(), twoStep.data()), VYX_STATUS_OK);
     EXPECT_EQ(twoStep, LegacyRender(script, width, height));
+}
+
+// A run that leaves its image in the engine gives, run after run, the pixels
+// execute copies out: the first run on fresh buffers, which it need not
+// clear, and the next ones on buffers it must.
+TEST(EngineValues, RunLeavesTheImageExecuteWrites) {
+    const std::vector<uint8_t> script = ReadDemo("volumetric.vys");
+    EnginePtr copied = NewEngine(), kept = NewEngine();
+    for (vyx_engine* e : {copied.get(), kept.get()}) {
+        ASSERT_EQ(vyx_engine_load(e, script.data(), script.size()), VYX_STATUS_OK);
+        EXPECT_EQ(vyx_engine_image(e), nullptr);
+        EXPECT_EQ(vyx_engine_run(e), VYX_STATUS_CALL_ORDER);
+        ASSERT_EQ(vyx_engine_init_buffers(e, 96, 64), VYX_STATUS_OK);
+    }
+    std::vector<uint32_t> pixels(96 * 64);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(vyx_engine_execute(copied.get(), pixels.data()), VYX_STATUS_OK);
+        ASSERT_EQ(vyx_engine_run(kept.get()), VYX_STATUS_OK);
+        const auto* image = static_cast<const uint32_t*>(vyx_engine_image(kept.get()));
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), image));
+    }
+    ASSERT_EQ(vyx_engine_clear(kept.get()), VYX_STATUS_OK);
+    EXPECT_EQ(vyx_engine_image(kept.get()), nullptr);
 }
 
 struct HostileCase {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "png_writer.h"
@@ -82,6 +84,33 @@ TEST(PngWriter, DecodesToThePixelsWrittenAtEveryStripShapeAndLevel) {
             for (size_t i = 3; i < expected.size(); i += 4) expected[i] = 0;
             EXPECT_TRUE(decoded == expected);
         }
+    }
+}
+
+TEST(PngWriter, StopsWhenItsOutputFails) {
+    // Refused at the signature, in the first strip, halfway through the
+    // strips and at the last byte: the writer returns, with no reason of its
+    // own (the output knows why), having offered nothing after the refusal.
+    const Image image = Picture(1000, 800);
+    std::vector<uint8_t> whole;
+    std::string wholeError;
+    ASSERT_TRUE(vyx::tool::EncodePngStrips(image, PngLevel::kDefault, whole, wholeError));
+    for (const size_t room : {size_t{0}, size_t{100}, whole.size() / 2, whole.size() - 1}) {
+        SCOPED_TRACE(room);
+        size_t taken = 0;
+        bool refused = false, offeredAfter = false;
+        const vyx::tool::ByteSink sink = [&](std::span<const uint8_t> bytes) {
+            offeredAfter = offeredAfter || refused;
+            if (taken + bytes.size() > room) return refused = true, false;
+            taken += bytes.size();
+            return true;
+        };
+        std::string error;
+        EXPECT_FALSE(vyx::tool::WritePng({image.pixels.data(), image.width, image.height}, PngLevel::kDefault, sink,
+                                         error));
+        EXPECT_TRUE(refused);
+        EXPECT_FALSE(offeredAfter);
+        EXPECT_EQ(error, "");
     }
 }
 

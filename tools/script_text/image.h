@@ -12,4 +12,12 @@ struct Image {
     std::vector<uint8_t> pixels;
 };
 
+// Rows of 4-byte pixels as in an Image, top to bottom, in memory someone
+// else owns: the engine's canvas, say.
+struct PixelRows {
+    const uint8_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
 }  // namespace vyx::tool

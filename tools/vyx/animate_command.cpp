@@ -77,13 +77,13 @@ bool RenderFrames(const AnimateOptions& o, LoadedScript& script, CutFrames& cuts
     engine.InitBuffers();
     const bool webp = IsWebpName(o.output);
     AnimatedWebp animation(script.width, script.height, o.fps);
-    Image frame{script.width, script.height,
-                std::vector<uint8_t>(static_cast<size_t>(script.width) * script.height * 4)};
     const int32_t base = engine.Word(o.record, o.word);
     Progress progress(ProgressStyleFor(o.quiet), "vyx animate", static_cast<size_t>(o.frames), "frames");
     for (int32_t n = 1; n <= o.frames; ++n) {
         engine.SetWord(o.record, o.word, WordOfFrame(base, o.step, n));
-        if (!engine.Execute(frame.pixels.data())) cuts.emplace_back(n, engine.LastCut());
+        // The frame stays in the engine's canvas, read from there.
+        if (!engine.Run()) cuts.emplace_back(n, engine.LastCut());
+        const PixelRows frame{engine.Image(), script.width, script.height};
         const std::string name = webp ? o.output : FrameName(o.output, n, o.frames);
         const bool stored = webp ? animation.Add(frame, error) : WriteImageFile(name, ImageFormat::kPng, frame, error);
         if (!stored) return false;

@@ -20,7 +20,7 @@ AnimatedWebp::AnimatedWebp(int32_t width, int32_t height, int32_t framesPerSecon
 
 AnimatedWebp::~AnimatedWebp() = default;
 
-bool AnimatedWebp::Add(const Image& frame, std::string& error) {
+bool AnimatedWebp::Add(const PixelRows& frame, std::string& error) {
     if (!encoder_->handle) return error = "cannot start the WebP encoder", false;
     WebPConfig config;
     WebPPicture picture;
@@ -29,7 +29,7 @@ bool AnimatedWebp::Add(const Image& frame, std::string& error) {
     picture.use_argb = 1;
     picture.width = width_;
     picture.height = height_;
-    const bool imported = WebPPictureImportBGRX(&picture, frame.pixels.data(), width_ * 4);
+    const bool imported = WebPPictureImportBGRX(&picture, frame.pixels, width_ * 4);
     const int timestamp = static_cast<int>(int64_t{frames_} * 1000 / framesPerSecond_);
     const bool added = imported && WebPAnimEncoderAdd(encoder_->handle, &picture, timestamp, &config);
     WebPPictureFree(&picture);

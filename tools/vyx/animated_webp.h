@@ -17,7 +17,7 @@ public:
     AnimatedWebp& operator=(const AnimatedWebp&) = delete;
 
     // Adds the next frame (the pixels' first three bytes); false with a reason.
-    bool Add(const Image& frame, std::string& error);
+    bool Add(const PixelRows& frame, std::string& error);
     // The whole file, looping forever; false with a reason.
     bool Finish(std::vector<uint8_t>& file, std::string& error);
 

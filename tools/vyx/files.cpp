@@ -200,14 +200,24 @@ std::string FollowLinks(const std::string& path) {
 std::string OutputFolder(const std::string& path) { return FolderOf(FollowLinks(path)); }
 
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
+    return WriteFileAtomically(path, [&](const ByteSink& sink, std::string&) { return sink(bytes); }, error);
+}
+
+bool WriteFileAtomically(const std::string& path, const ByteProducer& produce, std::string& error) {
     const std::string target = FollowLinks(path);
     std::string temporary;
     int fd = -1;
     if (!CreateTemporary(target, path, temporary, fd, error)) return false;
-    const bool written = WriteAll(fd, bytes);
-    const int writeErrno = errno;
+    int writeErrno = 0;
+    const ByteSink sink = [&](std::span<const uint8_t> bytes) {
+        if (WriteAll(fd, bytes)) return true;
+        writeErrno = errno;
+        return false;
+    };
+    std::string why;
+    const bool written = produce(sink, why);
     if (!written || !TakeOverAttributes(fd, target, path, error)) {
-        if (!written) error = path + ": cannot write the file (" + Reason(writeErrno) + ")";
+        if (!written) error = why.empty() ? path + ": cannot write the file (" + Reason(writeErrno) + ")" : why;
         close(fd);
         Discard(temporary);
         return false;
@@ -244,17 +254,26 @@ bool IsStreamOutput(const std::string& path) {
 }
 
 bool WriteOutputFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
-    if (IsStandardStream(path)) {
-        if (WriteAll(STDOUT_FILENO, bytes)) return true;
-        return error = "cannot write to standard output (" + Reason(errno) + ")", false;
-    }
     if (!IsStreamOutput(path)) return WriteFileAtomically(path, bytes, error);
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    const bool written = fd >= 0 && WriteAll(fd, bytes);
-    const int err = errno;
-    if (fd >= 0 && close(fd) != 0 && written) return error = path + ": cannot write (" + Reason(errno) + ")", false;
-    if (!written) return error = path + ": cannot write (" + Reason(err) + ")", false;
-    return true;
+    return WriteOutputStream(path, [&](const ByteSink& sink, std::string&) { return sink(bytes); }, error);
+}
+
+bool WriteOutputStream(const std::string& path, const ByteProducer& produce, std::string& error) {
+    const bool standard = IsStandardStream(path);
+    const int fd = standard ? STDOUT_FILENO : open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    const std::string where = standard ? "cannot write to standard output" : path + ": cannot write";
+    if (fd < 0) return error = where + " (" + Reason(errno) + ")", false;
+    int writeErrno = 0;
+    const ByteSink sink = [&](std::span<const uint8_t> bytes) {
+        if (WriteAll(fd, bytes)) return true;
+        writeErrno = errno;
+        return false;
+    };
+    std::string why;
+    const bool written = produce(sink, why);
+    if (!written) error = why.empty() ? where + " (" + Reason(writeErrno) + ")" : why;
+    if (!standard && close(fd) != 0 && written) return error = where + " (" + Reason(errno) + ")", false;
+    return written;
 }
 
 bool CheckBinaryOutput(const std::string& path, std::string& error) {

@@ -18,8 +18,16 @@
 
 namespace vyx::tool {
 
+// Takes the next bytes of a file; false when they could not be written.
+using ByteSink = std::function<bool(std::span<const uint8_t> bytes)>;
+// Hands a file's bytes in order to the sink it is given; false on failure,
+// with a reason in `error`, or none when the sink refused.
+using ByteProducer = std::function<bool(const ByteSink& sink, std::string& error)>;
+
 // Writes `bytes` to `path` through a temporary file.
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+// The same with the bytes written as they are made.
+bool WriteFileAtomically(const std::string& path, const ByteProducer& produce, std::string& error);
 
 // Lets `fill` write the temporary file by name (for writers that open files
 // themselves); `fill` returns false, with a reason in `error`, on failure.
@@ -33,6 +41,8 @@ bool IsStreamOutput(const std::string& path);
 
 // As WriteFileAtomically, or straight into a stream output.
 bool WriteOutputFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+// Into a stream output as the bytes are made.
+bool WriteOutputStream(const std::string& path, const ByteProducer& produce, std::string& error);
 
 // False, with a reason, when standard output is a terminal: binary output
 // is for files and pipes.

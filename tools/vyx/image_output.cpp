@@ -34,11 +34,11 @@ std::string WriteFailure(int err, const LibraryMessages& messages) {
 
 // Writes the file `name` with the library's JPEG or BMP writer. A writer
 // that had something to say is not trusted with the file.
-bool SaveWithLibrary(ImageFormat format, const std::string& name, const Image& image, std::string& error) {
+bool SaveWithLibrary(ImageFormat format, const std::string& name, const PixelRows& image, std::string& error) {
     const auto save = format == ImageFormat::kJpeg ? VYX_SaveJPGImage : VYX_SaveBMPImage;
     LibraryMessages messages;
     errno = 0;
-    const bool saved = save(name.c_str(), image.pixels.data(), image.width, image.height);
+    const bool saved = save(name.c_str(), image.pixels, image.width, image.height);
     const int err = errno;
     if (saved && messages.Empty()) return true;
     return error = "cannot write the file" + WriteFailure(saved ? 0 : err, messages), false;
@@ -91,38 +91,44 @@ std::optional<PngLevel> PngLevelNamed(std::string_view name) {
 namespace {
 
 // The library's writers take a file name and replace the file: for a
-// stream, the file is one in memory, read back once they are done.
-bool EncodeThroughLibrary(ImageFormat format, const Image& image, std::vector<uint8_t>& bytes, std::string& error) {
+// stream, the file is one in memory, copied to the stream once they are done.
+bool WriteThroughLibrary(ImageFormat format, const PixelRows& image, const ByteSink& sink, std::string& error) {
     const int fd = memfd_create("vyx-image", MFD_CLOEXEC);
     if (fd < 0) return error = std::string("cannot encode the image (") + std::strerror(errno) + ")", false;
     const std::string name = "/proc/self/fd/" + std::to_string(fd);
-    const bool saved = SaveWithLibrary(format, name, image, error);
-    const off_t size = saved ? lseek(fd, 0, SEEK_END) : -1;
-    bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
-    const bool read = size > 0 && pread(fd, bytes.data(), bytes.size(), 0) == size;
+    bool done = SaveWithLibrary(format, name, image, error);
+    std::vector<uint8_t> piece(size_t{1} << 20);
+    for (off_t at = 0; done;) {
+        const ssize_t n = pread(fd, piece.data(), piece.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = "cannot encode the image (" + std::string(std::strerror(errno)) + ")";
+        if (n <= 0) {
+            done = n == 0 && at > 0;
+            break;
+        }
+        done = sink({piece.data(), static_cast<size_t>(n)});
+        at += n;
+    }
     close(fd);
-    if (saved && !read) error = "cannot encode the image (" + std::string(std::strerror(errno)) + ")";
-    return saved && read;
+    return done;
 }
 
-bool WriteToStream(const std::string& path, ImageFormat format, const Image& image, std::string& error,
-                   PngLevel level) {
-    std::vector<uint8_t> bytes;
-    const bool encoded = format == ImageFormat::kPng ? EncodePng(image, bytes, error, level)
-                                                     : EncodeThroughLibrary(format, image, bytes, error);
-    return encoded && WriteOutputFile(path, bytes, error);
+bool EncodeTo(ImageFormat format, const PixelRows& image, PngLevel level, const ByteSink& sink, std::string& error) {
+    if (format == ImageFormat::kPng) return WritePng(image, level, sink, error);
+    return WriteThroughLibrary(format, image, sink, error);
 }
 
 }  // namespace
 
-bool WriteImageFile(const std::string& path, ImageFormat format, const Image& image, std::string& error,
+bool WriteImageFile(const std::string& path, ImageFormat format, const PixelRows& image, std::string& error,
                     PngLevel level) {
-    if (IsStreamOutput(path)) return WriteToStream(path, format, image, error, level);
-    if (format == ImageFormat::kPng) {
-        std::vector<uint8_t> png;
-        if (!EncodePng(image, png, error, level)) return error = path + ": " + error, false;
-        return WriteFileAtomically(path, png, error);
-    }
+    const auto produce = [&](const ByteSink& sink, std::string& why) {
+        if (EncodeTo(format, image, level, sink, why)) return true;
+        if (!why.empty()) why = path + ": " + why;
+        return false;
+    };
+    if (IsStreamOutput(path)) return WriteOutputStream(path, produce, error);
+    if (format == ImageFormat::kPng) return WriteFileAtomically(path, produce, error);
     return WriteThroughTemporary(
         path,
         [&](const std::string& temporary, std::string& why) {
@@ -131,6 +137,11 @@ bool WriteImageFile(const std::string& path, ImageFormat format, const Image& im
             return false;
         },
         error);
+}
+
+bool WriteImageFile(const std::string& path, ImageFormat format, const Image& image, std::string& error,
+                    PngLevel level) {
+    return WriteImageFile(path, format, PixelRows{image.pixels.data(), image.width, image.height}, error, level);
 }
 
 }  // namespace vyx::tool

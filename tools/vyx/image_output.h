@@ -29,7 +29,10 @@ bool EncodePng(const Image& image, std::vector<uint8_t>& png, std::string& error
 // The level names of --png-level, "fast", "default" and "small".
 std::optional<PngLevel> PngLevelNamed(std::string_view name);
 
-// `level` is used only for PNG.
+// `level` is used only for PNG. The encoders read the rows as they go and
+// write the file as they make it: no copy of the image is made.
+bool WriteImageFile(const std::string& path, ImageFormat format, const PixelRows& image, std::string& error,
+                    PngLevel level = PngLevel::kDefault);
 bool WriteImageFile(const std::string& path, ImageFormat format, const Image& image, std::string& error,
                     PngLevel level = PngLevel::kDefault);
 

@@ -119,8 +119,8 @@ void AddPngLevelOption(CLI::App& app, PngLevel& level) {
     const std::map<std::string, PngLevel> names = {
         {"fast", PngLevel::kFast}, {"default", PngLevel::kDefault}, {"small", PngLevel::kSmall}};
     app.add_option("--png-level", level,
-                   "PNG compression: fast (quicker, files about 7 % larger), default, or small (about 9 % smaller, "
-                   "three times slower); the pixels are the same")
+                   "PNG compression: fast (one row filter, a little quicker), default, or small (never larger than "
+                   "default, twice as slow); the pixels are the same")
         ->transform(CLI::CheckedTransformer(names))
         ->type_name("fast|default|small");
 }

@@ -1,21 +1,30 @@
 // The tool's PNG writer: 8-bit RGB, rows filtered one by one, compressed in
-// strips of rows on every core and joined into one zlib stream.
+// strips of rows on every core and joined into one zlib stream, handed on
+// in order as the strips are done.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "image.h"
 
 namespace vyx::tool {
 
-// How hard to compress (zlib levels 1, 3 and 6): on a rendered texture,
-// kFast is about a third quicker than kDefault for files 7 % larger, kSmall
-// three times slower for files 9 % smaller.
+// How hard to compress. kDefault: the best of five row filters, then
+// run-length matching. kFast: the Paeth filter alone, so less work for
+// files as small within 0.1 % on a rendered texture (the filters are cheap
+// next to the compression, so the saving is small). kSmall: each strip
+// coded again with Huffman codes alone and the smaller kept, so never larger
+// than kDefault, for about twice its compression time.
 enum class PngLevel { kFast, kDefault, kSmall };
 
-// A PNG of the pixels' first three bytes (stored blue, green, red). False
-// with a reason when memory runs out.
+// A PNG of the pixels' first three bytes, handed to `sink` in order as it is
+// made: at most a few strips per core are held at any time. False with a
+// reason when memory runs out; false with no reason when the sink refused.
+bool WritePng(const PixelRows& image, PngLevel level, const ByteSink& sink, std::string& error);
+
+// The same PNG in memory.
 bool EncodePngStrips(const Image& image, PngLevel level, std::vector<uint8_t>& png, std::string& error);
 
 }  // namespace vyx::tool

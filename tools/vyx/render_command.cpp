@@ -19,27 +19,27 @@ bool ParseDimension(std::string_view text, int32_t& value) {
 }
 
 // The bar, if any, is finished before the caller reports an error. `cut`
-// tells whether the work limit cut the run short. The buffers come first, so
-// that a size the engine refuses costs no image, and go before the image is
-// encoded.
+// tells whether the work limit cut the run short. The image stays in the
+// engine's canvas and the encoders read it from there: the run's buffers are
+// all the memory the image takes.
 bool RenderAndWrite(const RenderOptions& o, api::Engine& engine, ImageFormat format, int32_t width, int32_t height,
                     bool& cut, WorkCut& where, std::string& error) {
     Progress progress(ProgressStyleFor(o.quiet), "vyx render", 2, "steps");
-    Image image{width, height, {}};
     try {
         engine.InitBuffers(width, height);
-        image.pixels.resize(static_cast<size_t>(width) * height * 4);
-        cut = !engine.Execute(image.pixels.data());
+        cut = !engine.Run();
         where = engine.LastCut();
-        engine.Clear();
     } catch (const api::Error& e) {
         return error = ScriptError(InputName(o.script), e), false;
     }
     progress.Step("rendered " + SizeText(width, height));
     const bool stream = IsStreamOutput(o.output);
-    if ((!stream && !PrepareFolder(OutputFolder(o.output), error)) || !WriteImageFile(o.output, format, image, error, o.pngLevel)) {
+    const PixelRows image{engine.Image(), width, height};
+    if ((!stream && !PrepareFolder(OutputFolder(o.output), error)) ||
+        !WriteImageFile(o.output, format, image, error, o.pngLevel)) {
         return false;
     }
+    engine.Clear();
     progress.Step("wrote " + (IsStandardStream(o.output) ? "standard output" : o.output));
     return true;
 }
