@@ -4,8 +4,9 @@
 // script, drops the demo photo, downloads the script, and compares the
 // canvas with the native vyx tool's images of the same script and word; then
 // drops each kind of broken input and checks the page shows why. Served
-// plainly, it falls back to the one-thread module, which must render the
-// same.
+// plainly, the page isolates itself through its service worker (the threaded
+// module again), or, in a browser without service workers, falls back to the
+// one-thread module; both must render as natively.
 //   node web/test/browser_test.mjs SITE_DIR NATIVE_VYX [SCREENSHOT.png]
 // Prints one line per check and exits 1 when any fails.
 import { execFileSync } from 'node:child_process';
