@@ -1,9 +1,11 @@
 // The playground's speed: each bundled script rendered at 512 x 512 in the
 // page (Debian's chromium, headless; the worker's time for the engine's run)
-// against the native vyx tool on one thread (the whole command, writing a
-// BMP). The best of RUNS runs each. A benchmark, not a test: it prints a
-// table and never fails on speed.
-//   node bench/web_bench.mjs SITE_DIR NATIVE_VYX [RUNS]
+// against the native vyx tool (the whole command, writing a BMP), both on
+// THREADS threads (1 unless given: the page's one-thread module; more takes
+// the threaded module, built by scripts/web-build.sh --threads). The best of
+// RUNS runs each. A benchmark, not a test: it prints a table and never fails
+// on speed.
+//   node bench/web_bench.mjs SITE_DIR NATIVE_VYX [RUNS [THREADS]]
 // (scripts/web-build.sh makes SITE_DIR; scripts/web-test.sh installs
 // puppeteer-core.)
 import { execFileSync } from 'node:child_process';
@@ -14,6 +16,7 @@ import { launch, serve } from '../web/test/browser.mjs';
 
 const [site, vyx] = process.argv.slice(2, 4).map((p) => path.resolve(p));
 const runs = Number(process.argv[4] ?? 3);
+const threads = Number(process.argv[5] ?? 1);
 const scripts = readFileSync(path.join(site, 'data/scripts.txt'), 'utf8').split('\n').filter(Boolean);
 const work = mkdtempSync(path.join(tmpdir(), 'vyx-web-bench-'));
 
@@ -22,7 +25,7 @@ function nativeMilliseconds(script) {
   for (let k = 0; k < runs; ++k) {
     const started = performance.now();
     execFileSync(vyx, ['render', path.join(site, 'data', script), '--size', '512x512', '-o',
-      path.join(work, 'out.bmp'), '-q'], { env: { ...process.env, VYX_THREADS: '1' } });
+      path.join(work, 'out.bmp'), '-q'], { env: { ...process.env, VYX_THREADS: String(threads) } });
     best = Math.min(best, performance.now() - started);
   }
   return best;
@@ -46,8 +49,10 @@ const server = await serve(site);
 const browser = await launch();
 try {
   const page = await browser.newPage();
-  await page.goto(`http://127.0.0.1:${server.address().port}/?size=512x512`);
+  await page.goto(`http://127.0.0.1:${server.address().port}/?size=512x512&threads=${threads}`);
   await page.waitForFunction(() => document.body.dataset.state === 'idle', { timeout: 0 });
+  const engine = await page.evaluate(() => ({ ...document.body.dataset }));
+  console.log(`the page: ${engine.module}.js on ${engine.threads} threads; natively ${threads}`);
   console.log('script                  page ms  native ms  ratio');
   let pageTotal = 0;
   let nativeTotal = 0;

@@ -4,18 +4,23 @@
 # UCL and libjpeg are compiled from Debian's own source packages (apt-get
 # source), unpacked and built in build-web/deps; nothing of theirs enters the
 # tree.
-#   scripts/web-build.sh [--render-set]
+#   scripts/web-build.sh [--render-set] [--threads]
 # --render-set also builds the render-set test for Node.js.
+# --threads also builds the module with worker threads (vyx-threads.js), which
+# the page takes when the browser allows shared memory; it compiles
+# everything a second time, for shared memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 out=$root/build-web
 jobs=${JOBS:-2}
 render_set=0
+threads=0
 for arg in "$@"; do
   case $arg in
     --render-set) render_set=1 ;;
-    *) echo "usage: scripts/web-build.sh [--render-set]" >&2; exit 2 ;;
+    --threads) threads=1 ;;
+    *) echo "usage: scripts/web-build.sh [--render-set] [--threads]" >&2; exit 2 ;;
   esac
 done
 
@@ -23,7 +28,7 @@ scripts/deps.sh --web
 # Debian's emscripten finds its JavaScript modules there when another
 # Node.js comes first on the PATH.
 export NODE_PATH=/usr/share/nodejs
-mkdir -p "$out/src" "$out/deps/lib" "$out/deps/include"
+mkdir -p "$out/src"
 log=$out/build.log
 : > "$log"
 
@@ -64,55 +69,71 @@ unpack() {
   done
 }
 
+# build_ucl PREFIX [FLAGS...]: UCL as PREFIX/lib/libucl.a.
 build_ucl() {
-  [ -f "$out/deps/lib/libucl.a" ] && return
-  local src=$out/src/ucl objs=$out/deps/ucl-objs
-  mkdir -p "$objs"
+  local prefix=$1 src=$out/src/ucl objs=$1/ucl-objs
+  shift
+  [ -f "$prefix/lib/libucl.a" ] && return
+  mkdir -p "$objs" "$prefix/lib" "$prefix/include"
   for c in "$src"/src/*.c; do
-    emcc -O2 -ffp-contract=off -I"$src/include" -I"$src" -c "$c" -o "$objs/$(basename "$c" .c).o" || return
+    emcc -O2 -ffp-contract=off "$@" -I"$src/include" -I"$src" -c "$c" -o "$objs/$(basename "$c" .c).o" || return
   done
-  cp -r "$src/include/ucl" "$out/deps/include/" && emar rcs "$out/deps/lib/libucl.a" "$objs"/*.o
+  cp -r "$src/include/ucl" "$prefix/include/" && emar rcs "$prefix/lib/libucl.a" "$objs"/*.o
 }
 
+# build_jpeg PREFIX [FLAGS]: libjpeg as PREFIX/lib/libjpeg.a.
 build_jpeg() {
-  [ -f "$out/deps/lib/libjpeg.a" ] && return
+  local prefix=$1 flags=${2:-}
+  [ -f "$prefix/lib/libjpeg.a" ] && return
+  mkdir -p "$prefix/lib" "$prefix/include"
   # Debian's libjpeg62-turbo: the version 6b interface, no SIMD code. The
   # probe of type sizes does not work for WebAssembly: they are known.
-  emcmake cmake -S "$out/src/libjpeg-turbo" -B "$out/deps/jpeg-build" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$out/deps" -DCMAKE_INSTALL_LIBDIR=lib -DENABLE_SHARED=OFF -DWITH_SIMD=OFF \
-    -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF -DWITH_JPEG7=OFF \
+  emcmake cmake -S "$out/src/libjpeg-turbo" -B "$prefix/jpeg-build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib -DENABLE_SHARED=OFF \
+    -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF -DWITH_JPEG7=OFF \
     -DHAVE_SIZE_T=TRUE -DSIZE_T=4 -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4 &&
-    cmake --build "$out/deps/jpeg-build" -j "$jobs" --target jpeg-static &&
-    cp "$out/deps/jpeg-build/jconfig.h" "$out/src/libjpeg-turbo/"{jpeglib.h,jmorecfg.h,jerror.h} "$out/deps/include/" &&
-    cp "$out/deps/jpeg-build/libjpeg.a" "$out/deps/lib/"
+    cmake --build "$prefix/jpeg-build" -j "$jobs" --target jpeg-static &&
+    cp "$prefix/jpeg-build/jconfig.h" "$out/src/libjpeg-turbo/"{jpeglib.h,jmorecfg.h,jerror.h} "$prefix/include/" &&
+    cp "$prefix/jpeg-build/libjpeg.a" "$prefix/lib/"
 }
 
-# build DIR [cmake options...] TARGET...: the engine's module in DIR.
+# build_module DIR DEPS [cmake options...] TARGET...: the engine's module in DIR.
 build_module() {
-  local dir=$1 options=()
-  shift
+  local dir=$1 deps=$2 options=()
+  shift 2
   while [ $# -gt 0 ] && [ "${1#-D}" != "$1" ]; do options+=("$1"); shift; done
-  emcmake cmake -S web -B "$dir" -DVYX_WEB_DEPS="$out/deps" -DVYX_WEB_SIMDE="$out/simde" "${options[@]}" &&
+  emcmake cmake -S web -B "$dir" -DVYX_WEB_DEPS="$deps" -DVYX_WEB_SIMDE="$out/simde" "${options[@]}" &&
     cmake --build "$dir" -j "$jobs" --target "$@"
 }
 
+# build_variant NAME DIR DEPS FLAGS CMAKE_OPTION: UCL, libjpeg and the module
+# (with the render set when asked) for one kind of memory.
+build_variant() {
+  local name=$1 dir=$2 deps=$3 flags=$4 option=$5 targets=(vyx_wasm)
+  [ "$render_set" -eq 1 ] && targets+=(render_set_tests)
+  step "compiling UCL for WebAssembly$name" build_ucl "$deps" $flags
+  step "compiling libjpeg for WebAssembly$name" build_jpeg "$deps" "$flags"
+  step "compiling the engine for WebAssembly$name" build_module "$dir" "$deps" "$option" "${targets[@]}"
+}
+
 step "fetching UCL's and libjpeg-turbo's Debian sources" unpack ucl libjpeg-turbo
-step "compiling UCL for WebAssembly" build_ucl
-step "compiling libjpeg for WebAssembly" build_jpeg
 # SIMDe is headers only; the host's copy serves, without the host's other headers.
 mkdir -p "$out/simde"
 ln -sfn /usr/include/simde "$out/simde/simde"
-step "compiling the engine for WebAssembly" build_module "$out/module" vyx_wasm
-if [ "$render_set" -eq 1 ]; then
-  step "compiling the render set for Node.js" build_module "$out/module" render_set_tests
+build_variant "" "$out/module" "$out/deps" "" -DVYX_WEB_THREADS=OFF
+if [ "$threads" -eq 1 ]; then
+  build_variant " with threads" "$out/module-threads" "$out/deps-threads" -pthread -DVYX_WEB_THREADS=ON
 fi
 
 # The page: its own files, the module and the bundled scripts and photo.
 site=$out/site
 rm -rf "$site"
 mkdir -p "$site/data"
-cp web/*.html web/*.js web/*.css "$site/"
+cp web/*.html web/{app,engine,worker,isolation_worker}.js web/*.css "$site/"
 cp "$out/module/vyx.js" "$out/module/vyx.wasm" "$site/"
+if [ "$threads" -eq 1 ]; then
+  cp "$out/module-threads/"vyx-threads.{js,wasm,worker.js} "$site/"
+fi
 cp demos/data/*.vys demos/data/flower.jpg "$site/data/"
 (cd "$site/data" && ls *.vys > scripts.txt)
 echo "the page is in $site ($(du -sk "$site" | cut -f1) KiB; the module $(( $(stat -c %s "$site/vyx.wasm") / 1024 )) KiB)"

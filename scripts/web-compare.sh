@@ -3,6 +3,8 @@
 # byte for byte: the render set (its hashes), the bundled scripts on their
 # own and over the demo photo, and SCRIPTS random scripts over all 59 effect
 # ids, each rendered by the native vyx tool and by the module under Node.js.
+# Both modules: the one-thread one and the threaded one (4 threads, on
+# Node.js's worker threads; its render set also on 1, 3 and 4 threads).
 # Prints one line per difference and
 # "N images compared, M differences"; exits 1 on any difference.
 #   scripts/web-compare.sh [--short] [NATIVE_BUILD_DIR]
@@ -21,7 +23,7 @@ export NODE_PATH=/usr/share/nodejs
 source scripts/random-scripts.sh
 
 echo "building the WebAssembly module and the native tool"
-scripts/web-build.sh --render-set > /dev/null
+scripts/web-build.sh --render-set --threads > /dev/null
 # A build folder configured already (test.sh's) keeps its options.
 [ -f "$native/CMakeCache.txt" ] || cmake -S . -B "$native" -DVYX_GUI=OFF > /dev/null
 if ! cmake --build "$native" -j "${JOBS:-2}" --target vyx_tool render_set_tests > /dev/null; then
@@ -46,13 +48,19 @@ mkdir -p "$work/text" "$work/vys" "$work/native"
 VYX_RENDER_HASHES_OUT=$PWD/$work/native.hashes "$native/tests/render_set_tests" \
   --gtest_filter='RenderSet.ImagesMatchStoredHashes' > /dev/null 2>&1 || true
 # This emscripten's loader takes Node.js's fetch for a browser's: off.
-VYX_RENDER_HASHES_OUT=$PWD/$work/wasm.hashes node --no-experimental-fetch "$web/module/render_set_tests.js" \
-  --gtest_filter='RenderSet.ImagesMatchStoredHashes' > "$work/wasm-render-set.log" 2>&1 ||
-  report "render set: the WebAssembly run failed (see $work/wasm-render-set.log)"
-while read -r name x86 wasm; do
-  compared=$((compared + 1))
-  [ "$x86" = "$wasm" ] || report "render set $name: x86-64 $x86, WebAssembly $wasm"
-done < <(join -a 1 -a 2 -e missing -o 0,1.2,2.2 <(sort "$work/native.hashes") <(sort "$work/wasm.hashes"))
+# wasm_render_set MODULE_DIR FILTER: one module's hashes, compared.
+wasm_render_set() {
+  local module=$(basename "$1") name x86 wasm
+  VYX_RENDER_HASHES_OUT=$PWD/$work/$module.hashes node --no-experimental-fetch "$1/render_set_tests.js" \
+    --gtest_filter="$2" > "$work/$module-render-set.log" 2>&1 ||
+    report "render set: the WebAssembly run failed (see $work/$module-render-set.log)"
+  while read -r name x86 wasm; do
+    compared=$((compared + 1))
+    [ "$x86" = "$wasm" ] || report "render set $name: x86-64 $x86, WebAssembly ($module) $wasm"
+  done < <(join -a 1 -a 2 -e missing -o 0,1.2,2.2 <(sort "$work/native.hashes") <(sort "$work/$module.hashes"))
+}
+wasm_render_set "$web/module" 'RenderSet.ImagesMatchStoredHashes'
+wasm_render_set "$web/module-threads" 'RenderSet.*'
 
 # Scripts: the bundled ones and the random ones, compiled by the native tool.
 cp demos/data/*.vys "$work/vys/"
@@ -82,7 +90,10 @@ while read -r line; do
   else
     echo "$line"
   fi
-done < <(node web/compare.mjs "$web/module" "$jobs" 2>&1 || echo "compared 0 differences 1")
+done < <(for module in "$web/module/vyx.js" "$web/module-threads/vyx-threads.js"; do
+  node --no-experimental-fetch web/compare.mjs "$module" "$jobs" 2>&1 | sed "s|^|$(basename "$module"): |" ||
+    echo "compared 0 differences 1"
+done | sed 's/^[^ ]*: \(compared [0-9]* differences [0-9]*\)$/\1/')
 
 echo "$compared images compared, $differences differences"
 [ "$differences" -eq 0 ]

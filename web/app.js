@@ -3,7 +3,31 @@
 // replace each other and only the newest is rendered next, and a result for
 // a script, photo or size that has since been replaced is dropped.
 const $ = (id) => document.getElementById(id);
-const worker = new Worker(new URL('worker.js', import.meta.url), { type: 'module' });
+
+// ?threads=N: the engine runs on N threads at most (1: the one-thread module).
+const maxThreads = Number(new URLSearchParams(location.search).get('threads')) || 0;
+
+// Threads need a cross-origin-isolated page. A plain static server sends no
+// isolation headers: our service worker adds them, and the page is loaded
+// once more under it. Where there are no service workers (a page not served
+// from https or from this machine) or the page is still not isolated, the
+// engine runs on one thread.
+async function isolate() {
+  const tried = 'vyx-isolation-reload';
+  if (self.crossOriginIsolated || maxThreads === 1 || !navigator.serviceWorker) return;
+  if (navigator.serviceWorker.controller || sessionStorage.getItem(tried)) return;
+  try {
+    await navigator.serviceWorker.register('isolation_worker.js');
+    await navigator.serviceWorker.ready;
+  } catch {
+    return;
+  }
+  sessionStorage.setItem(tried, '1');
+  location.reload();
+  await new Promise(() => {});
+}
+await isolate();
+const worker = new Worker(new URL(`worker.js?threads=${maxThreads}`, import.meta.url), { type: 'module' });
 
 const state = {
   kinds: new Map(),
@@ -12,6 +36,7 @@ const state = {
   photo: null,     // {name, pixels, width, height}
   generation: 0,   // what a result must match to be shown
   image: null,     // the last result shown: {pixels, width, height}
+  threads: 1,      // the engine's threads in the worker
   busy: false,
   sent: null,      // the render the worker is on
   next: null,      // the newest render waiting for the worker
@@ -48,6 +73,10 @@ function status(text) {
 worker.onmessage = ({ data }) => {
   if (data.type === 'ready') {
     for (const kind of data.kinds) state.kinds.set(kind.id, kind);
+    state.threads = data.threads;
+    // For scripted use: which module runs the engine, on how many threads.
+    document.body.dataset.module = data.module;
+    document.body.dataset.threads = data.threads;
     start();
   } else if (data.type === 'render') {
     finishRender(data);
@@ -108,7 +137,8 @@ function finishRender(data) {
   state.image = { pixels: data.pixels, width: data.width, height: data.height };
   draw();
   status(`${state.script.name}${state.photo ? ' over ' + state.photo.name : ''} · ${data.width} × ${data.height} · ` +
-    `rendered in ${data.milliseconds.toFixed(0)} ms${data.warning ? ' · ' + data.warning : ''}`);
+    `rendered in ${data.milliseconds.toFixed(0)} ms on ${state.threads === 1 ? 'one thread' : state.threads + ' threads'}` +
+    `${data.warning ? ' · ' + data.warning : ''}`);
   if (data.warning) showError(`${state.script.name}: ${data.warning}`);
   // For scripted use (the browser test, the benchmark): what was shown last.
   document.body.dataset.milliseconds = data.milliseconds;

@@ -1,7 +1,9 @@
 // Renders scripts with the WebAssembly module under Node.js and compares each
 // image with the native build's BMP of the same job, byte for byte (the
 // fourth bytes included).
-//   node web/compare.mjs MODULE_DIR JOBS
+//   node web/compare.mjs MODULE.js JOBS [THREADS]
+// MODULE.js is vyx.js or vyx-threads.js (its engine then runs on THREADS
+// threads, 4 unless given, whatever the cores).
 // JOBS has one job a line: "render NAME SCRIPT NATIVE.bmp" or
 // "apply NAME SCRIPT PHOTO.jpg NATIVE.bmp"; a NATIVE.bmp that does not exist
 // means the native build refused the job, and the module must refuse it too.
@@ -12,12 +14,13 @@ import { pathToFileURL } from 'node:url';
 import path from 'node:path';
 import { VyxEngine } from './engine.js';
 
-const [moduleDir, jobsFile] = process.argv.slice(2);
+const [moduleJs, jobsFile, threads = '4'] = process.argv.slice(2);
 // This emscripten's ES module still reaches for CommonJS names under Node.js.
 globalThis.require = createRequire(import.meta.url);
-globalThis.__dirname = path.resolve(moduleDir);
-const { default: createVyx } = await import(pathToFileURL(path.resolve(moduleDir, 'vyx.js')).href);
-const module = await createVyx({ wasmBinary: readFileSync(path.resolve(moduleDir, 'vyx.wasm')) });
+globalThis.__dirname = path.dirname(path.resolve(moduleJs));
+const { default: createVyx } = await import(pathToFileURL(path.resolve(moduleJs)).href);
+const module = await createVyx({ wasmBinary: readFileSync(path.resolve(moduleJs).replace(/\.js$/, '.wasm')),
+  threads: Number(threads) });
 
 // The pixels of a 32-bit BMP as the library writes it: rows bottom-up.
 function bmpPixels(file) {
@@ -78,3 +81,5 @@ for (const line of readFileSync(jobsFile, 'utf8').split('\n').filter(Boolean)) {
   }
 }
 console.log(`compared ${compared} differences ${differences}`);
+// The threaded module's idle workers would keep Node.js running.
+process.exit(0);

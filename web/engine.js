@@ -30,7 +30,7 @@ export class VyxEngine {
   wordRange(id, word, width, height) {
     return this.withBytes(8, (p) =>
       this.m._vyx_web_word_range(id, word, width, height, p, p + 4)
-        ? [this.m.HEAP32[p >> 2], this.m.HEAP32[(p >> 2) + 1]]
+        ? [this.i32()[p >> 2], this.i32()[(p >> 2) + 1]]
         : null);
   }
 
@@ -91,8 +91,8 @@ export class VyxEngine {
       this.withBytes(12, (image) => {
         this.check(this.m._vyx_engine_decode_jpeg(this.engine, p, bytes.length, kJpegStopAtDamage, image));
         const at = image >> 2;
-        const [pixels, width, height] = [this.m.HEAP32[at] >>> 0, this.m.HEAP32[at + 1], this.m.HEAP32[at + 2]];
-        const copy = this.m.HEAPU8.slice(pixels, pixels + width * height * 4);
+        const [pixels, width, height] = [this.i32()[at] >>> 0, this.i32()[at + 1], this.i32()[at + 2]];
+        const copy = this.u8().slice(pixels, pixels + width * height * 4);
         this.m._vyx_image_free(image);
         return { pixels: copy, width, height };
       }));
@@ -104,14 +104,29 @@ export class VyxEngine {
     const p = this.m._malloc(size);
     if (!p) throw new Error(`out of memory: ${width} x ${height} pixels do not fit in the page's memory`);
     try {
-      if (input) this.m.HEAPU8.set(input, p);
+      if (input) this.u8().set(input, p);
       const status = call(p);
       if (status !== kStatusOk && status !== kStatusWorkLimit) this.check(status);
       const warning = status === kStatusWorkLimit ? this.errorText(status) : '';
-      return { pixels: this.m.HEAPU8.slice(p, p + size), warning };
+      return { pixels: this.u8().slice(p, p + size), warning };
     } finally {
       this.m._free(p);
     }
+  }
+
+  // Views of the module's memory. The threaded module's memory is shared:
+  // when another thread grows it, the module's own views still show the old
+  // size, so they are made again from the memory itself.
+  u8() {
+    const memory = this.m.wasmMemory;
+    if (memory && this.m.HEAPU8.buffer !== memory.buffer) this.m.HEAPU8 = new Uint8Array(memory.buffer);
+    return this.m.HEAPU8;
+  }
+
+  i32() {
+    const memory = this.m.wasmMemory;
+    if (memory && this.m.HEAP32.buffer !== memory.buffer) this.m.HEAP32 = new Int32Array(memory.buffer);
+    return this.m.HEAP32;
   }
 
   errorText(status) {
@@ -126,13 +141,13 @@ export class VyxEngine {
 
   result() {
     const p = this.m._vyx_web_result_data();
-    return this.m.HEAPU8.slice(p, p + this.m._vyx_web_result_size());
+    return this.u8().slice(p, p + this.m._vyx_web_result_size());
   }
 
   pair(call) {
     return this.withBytes(8, (p) => {
       this.check(call(p, p + 4));
-      return [this.m.HEAP32[p >> 2], this.m.HEAP32[(p >> 2) + 1]];
+      return [this.i32()[p >> 2], this.i32()[(p >> 2) + 1]];
     });
   }
 
@@ -148,14 +163,14 @@ export class VyxEngine {
 
   withCopy(bytes, use) {
     return this.withBytes(bytes.length, (p) => {
-      this.m.HEAPU8.set(bytes, p);
+      this.u8().set(bytes, p);
       return use(p);
     });
   }
 
   withWords(words, use) {
     return this.withBytes(words.length * 4, (p) => {
-      this.m.HEAP32.set(words, p >> 2);
+      this.i32().set(words, p >> 2);
       return use(p);
     });
   }

@@ -6,10 +6,30 @@
 // that depend on what was rendered before.
 import { VyxEngine, scriptBytes } from './engine.js';
 
-const ready = import('./vyx.js').then(async ({ default: createVyx }) => {
-  const module = await createVyx({ locateFile: (name) => new URL(name, import.meta.url).href });
+// The threaded module needs shared memory, which a browser gives only to a
+// cross-origin-isolated page; it is built only on request. Otherwise, or
+// when it does not load, the one-thread module: the same bytes either way.
+// The page passes its ?threads=N on (0: as many as the module takes).
+async function loadModule() {
+  const maxThreads = Number(new URL(import.meta.url).searchParams.get('threads')) || 0;
+  const open = async (name, options = {}) => {
+    const { default: createVyx } = await import(`./${name}.js`);
+    return createVyx({ ...options, locateFile: (file) => new URL(file, import.meta.url).href });
+  };
+  if (self.crossOriginIsolated && maxThreads !== 1) {
+    try {
+      const module = await open('vyx-threads', maxThreads ? { threads: maxThreads } : {});
+      return { module, name: 'vyx-threads', threads: module.threads };
+    } catch {
+      // Not built, or the browser refused its workers.
+    }
+  }
+  return { module: await open('vyx'), name: 'vyx', threads: 1 };
+}
+
+const ready = loadModule().then(({ module, name, threads }) => {
   const engine = new VyxEngine(module);
-  self.postMessage({ type: 'ready', kinds: [...engine.kinds().values()] });
+  self.postMessage({ type: 'ready', kinds: [...engine.kinds().values()], module: name, threads });
   return engine;
 });
 

@@ -13,9 +13,13 @@ const puppeteer = require('puppeteer-core');
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
   '.txt': 'text/plain', '.jpg': 'image/jpeg' };
 
-// The files under `site`, as any static server gives them; listening on a
-// free port of 127.0.0.1.
-export function serve(site) {
+// The headers that make a page cross-origin isolated: it may then share
+// memory with its workers.
+const isolation = { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' };
+
+// The files under `site`, as any static server gives them (with the
+// isolation headers when `isolated`); listening on a free port of 127.0.0.1.
+export function serve(site, { isolated = false } = {}) {
   const server = createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://host').pathname);
     const file = path.join(site, name.endsWith('/') ? name + 'index.html' : name);
@@ -23,7 +27,8 @@ export function serve(site) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream' });
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream',
+      ...(isolated ? isolation : {}) });
     response.end(readFileSync(file));
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));

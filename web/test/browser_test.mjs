@@ -1,8 +1,12 @@
 // The playground in a real browser: Debian's chromium, headless, driven by
-// puppeteer-core, the page served from 127.0.0.1. It changes a word of a
-// bundled script, drops the demo photo, downloads the script, and compares
-// the canvas with the native vyx tool's images of the same script and word;
-// then drops each kind of broken input and checks the page shows why.
+// puppeteer-core, the page served from 127.0.0.1. Served cross-origin
+// isolated, it runs the threaded module: it changes a word of a bundled
+// script, drops the demo photo, downloads the script, and compares the
+// canvas with the native vyx tool's images of the same script and word; then
+// drops each kind of broken input and checks the page shows why. Served
+// plainly, the page isolates itself through its service worker (the threaded
+// module again), or, in a browser without service workers, falls back to the
+// one-thread module; both must render as natively.
 //   node web/test/browser_test.mjs SITE_DIR NATIVE_VYX [SCREENSHOT.png]
 // Prints one line per check and exits 1 when any fails.
 import { execFileSync } from 'node:child_process';
@@ -89,7 +93,9 @@ async function waitForFile(dir, name) {
   return file;
 }
 
-const server = await serve(site);
+const server = await serve(site, { isolated: true });
+const plainServer = await serve(site);
+const bareServer = await serve(site);
 const url = `http://127.0.0.1:${server.address().port}/`;
 const browser = await launch();
 try {
@@ -101,6 +107,9 @@ try {
   page.on('pageerror', (error) => check('no script errors in the page', false, error.message));
   await page.goto(url);
   await settled(page, { shown: 0, errors: 0 });
+  const engine = await page.evaluate(() => ({ ...document.body.dataset }));
+  check('cross-origin isolated: the page runs the threaded module', engine.module === 'vyx-threads',
+    `module ${engine.module}`);
 
   // A bundled script with one word changed, against vyx animate's second frame.
   let since = await marks(page);
@@ -212,9 +221,32 @@ try {
   const refused = await newError(page, since);
   check('a size over the limits: the page shows the engine\'s refusal',
     refused.startsWith("bricks2.vys: a size or count over one of the engine's limits"), refused);
+
+  // A plain static server: the page makes itself isolated through its
+  // service worker and runs the threaded module; in a browser without
+  // service workers it falls back to the one-thread module. Both must give
+  // the native image of the first bundled script. Each on its own server:
+  // a service worker, once there, serves its whole origin.
+  for (const [how, server, expected] of [['through its service worker', plainServer, 'vyx-threads'],
+    ['without service workers', bareServer, 'vyx']]) {
+    const plain = await browser.newPage();
+    plain.on('pageerror', (error) => check(`no script errors in the page served plainly, ${how}`, false, error.message));
+    if (expected === 'vyx') await plain.evaluateOnNewDocument(() => delete Navigator.prototype.serviceWorker);
+    await plain.goto(`http://127.0.0.1:${server.address().port}/`);
+    await settled(plain, { shown: 0, errors: 0 });
+    const used = await plain.evaluate(() => document.body.dataset.module);
+    const first = await plain.$eval('#bundled', (e) => e.value);
+    native('render', path.join(site, 'data', first), '-o', path.join(work, 'first.png'), '-q');
+    const same = samePixels(await canvasPixels(plain), await pngPixels(plain, path.join(work, 'first.png')));
+    check(`served plainly, ${how}: the page runs ${expected}.js and renders ${first} as natively`,
+      used === expected && !same, `module ${used}; ${same}`);
+    await plain.close();
+  }
 } finally {
   await browser.close();
   server.close();
+  plainServer.close();
+  bareServer.close();
   rmSync(work, { recursive: true, force: true });
 }
 console.log(failures ? `browser test: ${failures} checks failed` : 'browser test: all checks passed');
