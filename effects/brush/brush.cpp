@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 #include "../../engine/engine.h"
 #include "../../engine/workers.h"
@@ -400,7 +401,9 @@ Brush::Brush(Engine& engine, const BrushTip& t, int32_t spacingWord, bool wrapEd
       workGranted(workLeft) {}
 
 Brush::~Brush() {
-    LayDown();
+    // While a failure unwinds, the run's image is thrown away: laying the
+    // queue down then could only throw again, out of a destructor.
+    if (std::uncaught_exceptions() == 0) LayDown();
     e.drawingWorkLeft -= workGranted - workLeft;
 }
 
