@@ -9,7 +9,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh || exit 1
 jobs=$(nproc)
-tsan_filter='Workers.*:RenderSet.*:EngineValues.*:*.BlurOnWorkers*:*.RowBandsOnWorkers*:*.BandsOfRows*'
+tsan_filter='Workers.*:RenderSet.*:EngineValues.*:*.BlurOnWorkers*:*.RowBandsOnWorkers*:*.BandsOfRows*:BrushDrawing.*InBands*'
 
 results=()
 passed_total=0
