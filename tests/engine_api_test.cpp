@@ -19,6 +19,7 @@
 #include "engine/vyx.h"
 #include "library_fixture.h"
 #include "script_builder.h"
+#include "sanitizer.h"
 
 namespace {
 
@@ -364,22 +365,11 @@ int UnderAddressLimit(rlim_t bytes, int (*body)()) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
-bool UnderSanitizer() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
 // Memory follows the data, not the claim: under a 1 GB address limit, small
 // files claiming huge images are refused for what they are, and a run that
 // cannot get its memory fails instead of passing for success.
 TEST(EngineValues, MemoryFollowsTheDataUnderAnAddressLimit) {
-    if (UnderSanitizer()) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+    if (vyxtest::UnderSanitizer()) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
     constexpr rlim_t kLimit = rlim_t{1} << 30;
     // A 23000 x 23000 image (2 GB) claimed by a damaged compressed stream.
     EXPECT_EQ(UnderAddressLimit(kLimit, [] {

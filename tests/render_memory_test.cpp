@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "sanitizer.h"
 #include "tool_folder.h"
 
 namespace {
@@ -39,21 +40,10 @@ int64_t PeakMemoryOf(const std::string& command) {
     return bytes;
 }
 
-bool UnderSanitizer() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
 class RenderMemory : public vyxtest::ToolFolderTest {};
 
 TEST_F(RenderMemory, IsTheScriptsBuffersAndAnAllowance) {
-    if (UnderSanitizer()) GTEST_SKIP() << "the sanitizers' shadow memory and quarantine are no part of the tool's";
+    if (vyxtest::UnderSanitizer()) GTEST_SKIP() << "the sanitizers' shadow memory and quarantine are no part of the tool's";
     // volumetric.vys draws in the canvas, one of its two layers and the
     // scratch buffer; a full-size copy of the image would be a fourth.
     constexpr int64_t kSide = 4096;

@@ -222,6 +222,19 @@ inline void StampPixel(Brush& b, int32_t x, int32_t y) {
 // visited (a clipped stamp visits only those over the image) one unit when
 // its span misses the image, else the span's pixels and the row's cost. It
 // depends on where the stamp lies, never on the pixels under it.
+// A mask row's span in mask columns, cut to the image when the stamp is
+// clipped (a wrapped one keeps it whole). `left` is the image column of
+// mask column 0.
+struct SpanColumns {
+    int64_t begin, end, fadeBegin, fadeEnd;
+};
+template <bool Wrap>
+SpanColumns ClipSpan(const MaskSpan& span, int64_t left, int64_t width) {
+    if constexpr (Wrap) return {span.begin, span.end, span.chunkBegin, span.chunkEnd};
+    return {std::max<int64_t>(span.begin, -left), std::min<int64_t>(span.end, width - left),
+            std::max<int64_t>(span.chunkBegin, -left), std::min<int64_t>(span.chunkEnd, width - left)};
+}
+
 template <bool Wrap>
 int64_t MaskStampWork(const BrushTip& tip, int32_t x, int32_t y, int32_t width, int32_t height) {
     const int32_t radius = tip.radius;
@@ -237,17 +250,7 @@ int64_t MaskStampWork(const BrushTip& tip, int32_t x, int32_t y, int32_t width, 
     }
     int64_t work = 1;
     for (int64_t r = firstRow; r < endRow; ++r) {
-        const MaskSpan& span = tip.spans[r];
-        int64_t begin = span.begin;
-        int64_t end = span.end;
-        int64_t fadeBegin = span.chunkBegin;
-        int64_t fadeEnd = span.chunkEnd;
-        if constexpr (!Wrap) {
-            begin = std::max(begin, -left);
-            end = std::min(end, width - left);
-            fadeBegin = std::max(fadeBegin, -left);
-            fadeEnd = std::min(fadeEnd, width - left);
-        }
+        const auto [begin, end, fadeBegin, fadeEnd] = ClipSpan<Wrap>(tip.spans[r], left, width);
         if (begin >= end) {
             ++work;
             continue;
@@ -289,17 +292,7 @@ void FadeMaskRows(Engine& e, const Brush::QueuedStamp& s, int32_t bandBegin, int
             if (py == e.height) py = 0;
             if (py < bandBegin || py >= bandEnd) continue;
         }
-        const MaskSpan& span = tip.spans[r];
-        int64_t begin = span.begin;
-        int64_t end = span.end;
-        int64_t fadeBegin = span.chunkBegin;
-        int64_t fadeEnd = span.chunkEnd;
-        if constexpr (!Wrap) {
-            begin = std::max(begin, -left);
-            end = std::min(end, width - left);
-            fadeBegin = std::max(fadeBegin, -left);
-            fadeEnd = std::min(fadeEnd, width - left);
-        }
+        const auto [begin, end, fadeBegin, fadeEnd] = ClipSpan<Wrap>(tip.spans[r], left, width);
         if (begin >= end) continue;
         uint8_t* row = e.scratchA + e.rowOffset[py];
         const uint8_t* mask = tip.mask.data() + static_cast<size_t>(r) * side;

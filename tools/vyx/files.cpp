@@ -180,6 +180,15 @@ bool Commit(const std::string& temporary, const std::string& target, const std::
     return false;
 }
 
+// Writes into a descriptor, keeping the reason of a failed write.
+ByteSink SinkInto(int fd, int& writeErrno) {
+    return [fd, &writeErrno](std::span<const uint8_t> bytes) {
+        if (WriteAll(fd, bytes)) return true;
+        writeErrno = errno;
+        return false;
+    };
+}
+
 }  // namespace
 
 std::string FollowLinks(const std::string& path) {
@@ -209,11 +218,7 @@ bool WriteFileAtomically(const std::string& path, const ByteProducer& produce, s
     int fd = -1;
     if (!CreateTemporary(target, path, temporary, fd, error)) return false;
     int writeErrno = 0;
-    const ByteSink sink = [&](std::span<const uint8_t> bytes) {
-        if (WriteAll(fd, bytes)) return true;
-        writeErrno = errno;
-        return false;
-    };
+    const ByteSink sink = SinkInto(fd, writeErrno);
     std::string why;
     const bool written = produce(sink, why);
     if (!written || !TakeOverAttributes(fd, target, path, error)) {
@@ -264,11 +269,7 @@ bool WriteOutputStream(const std::string& path, const ByteProducer& produce, std
     const std::string where = standard ? "cannot write to standard output" : path + ": cannot write";
     if (fd < 0) return error = where + " (" + Reason(errno) + ")", false;
     int writeErrno = 0;
-    const ByteSink sink = [&](std::span<const uint8_t> bytes) {
-        if (WriteAll(fd, bytes)) return true;
-        writeErrno = errno;
-        return false;
-    };
+    const ByteSink sink = SinkInto(fd, writeErrno);
     std::string why;
     const bool written = produce(sink, why);
     if (!written) error = why.empty() ? where + " (" + Reason(writeErrno) + ")" : why;
