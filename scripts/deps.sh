@@ -2,7 +2,7 @@
 # Installs the build and test dependencies on Debian; installs only what is missing.
 # --bench adds the tools bench/compare.sh measures against and plots with.
 set -euo pipefail
-packages=(cmake g++ pkg-config libucl-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev
+packages=(cmake ninja-build g++ pkg-config libucl-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev
   qt6-base-dev fonts-dejavu-core
   # The vyx tool: command line, PNG (read by spng, written through zlib) and animated WebP.
   libcli11-dev libspng-dev zlib1g-dev libwebp-dev

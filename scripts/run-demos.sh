@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 demos=(frames-demo photo-demo build-demo file-demo memory-demo)
+# Ninja keeps both cores busy across targets; an existing build keeps its own.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 mkdir -p build
 log=build/run-demos.log
 echo "Building the library, the console demos and vyx (output in $log) ..."

@@ -9,6 +9,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh || exit 1
 jobs=$(nproc)
+# Ninja keeps every core busy across targets; existing builds keep their own.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 tsan_filter='Workers.*:RenderSet.*:EngineValues.*:*.BlurOnWorkers*:*.RowBandsOnWorkers*:*.BandsOfRows*:BrushDrawing.*InBands*'
 
 results=()

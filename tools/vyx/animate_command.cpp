@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSelf = "animate";
+const std::string kAnimate = "animate";
 
 // One animated WebP file: a .webp name, or a stream (standard output, a pipe,
 // a device), which takes one file only.
@@ -157,7 +157,7 @@ int Animate(const AnimateOptions& o, std::string& error) {
 int RunAnimate(const AnimateOptions& o) {
     std::string error;
     const int status = Animate(o, error);
-    return status == kExitOk ? kExitOk : Fail(kSelf, error, status);
+    return status == kExitOk ? kExitOk : Fail(kAnimate, error, status);
 }
 
 }  // namespace vyx::tool

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSelf = "apply";
+const std::string kApply = "apply";
 
 // Where each photo's result goes.
 struct Plan {
@@ -305,15 +305,15 @@ std::vector<std::string> SelectShard(std::vector<std::string> inputs, const Shar
 int RunApply(const ApplyOptions& given) {
     std::string error;
     ApplyOptions o = given;
-    if (!ExpandFolders(o.photos, error)) return Fail(kSelf, error, kExitFailed);
+    if (!ExpandFolders(o.photos, error)) return Fail(kApply, error, kExitFailed);
     Shard shard;
-    if (!o.shard.empty() && !ParseShard(o.shard, shard, error)) return Fail(kSelf, error, kExitUsage);
+    if (!o.shard.empty() && !ParseShard(o.shard, shard, error)) return Fail(kApply, error, kExitUsage);
     int64_t workLimit = 0;
-    if (!ReadWorkLimit(o.workLimit, workLimit, error)) return Fail(kSelf, error, kExitUsage);
+    if (!ReadWorkLimit(o.workLimit, workLimit, error)) return Fail(kApply, error, kExitUsage);
     int64_t memoryLimit = 0;
-    if (!ReadMemoryLimit(o.maxMemory, memoryLimit, error)) return Fail(kSelf, error, kExitUsage);
+    if (!ReadMemoryLimit(o.maxMemory, memoryLimit, error)) return Fail(kApply, error, kExitUsage);
     if (!o.format.empty() && !FormatNamed(o.format)) {
-        return Fail(kSelf, "unknown --format '" + o.format + "' (use png, jpg or bmp)", kExitUsage);
+        return Fail(kApply, "unknown --format '" + o.format + "' (use png, jpg or bmp)", kExitUsage);
     }
     Plan plan;
     plan.pngLevel = o.pngLevel;
@@ -322,17 +322,17 @@ int RunApply(const ApplyOptions& given) {
     if (!CheckStandardStreams(o, toFile, error) ||
         (toFile ? !PlanSingleFile(o, selected, plan, error)
                 : !CheckFolderName(o, error) || !PlanFolder(o, selected, plan, error))) {
-        return Fail(kSelf, error, kExitUsage);
+        return Fail(kApply, error, kExitUsage);
     }
-    if (!o.inPlace && !CheckNoPhotoReplaced(o, plan, error)) return Fail(kSelf, error, kExitFailed);
+    if (!o.inPlace && !CheckNoPhotoReplaced(o, plan, error)) return Fail(kApply, error, kExitFailed);
     LoadedScript script;
     if (!StartLibrary(error) || !LoadScriptToRun(o.script, workLimit, memoryLimit, script, error)) {
-        return Fail(kSelf, error, kExitFailed);
+        return Fail(kApply, error, kExitFailed);
     }
     const bool stream = IsStreamOutput(o.output);
     const std::string folder = stream ? "" : toFile ? OutputFolder(o.output) : o.output;
     if (stream ? !CheckBinaryOutput(o.output, error) : !CanCreateFolder(folder, error)) {
-        return Fail(kSelf, error, kExitFailed);
+        return Fail(kApply, error, kExitFailed);
     }
     const NewFolders madeForResults(folder);
     RemoveStaleTemporaries(plan.outputs);
@@ -360,7 +360,7 @@ int RunApply(const ApplyOptions& given) {
         for (const auto& [i, where] : outcome.cuts) report.append("\n  ").append(where);
         report.append("\n").append(kRaiseWorkLimit);
     }
-    return Fail(kSelf, report, failures.empty() ? kExitWorkLimit : kExitFailed);
+    return Fail(kApply, report, failures.empty() ? kExitWorkLimit : kExitFailed);
 }
 
 }  // namespace vyx::tool
