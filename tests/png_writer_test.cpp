@@ -44,15 +44,22 @@ std::vector<uint8_t> DecodedAsStored(const std::vector<uint8_t>& png, int32_t& w
 }
 
 // Noise in one half (the filters lose) and gradients in the other (they
-// win), so every filter is chosen somewhere; fourth bytes set, to be left out.
-Image Picture(int32_t width, int32_t height) {
+// win), so every filter is chosen somewhere; the first `noiseRows` rows
+// noise alone and the last `flatRows` one colour, so that strips with runs
+// and strips without are coded in different ways; fourth bytes set, to be
+// left out.
+Image Picture(int32_t width, int32_t height, int32_t noiseRows, int32_t flatRows) {
     Image image{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
     uint32_t state = 12345;
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             uint8_t* p = &image.pixels[(static_cast<size_t>(y) * width + x) * 4];
             state = state * 1664525u + 1013904223u;
-            const bool noisy = (x + y) % 7 < 3;
+            const bool noisy = y < noiseRows || (x + y) % 7 < 3;
+            if (y >= height - flatRows) {
+                p[0] = 40, p[1] = 90, p[2] = 200, p[3] = 0xA5;
+                continue;
+            }
             p[0] = noisy ? static_cast<uint8_t>(state >> 24) : static_cast<uint8_t>(x * 3 + y);
             p[1] = noisy ? static_cast<uint8_t>(state >> 16) : static_cast<uint8_t>(y * 5);
             p[2] = noisy ? static_cast<uint8_t>(state >> 8) : static_cast<uint8_t>(x + 2 * y);
@@ -64,15 +71,17 @@ Image Picture(int32_t width, int32_t height) {
 
 TEST(PngWriter, DecodesToThePixelsWrittenAtEveryStripShapeAndLevel) {
     struct Case {
-        int32_t width, height;
+        int32_t width, height, noiseRows, flatRows;
     };
     // One pixel; one strip; rows split over several strips with a short last
-    // one; one row wider than a strip; a column of a single strip's rows.
-    const Case cases[] = {{1, 1}, {257, 3}, {1000, 800}, {400000, 3}, {1, 70000}};
+    // one, all alike or noise alone, then mixed, then one colour; one row
+    // wider than a strip; a column of a single strip's rows.
+    const Case cases[] = {{1, 1, 0, 0},      {257, 3, 0, 0},   {1000, 800, 0, 0}, {1000, 800, 400, 300},
+                          {400000, 3, 0, 0}, {1, 70000, 0, 0}};
     for (const Case& c : cases) {
-        const Image image = Picture(c.width, c.height);
+        const Image image = Picture(c.width, c.height, c.noiseRows, c.flatRows);
         for (const PngLevel level : {PngLevel::kFast, PngLevel::kDefault, PngLevel::kSmall}) {
-            SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", level " << static_cast<int>(level));
+            SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.noiseRows << " rows of noise, " << c.flatRows << " flat, level " << static_cast<int>(level));
             std::vector<uint8_t> png;
             std::string error;
             ASSERT_TRUE(vyx::tool::EncodePngStrips(image, level, png, error)) << error;
@@ -91,7 +100,7 @@ TEST(PngWriter, StopsWhenItsOutputFails) {
     // Refused at the signature, in the first strip, halfway through the
     // strips and at the last byte: the writer returns, with no reason of its
     // own (the output knows why), having offered nothing after the refusal.
-    const Image image = Picture(1000, 800);
+    const Image image = Picture(1000, 800, 0, 0);
     std::vector<uint8_t> whole;
     std::string wholeError;
     ASSERT_TRUE(vyx::tool::EncodePngStrips(image, PngLevel::kDefault, whole, wholeError));

@@ -120,7 +120,7 @@ void AddPngLevelOption(CLI::App& app, PngLevel& level) {
         {"fast", PngLevel::kFast}, {"default", PngLevel::kDefault}, {"small", PngLevel::kSmall}};
     app.add_option("--png-level", level,
                    "PNG compression: fast (one row filter, a little quicker), default, or small (never larger than "
-                   "default, twice as slow); the pixels are the same")
+                   "default, up to a third smaller on smooth images, up to twice as slow); the pixels are the same")
         ->transform(CLI::CheckedTransformer(names))
         ->type_name("fast|default|small");
 }

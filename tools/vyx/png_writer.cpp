@@ -26,17 +26,44 @@ constexpr size_t kPixelBytes = 3;
 enum Filter : uint8_t { kNone, kSub, kUp, kAverage, kPaeth };
 constexpr int kFilterCount = 5;
 
-// The ways a strip may be compressed: zlib's run-length mode (filtered
-// texture rows have few long matches, so a search for them costs time and
-// gains nothing: level 6 is several times slower for larger files), and
-// Huffman codes alone (smaller on textures, but flat areas lose their runs,
-// and no quicker: a code for every byte costs what the run search saves).
+// The ways a strip may be compressed. Filtered rows of a smooth image are
+// mostly runs of one byte, which zlib's run-length mode codes in a few bits;
+// a noisy texture has few runs, and there Huffman codes alone come out as
+// small or smaller and take two thirds of the time (no search for runs).
+// Both at level 1: a search for longer matches gains little on filtered
+// rows and is several times slower.
 struct Method {
     int level;
     int strategy;
 };
 constexpr Method kRunLength{1, Z_RLE};
 constexpr Method kHuffmanOnly{1, Z_HUFFMAN_ONLY};
+// zlib's usual search for repeats: where rows are mostly runs, it also finds
+// repeated stretches (a third smaller on some smooth scripts); on textures it
+// is larger and ten times slower.
+constexpr Method kMatchSearch{6, Z_DEFAULT_STRATEGY};
+
+// Bytes that repeat the four before them, out of all: what run-length
+// matching saves on. Rendered textures have 5 to 25 %, smooth scripts 60 to
+// 100 %, and run-length mode pays from about 30 %.
+constexpr double kRunLengthShare = 0.3;
+
+double RunShare(const std::vector<uint8_t>& raw) {
+    size_t repeats = 0;
+    for (size_t i = 4; i < raw.size(); ++i) {
+        const uint8_t b = raw[i];
+        repeats += (b == raw[i - 1]) & (b == raw[i - 2]) & (b == raw[i - 3]) & (b == raw[i - 4]);
+    }
+    return raw.empty() ? 0.0 : static_cast<double>(repeats) / static_cast<double>(raw.size());
+}
+
+// The ways worth trying on `raw` at `level`; the smallest result is kept.
+std::vector<Method> MethodsFor(const std::vector<uint8_t>& raw, PngLevel level) {
+    const bool runs = RunShare(raw) >= kRunLengthShare;
+    if (level != PngLevel::kSmall) return {runs ? kRunLength : kHuffmanOnly};
+    if (runs) return {kRunLength, kHuffmanOnly, kMatchSearch};
+    return {kRunLength, kHuffmanOnly};
+}
 
 // The zlib header's second byte: the level class it states (fastest, fast,
 // default), checked so that the two bytes are a multiple of 31.
@@ -177,10 +204,9 @@ Strip CompressStrip(const PixelRows& image, int32_t begin, int32_t end, PngLevel
     Strip strip;
     strip.rawBytes = raw.size();
     strip.adler = adler32(strip.adler, raw.data(), static_cast<uInt>(raw.size()));
-    strip.data = Deflated(raw, kRunLength, last);
-    if (level == PngLevel::kSmall) {
-        std::vector<uint8_t> other = Deflated(raw, kHuffmanOnly, last);
-        if (other.size() < strip.data.size()) strip.data.swap(other);
+    for (const Method method : MethodsFor(raw, level)) {
+        std::vector<uint8_t> data = Deflated(raw, method, last);
+        if (strip.data.empty() || data.size() < strip.data.size()) strip.data.swap(data);
     }
     if (first) strip.data.insert(strip.data.begin(), {0x78, ZlibFlags(level)});
     strip.crc = crc32(crc32(0, kIdat, 4), strip.data.data(), static_cast<uInt>(strip.data.size()));

@@ -11,12 +11,14 @@
 
 namespace vyx::tool {
 
-// How hard to compress. kDefault: the best of five row filters, then
-// run-length matching. kFast: the Paeth filter alone, so less work for
-// files as small within 0.1 % on a rendered texture (the filters are cheap
-// next to the compression, so the saving is small). kSmall: each strip
-// coded again with Huffman codes alone and the smaller kept, so never larger
-// than kDefault, for about twice its compression time.
+// How hard to compress. kDefault: the best of five row filters, then each
+// strip run-length coded where its filtered rows are mostly runs, Huffman
+// coded alone where they are not. kFast: the Paeth filter alone, so less
+// work for files as small within 0.1 % on a rendered texture (the filters
+// are cheap next to the compression, so the saving is small). kSmall: each
+// strip coded both ways, and with zlib's search for repeats where it is
+// mostly runs, and the smallest kept: never larger than kDefault, a third
+// smaller on some smooth images, for up to twice the compression time.
 enum class PngLevel { kFast, kDefault, kSmall };
 
 // A PNG of the pixels' first three bytes, handed to `sink` in order as it is
