@@ -201,10 +201,28 @@ void Apply(vyx_engine* e, Bytes& in) {
 // Pixels for a run of the buffers the engine holds now: exactly their size.
 std::vector<uint8_t> BufferCanvas(const vyx::Engine& e) { return e.canvas ? Canvas(e.width, e.height) : Canvas(1, 1); }
 
+// A run that leaves the image in the engine's buffers: the image pointer is
+// theirs, every byte of it readable, and there is none without buffers.
+void RunHeld(vyx_engine* e, const vyx::Engine& inner) {
+    const bool held = inner.canvas != nullptr;
+    const int status = Checked(e, vyx_engine_run(e));
+    const auto* image = static_cast<const volatile uint8_t*>(vyx_engine_image(e));
+    if (!held) {
+        Require(status == VYX_STATUS_CALL_ORDER && image == nullptr);
+        return;
+    }
+    Require(image == inner.canvas);
+    const size_t bytes = static_cast<size_t>(inner.width) * inner.height * 4;
+    static_cast<void>(image[0]);
+    static_cast<void>(image[bytes - 1]);
+}
+
 // Buffers (of a small size, or the script's own when that is small, or
-// none), then runs with words changed between them, as an animation does.
+// none), then runs with words changed between them, as an animation does;
+// with the top bit of `how`, runs that leave the image in the buffers.
 void TwoStep(vyx_engine* e, Bytes& in) {
     const uint8_t how = in.Byte();
+    const bool inBuffers = how & 0x80;
     const vyx::Engine& inner = Inner(e);
     if ((how & 3) == 1) {
         const int32_t width = Dimension(in), height = Dimension(in);
@@ -212,7 +230,12 @@ void TwoStep(vyx_engine* e, Bytes& in) {
     } else if ((how & 3) == 2 && int64_t{inner.width} * inner.height <= kMaxPixels) {
         Checked(e, vyx_engine_init_buffers(e, 0, 0));
     }
-    for (int run = 0; run <= (how >> 2) % 3; ++run) {
+    for (int run = 0; run <= ((how >> 2) & 0x1F) % 3; ++run) {
+        if (inBuffers) {
+            RunHeld(e, inner);
+            SetWord(e, in);
+            continue;
+        }
         std::vector<uint8_t> pixels = BufferCanvas(inner);
         const bool held = inner.canvas != nullptr;
         const int status = Checked(e, vyx_engine_execute(e, pixels.data()));

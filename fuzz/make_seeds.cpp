@@ -340,6 +340,9 @@ void InterfaceSeeds(const fs::path& source, const fs::path& images) {
     built.Call(Call::kSetWord).Byte(2).Value(5).Value(-7).Call(Call::kWorkLimit).Length(5000);
     built.Call(Call::kTwoStep).Byte(2 | 2 << 2).Byte(0).Value(3).Value(9).Byte(3).Value(3).Value(1);
     built.Byte(1).Value(3).Value(100).Call(Call::kRender).Size(48, 48).Call(Call::kAddEffect).Byte(60).Byte(0);
+    // Two runs left in buffers of their own size, then one with no buffers.
+    built.Call(Call::kTwoStep).Byte(0x80 | 1 | 1 << 2).Size(20, 12).Byte(0).Value(3).Value(9).Byte(0).Value(3).Value(1);
+    built.Call(Call::kClear).Call(Call::kTwoStep).Byte(0x80).Byte(0).Value(3).Value(2);
     WriteBytes(folder / "built.bin", built.bytes);
 
     Steps limits;

@@ -52,7 +52,8 @@ double RunShare(const std::vector<uint8_t>& raw) {
     size_t repeats = 0;
     for (size_t i = 4; i < raw.size(); ++i) {
         const uint8_t b = raw[i];
-        repeats += (b == raw[i - 1]) & (b == raw[i - 2]) & (b == raw[i - 3]) & (b == raw[i - 4]);
+        const int same = (b == raw[i - 1]) + (b == raw[i - 2]) + (b == raw[i - 3]) + (b == raw[i - 4]);
+        repeats += same == 4;
     }
     return raw.empty() ? 0.0 : static_cast<double>(repeats) / static_cast<double>(raw.size());
 }
