@@ -219,6 +219,7 @@ bool AllocateBuffers(Engine& e, int32_t width, int32_t height) {
 
 void ReleaseBuffers(Engine& e) {
     e.buffersZero = false;
+    e.imageHeld = false;
     for (uint8_t** b : {&e.canvas, &e.scratchA}) {
         std::free(*b);
         *b = nullptr;

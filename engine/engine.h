@@ -93,6 +93,8 @@ struct Engine {
     int32_t referenceWidth = 0;
     int32_t referenceHeight = 0;
     bool onImage = false;
+    // The canvas holds a caller's image for the next run to work on.
+    bool imageHeld = false;
 
     // The effect list.
     ScriptHeader header{};  // copy of the last script header

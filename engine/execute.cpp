@@ -37,8 +37,22 @@ void RunEffect(Engine& e, Record& record, bool tileable) {
     EffectRunner(kind->id)(e, step);
 }
 
+// The run over an image put in the canvas: as ExecuteScriptOnImage's,
+// once; the other buffers are fresh from the allocation, already zero.
+void RunOnHeldImage(Engine& e) {
+    e.imageHeld = false;
+    e.buffersZero = false;
+    e.onImage = true;
+    struct EndOfRun {
+        Engine& e;
+        ~EndOfRun() { e.onImage = false; }
+    } endOfRun{e};
+    RunEffectList(e);
+}
+
 void RunScriptInCanvas(Engine& e) {
     if (!e.canvas) return;
+    if (e.imageHeld) return RunOnHeldImage(e);
     // Fresh buffers are zero already: clearing them would commit memory for
     // layers the script may never draw in.
     if (!e.buffersZero) {
@@ -55,26 +69,23 @@ void ExecuteScript(Engine& e, uint8_t* destination) {
     CopyImage(e, destination, e.canvas);
 }
 
+bool HoldImage(Engine& e, const uint8_t* pixels, int32_t width, int32_t height) {
+    SetReferenceSize(e, ReferenceSize(e.header, {width, height}));
+    if (!AllocateBuffers(e, width, height)) return false;
+    CopyImage(e, e.canvas, pixels);
+    e.imageHeld = true;
+    return true;
+}
+
 bool ExecuteScriptOnImage(Engine& e, uint8_t* pixels, int32_t width, int32_t height) {
     if (!pixels) return false;
-    e.onImage = true;
-    SetReferenceSize(e, ReferenceSize(e.header, {width, height}));
-    if (!AllocateBuffers(e, width, height)) {
-        e.onImage = false;
-        return false;
-    }
     // The buffers live for this call only, however it ends.
     struct EndOfRun {
         Engine& e;
-        ~EndOfRun() {
-            e.onImage = false;
-            ReleaseBuffers(e);
-        }
+        ~EndOfRun() { ReleaseBuffers(e); }
     } endOfRun{e};
-    // The layers are fresh from the allocation, already zero.
-    e.buffersZero = false;
-    CopyImage(e, e.canvas, pixels);
-    RunEffectList(e);
+    if (!HoldImage(e, pixels, width, height)) return false;
+    RunOnHeldImage(e);
     CopyImage(e, pixels, e.canvas);
     return true;
 }

@@ -163,6 +163,11 @@ bool Execute(Engine& e, void* pixels) {
     return RunWasWhole(e);
 }
 
+bool SetImage(Engine& e, const void* pixels, int32_t width, int32_t height) {
+    if (!NeedScript(e) || !Given(e, pixels, "pixels") || !CheckImageSize(e, width, height, "the image")) return false;
+    return HoldImage(e, static_cast<const uint8_t*>(pixels), width, height);
+}
+
 bool Run(Engine& e) {
     if (!e.canvas) return Fail(e, Status::kCallOrder, "no buffers: make them before running the script");
     RunScriptInCanvas(e);
@@ -432,6 +437,16 @@ int vyx_engine_execute(vyx_engine* engine, void* pixels) {
 int vyx_engine_run(vyx_engine* engine) {
     if (!engine) return VYX_STATUS_BAD_ARGUMENT;
     return Guarded(*engine, [&] { return Run(*engine); });
+}
+
+int vyx_engine_free_buffers(vyx_engine* engine) {
+    if (!engine) return VYX_STATUS_BAD_ARGUMENT;
+    return Guarded(*engine, [&] { return ReleaseBuffers(*engine), true; });
+}
+
+int vyx_engine_set_image(vyx_engine* engine, const void* pixels, int32_t width, int32_t height) {
+    if (!engine) return VYX_STATUS_BAD_ARGUMENT;
+    return Guarded(*engine, [&] { return SetImage(*engine, pixels, width, height); });
 }
 
 const void* vyx_engine_image(const vyx_engine* engine) { return engine ? engine->canvas : nullptr; }

@@ -309,6 +309,14 @@ VYX_API int vyx_engine_execute(vyx_engine* engine, void* pixels);
  * makes or frees buffers; NULL when there are no buffers. */
 VYX_API int vyx_engine_run(vyx_engine* engine);
 VYX_API const void* vyx_engine_image(const vyx_engine* engine);
+/* The apply path in steps: buffers of the image's size with a copy of the
+ * image in them, so that the caller may free its own before the run; the
+ * next vyx_engine_run or vyx_engine_execute then works on it exactly as
+ * vyx_engine_apply does, and later runs start clear, as after
+ * vyx_engine_init_buffers. Statuses as vyx_engine_init_buffers. */
+VYX_API int vyx_engine_set_image(vyx_engine* engine, const void* pixels, int32_t width, int32_t height);
+/* The buffers (and the image in them) freed; the script stays loaded. */
+VYX_API int vyx_engine_free_buffers(vyx_engine* engine);
 
 /* As VYX_SetWorkLimit. */
 VYX_API int vyx_engine_set_work_limit(vyx_engine* engine, int64_t units);

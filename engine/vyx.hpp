@@ -120,6 +120,11 @@ public:
     // The run with its image left in the engine, read through Image().
     bool Run() { return Whole(vyx_engine_run(engine_)); }
     const uint8_t* Image() const { return static_cast<const uint8_t*>(vyx_engine_image(engine_)); }
+    void FreeBuffers() { Check(vyx_engine_free_buffers(engine_)); }
+    // The image the next Run() or Execute() works on, as Apply() does.
+    void SetImage(const void* pixels, int32_t width, int32_t height) {
+        Check(vyx_engine_set_image(engine_, pixels, width, height));
+    }
     WorkCut LastCut() const {
         WorkCut cut;
         vyx_engine_work_report(engine_, &cut.record, &cut.effectId);

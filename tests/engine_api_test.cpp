@@ -155,6 +155,50 @@ TEST(EngineValues, RunLeavesTheImageExecuteWrites) {
     EXPECT_EQ(vyx_engine_image(kept.get()), nullptr);
 }
 
+// The apply path in steps: the image put in the buffers and run there gives
+// what apply writes, for a script that reads the image; the caller's copy
+// may go before the run; the run after starts clear; freed buffers hold no
+// image; no script, no pixels or a size out of range are refused.
+TEST(EngineValues, ImageSetInTheBuffersRunsAsApply) {
+    const std::vector<uint8_t> script = ReadDemo("bricks2.vys");
+    const int32_t width = 70, height = 45;
+    std::vector<uint32_t> photo(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < photo.size(); ++i) photo[i] = static_cast<uint32_t>(i * 2654435761u);
+    std::vector<uint32_t> applied = photo;
+    EnginePtr a = NewEngine(), e = NewEngine();
+    ASSERT_EQ(vyx_engine_load(a.get(), script.data(), script.size()), VYX_STATUS_OK);
+    ASSERT_EQ(vyx_engine_apply(a.get(), applied.data(), width, height), VYX_STATUS_OK);
+    ASSERT_NE(applied, photo);
+
+    EXPECT_EQ(vyx_engine_set_image(e.get(), photo.data(), width, height), VYX_STATUS_CALL_ORDER);
+    ASSERT_EQ(vyx_engine_load(e.get(), script.data(), script.size()), VYX_STATUS_OK);
+    EXPECT_EQ(vyx_engine_set_image(e.get(), nullptr, width, height), VYX_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(vyx_engine_set_image(e.get(), photo.data(), 0, height), VYX_STATUS_BAD_ARGUMENT);
+    {
+        std::vector<uint32_t> copy = photo;
+        ASSERT_EQ(vyx_engine_set_image(e.get(), copy.data(), width, height), VYX_STATUS_OK);
+    }
+    ASSERT_EQ(vyx_engine_run(e.get()), VYX_STATUS_OK);
+    const auto* image = static_cast<const uint32_t*>(vyx_engine_image(e.get()));
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(std::equal(applied.begin(), applied.end(), image));
+
+    // The next run is a render at that size.
+    EnginePtr r = NewEngine();
+    ASSERT_EQ(vyx_engine_load(r.get(), script.data(), script.size()), VYX_STATUS_OK);
+    ASSERT_EQ(vyx_engine_init_buffers(r.get(), width, height), VYX_STATUS_OK);
+    ASSERT_EQ(vyx_engine_run(r.get()), VYX_STATUS_OK);
+    ASSERT_EQ(vyx_engine_run(e.get()), VYX_STATUS_OK);
+    const auto* rendered = static_cast<const uint32_t*>(vyx_engine_image(r.get()));
+    ASSERT_FALSE(std::equal(applied.begin(), applied.end(), rendered));  // the photo shows through
+    EXPECT_TRUE(std::equal(rendered, rendered + photo.size(), static_cast<const uint32_t*>(vyx_engine_image(e.get()))));
+
+    ASSERT_EQ(vyx_engine_free_buffers(e.get()), VYX_STATUS_OK);
+    EXPECT_EQ(vyx_engine_image(e.get()), nullptr);
+    EXPECT_EQ(vyx_engine_run(e.get()), VYX_STATUS_CALL_ORDER);
+    EXPECT_EQ(vyx_engine_free_buffers(nullptr), VYX_STATUS_BAD_ARGUMENT);
+}
+
 struct HostileCase {
     const char* name;
     std::vector<uint8_t> bytes;

@@ -1,4 +1,5 @@
 // vyx apply: one script over many photos, in several worker processes.
+#include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -190,7 +191,7 @@ PhotoRules RulesOf(const ApplyOptions& o) { return {o.maxPixels, o.allowDamaged,
 // The folder is made only for a result, so that a run in which every photo
 // fails leaves none behind. Another run sharing the folder (a task of the
 // same job array) may remove it while it is empty: it is then made again.
-bool WriteResult(const std::string& output, ImageFormat format, PngLevel level, const Image& image,
+bool WriteResult(const std::string& output, ImageFormat format, PngLevel level, const PixelRows& image,
                  std::string& error) {
     try {
         const std::string folder = fs::path(output).parent_path().string();
@@ -207,6 +208,16 @@ bool WriteResult(const std::string& output, ImageFormat format, PngLevel level, 
     }
 }
 
+// The photo put in the engine's buffers and its own memory handed back to
+// the system (the tool's heap otherwise keeps freed memory) before the run;
+// `image` keeps its size and loses its pixels.
+bool RunInBuffers(api::Engine& engine, Image& image) {
+    engine.SetImage(image.pixels.data(), image.width, image.height);
+    std::vector<uint8_t>().swap(image.pixels);
+    malloc_trim(0);
+    return engine.Run();
+}
+
 // Runs in a worker process, on that process's copy of the script's engine.
 ItemResult ApplyToPhoto(api::Engine& engine, const std::string& photo, const std::string& output, const Plan& plan,
                         const PhotoRules& rules) {
@@ -216,8 +227,14 @@ ItemResult ApplyToPhoto(api::Engine& engine, const std::string& photo, const std
     const bool decoded = ReadPhoto(photo, rules, image, result.notice, result.error);
     clock.Lap(kDecode);
     if (!decoded) return result.ok = false, result;
+    // PNG and BMP results are written from the engine's buffers, so the run
+    // holds the script's buffers and no photo beside them. A JPEG result is
+    // copied back over the photo and the buffers freed before encoding:
+    // libjpeg's whole-image store (larger than the image) then reuses their
+    // memory instead of taking more.
+    const bool inBuffers = plan.format != ImageFormat::kJpeg;
     try {
-        if (!engine.Apply(image.pixels.data(), image.width, image.height)) {
+        if (!(inBuffers ? RunInBuffers(engine, image) : engine.Apply(image.pixels.data(), image.width, image.height))) {
             result.warning = WorkCutText(InputName(photo), engine.LastCut());
         }
     } catch (const api::Error& e) {
@@ -225,7 +242,9 @@ ItemResult ApplyToPhoto(api::Engine& engine, const std::string& photo, const std
         return result.ok = false, result;
     }
     clock.Lap(kScript);
-    result.ok = WriteResult(output, plan.format, plan.pngLevel, image, result.error);
+    const PixelRows rows{inBuffers ? engine.Image() : image.pixels.data(), image.width, image.height};
+    result.ok = WriteResult(output, plan.format, plan.pngLevel, rows, result.error);
+    engine.FreeBuffers();
     clock.Lap(kEncode);
     return result;
 }
