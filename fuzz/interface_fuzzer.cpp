@@ -229,6 +229,12 @@ void TwoStep(vyx_engine* e, Bytes& in) {
         Checked(e, vyx_engine_init_buffers(e, width, height));
     } else if ((how & 3) == 2 && int64_t{inner.width} * inner.height <= kMaxPixels) {
         Checked(e, vyx_engine_init_buffers(e, 0, 0));
+    } else if ((how & 3) == 3) {
+        // An image of its own size put in the buffers, its copy gone before the run.
+        const int32_t width = Dimension(in), height = Dimension(in);
+        std::vector<uint8_t> image = Canvas(width, height);
+        const int status = Checked(e, vyx_engine_set_image(e, image.data(), width, height));
+        Require(status != VYX_STATUS_OK || (inner.width == width && inner.height == height));
     }
     for (int run = 0; run <= ((how >> 2) & 0x1F) % 3; ++run) {
         if (inBuffers) {

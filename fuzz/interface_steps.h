@@ -17,8 +17,9 @@ enum class Call : uint8_t {
     kWorkLimit,    // length-sized units
     kRender,       // width + 1 byte, height + 1 byte
     kApply,        // width + 1 byte, height + 1 byte
-    kTwoStep,      // how byte (low two bits buffers: 1 sized, 2 the script's, else none; runs - 1 in the
-                   // next five; top bit: the image left in the buffers), sizes, per run a word set
+    kTwoStep,      // how byte (low two bits buffers: 1 sized, 2 the script's, 3 sized holding an image, 0
+                   // none; runs - 1 in the next five; top bit: the image left in the buffers), sizes, per
+                   // run a word set
     kClear,
     kCursor,     // length byte read, length skipped
     kQuery,      // status byte

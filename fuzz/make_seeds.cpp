@@ -342,6 +342,7 @@ void InterfaceSeeds(const fs::path& source, const fs::path& images) {
     built.Byte(1).Value(3).Value(100).Call(Call::kRender).Size(48, 48).Call(Call::kAddEffect).Byte(60).Byte(0);
     // Two runs left in buffers of their own size, then one with no buffers.
     built.Call(Call::kTwoStep).Byte(0x80 | 1 | 1 << 2).Size(20, 12).Byte(0).Value(3).Value(9).Byte(0).Value(3).Value(1);
+    built.Call(Call::kTwoStep).Byte(0x80 | 3 | 1 << 2).Size(9, 30).Byte(0).Value(3).Value(4).Byte(0).Value(3).Value(5);
     built.Call(Call::kClear).Call(Call::kTwoStep).Byte(0x80).Byte(0).Value(3).Value(2);
     WriteBytes(folder / "built.bin", built.bytes);
 
