@@ -77,12 +77,17 @@ export class VyxEngine {
 
   // The loaded script at width x height: {pixels (B, G, R, fourth), warning}.
   render(width, height) {
-    return this.run(width, height, null, (p) => this.m._vyx_engine_render(this.engine, p, width, height));
+    this.checkSize(width, height);
+    this.check(this.m._vyx_engine_init_buffers(this.engine, width, height));
+    return this.runInBuffers(width, height);
   }
 
-  // The loaded script over a photo's pixels (B, G, R, fourth).
+  // The loaded script over a photo's pixels (B, G, R, fourth). The photo's
+  // copy in the module's memory is freed before the run.
   apply(photo, width, height) {
-    return this.run(width, height, photo, (p) => this.m._vyx_engine_apply(this.engine, p, width, height));
+    this.checkSize(width, height);
+    this.withCopy(photo, (p) => this.check(this.m._vyx_engine_set_image(this.engine, p, width, height)));
+    return this.runInBuffers(width, height);
   }
 
   // A JPEG decoded as the vyx tool decodes photos: damage refuses it.
@@ -98,19 +103,22 @@ export class VyxEngine {
       }));
   }
 
-  run(width, height, input, call) {
-    const size = width * height * 4;
+  checkSize(width, height) {
     if (!(width >= 1 && height >= 1)) throw new Error(`bad argument: the size ${width} x ${height} is not an image`);
-    const p = this.m._malloc(size);
-    if (!p) throw new Error(`out of memory: ${width} x ${height} pixels do not fit in the page's memory`);
+  }
+
+  // Runs the script in the engine's buffers and copies the image out of
+  // them: the module's memory holds no second copy. The buffers are freed
+  // however the run ends.
+  runInBuffers(width, height) {
     try {
-      if (input) this.u8().set(input, p);
-      const status = call(p);
+      const status = this.m._vyx_engine_run(this.engine);
       if (status !== kStatusOk && status !== kStatusWorkLimit) this.check(status);
       const warning = status === kStatusWorkLimit ? this.errorText(status) : '';
-      return { pixels: this.u8().slice(p, p + size), warning };
+      const p = this.m._vyx_engine_image(this.engine);
+      return { pixels: this.u8().slice(p, p + width * height * 4), warning };
     } finally {
-      this.m._free(p);
+      this.m._vyx_engine_free_buffers(this.engine);
     }
   }
 
