@@ -305,11 +305,13 @@ TEST_F(ToolFiles, DevicesFoldersAndOversizedInputsAreRefused) {
     EXPECT_FALSE(fs::exists(Path("out.vys")));
 }
 
-// The tool starts itself again to set its memory settings (huge pages); it
-// keeps its name in ps and /proc, not the "exe" of /proc/self/exe.
+// The commands that hold images start the tool again to set its memory
+// settings (huge pages); it keeps its name in ps and /proc, not the "exe"
+// of /proc/self/exe.
 TEST_F(ToolFiles, TheRestartedToolKeepsItsName) {
     int input[2];
     ASSERT_EQ(pipe(input), 0);
+    const std::string result = Path("restarted.png");
     const pid_t tool = fork();
     if (tool == 0) {
         dup2(input[0], STDIN_FILENO);
@@ -319,12 +321,12 @@ TEST_F(ToolFiles, TheRestartedToolKeepsItsName) {
         dup2(null, STDERR_FILENO);
         // Without settings of its own the tool always starts itself again.
         unsetenv("GLIBC_TUNABLES");
-        execl(VYX_TOOL_PATH, "vyx", "info", "-", nullptr);
+        execl(VYX_TOOL_PATH, "vyx", "apply", kBricks.c_str(), "-", "-o", result.c_str(), nullptr);
         _exit(127);
     }
     close(input[0]);
     // Restarted, it runs the tool with the settings in its environment, and
-    // waits for the script on its input.
+    // waits for the photo on its input.
     const std::string proc = "/proc/" + std::to_string(tool);
     const std::string self = fs::canonical(VYX_TOOL_PATH).string();
     bool restarted = false;

@@ -288,10 +288,11 @@ int RunEffectsCommand(const Options& o) {
 int RunHelpCommand(const Options& o);
 
 constexpr Command kCommands[] = {
-    {"render", "SCRIPT.vys -o OUT [--size WxH] [--work-limit N|none] [-q] [--in-place]", "render a script to an image file", kRenderDetails, DefineRender,
+    {"render", "SCRIPT.vys -o OUT [--size WxH] [--png-level fast|default|small] [--work-limit N|none] [-q] [--in-place]", "render a script to an image file", kRenderDetails, DefineRender,
      RunRenderCommand},
     {"apply",
-     "SCRIPT.vys PHOTO... -o DIR|FILE [-j N] [--format png|jpg|bmp] [--shard K/N] [--work-limit N|none] "
+     "SCRIPT.vys PHOTO... -o DIR|FILE [-j N] [--format png|jpg|bmp] [--png-level fast|default|small] [--shard K/N] "
+     "[--work-limit N|none] "
      "[--max-pixels N] [--allow-damaged] [--auto-orient] [-q] [--timings] [--in-place]",
      "run a script over photos", kApplyDetails, DefineApply, RunApplyCommand},
     {"animate", "SCRIPT.vys --record R --word K --step S --frames N -o DIR|OUT.webp [--fps F] [--work-limit N|none] [-q] "
@@ -528,10 +529,13 @@ int RunCommand(const Command& c, int argc, char** argv) {
     return c.run(options);
 }
 
+// The commands that hold whole images, whose page faults huge pages save;
+// the others start in half the time without the restart.
+bool HoldsImages(const Command& c) { return c.name == "render" || c.name == "apply" || c.name == "animate"; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    RestartWithHugePageMalloc(argv);
     if (argc < 2) {
         PrintCommandList(stderr);
         std::fprintf(stderr, "\n%s", kWhereHelpIs);
@@ -552,6 +556,7 @@ int main(int argc, char** argv) {
                      kWhereHelpIs);
         return kExitUsage;
     }
+    if (HoldsImages(*c)) RestartWithHugePageMalloc(argv);
     // The command's own parser sees the command name as its program name.
     // Memory the tool itself cannot get (beyond what the engine reports) still
     // ends the command with a message and a failure, never an abort.
