@@ -244,7 +244,7 @@ ItemResult ApplyToPhoto(api::Engine& engine, const std::string& photo, const std
     clock.Lap(kScript);
     const PixelRows rows{inBuffers ? engine.Image() : image.pixels.data(), image.width, image.height};
     result.ok = WriteResult(output, plan.format, plan.pngLevel, rows, result.error);
-    engine.FreeBuffers();
+    if (inBuffers) engine.FreeBuffers();  // Apply has freed its own
     clock.Lap(kEncode);
     return result;
 }
